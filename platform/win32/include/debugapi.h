@@ -1,0 +1,9 @@
+/* OutputDebugStringA/W. */
+#pragma once
+
+#include "velm_basetypes.h"
+#include "winerror.h"
+
+VELM_EXTERN_C_BEGIN
+
+VELM_EXTERN_C_END

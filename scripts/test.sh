@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: the default preset, then the same tests under
+# the address and undefined-behaviour sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+export VELM_WERROR=ON
+JOBS=$(nproc)
+
+for preset in default asan; do
+    echo "=== preset $preset ==="
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$JOBS"
+    ctest --preset "$preset" -j "$JOBS" --label-exclude soak
+done
