@@ -73,6 +73,14 @@ typedef const void* LPCVOID;
 typedef const void* PCVOID;
 typedef void* HANDLE;
 typedef HANDLE* PHANDLE;
+#define VELM_DECLARE_HANDLE(name)                                                                  \
+    struct name##__;                                                                               \
+    typedef struct name##__* name
+VELM_DECLARE_HANDLE(HINSTANCE);
+typedef HINSTANCE HMODULE;
+VELM_DECLARE_HANDLE(HWND);
+VELM_DECLARE_HANDLE(HKEY);
+typedef HKEY* PHKEY;
 typedef HANDLE* LPHANDLE;
 
 typedef CHAR* PSTR;
