@@ -8,7 +8,8 @@ PACKAGES=(
     clang clang-14 libclang-rt-14-dev clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsqlite3-dev sqlite3
-    libtiff-dev libjpeg62-turbo-dev
+    libtiff-dev libjpeg62-turbo-dev libturbojpeg0-dev libomp-dev
+    libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
 )
 
 missing=()
