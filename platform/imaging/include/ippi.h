@@ -1,0 +1,28 @@
+/* Image primitives on two-dimensional regions of interest. Steps are in bytes and must be
+ * positive; every function checks its pointers, region and steps before touching memory. */
+#pragma once
+
+#include "ippdefs.h"
+
+VELM_EXTERN_C_BEGIN
+
+/* Copies a region of 16-bit single-channel pixels. */
+VELM_API IppStatus ippiCopy_16u_C1R(const Ipp16u* pSrc, int srcStep, Ipp16u* pDst, int dstStep,
+                                    IppiSize roiSize);
+/* Copies a region of 8-bit three-channel pixels. */
+VELM_API IppStatus ippiCopy_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
+                                   IppiSize roiSize);
+/* Shifts every 16-bit pixel left by value bits in place (0 from 16 bits on). */
+VELM_API IppStatus ippiLShiftC_16u_C1IR(Ipp32u value, Ipp16u* pSrcDst, int srcDstStep,
+                                        IppiSize roiSize);
+/* Reduces 16-bit pixels to 8 bits. Supported: no dithering with 256 levels, which keeps the top
+ * eight bits of each pixel (no rounding). noise must lie in 0-100. */
+VELM_API IppStatus ippiReduceBits_16u8u_C1R(const Ipp16u* pSrc, int srcStep, Ipp8u* pDst,
+                                            int dstStep, IppiSize roiSize, int noise,
+                                            IppiDitherType dtype, int levels);
+/* Reorders the three channels of every pixel in place: channel c takes the old channel
+ * dstOrder[c]. */
+VELM_API IppStatus ippiSwapChannels_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
+                                            const int dstOrder[3]);
+
+VELM_EXTERN_C_END
