@@ -11,6 +11,7 @@
 #include "memoryapi.h"
 #include "debugapi.h"
 #include "libloaderapi.h"
+#include "winbase.h"
 #include "stringapiset.h"
 #include "fileapi.h"
 #include "ioapiset.h"
