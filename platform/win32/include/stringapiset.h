@@ -35,7 +35,7 @@ VELM_API LPWSTR WINAPI lstrcpyW(LPWSTR lpString1, LPCWSTR lpString2);
 VELM_API LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
 VELM_API LPWSTR WINAPI lstrcatW(LPWSTR lpString1, LPCWSTR lpString2);
 /* -1, 0 or 1; a NULL string sorts before any other. lstrcmpiW ignores case (simple Unicode
- * case mapping). */
+ * case mapping); lstrcmpW orders without case first and puts lower case first on a tie. */
 VELM_API int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
 VELM_API int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
 

@@ -32,16 +32,11 @@ typedef int errno_t;
 #define STRUNCATE 80
 #endif
 
-/* MSVC's asctime: "Wed Jan 02 02:03:55 1980\n" (day of month with a leading zero), in a
- * per-thread buffer; NULL (errno EINVAL) for a NULL or out-of-range time. */
-VELM_EXTERN_C VELM_API char* velm_asctime(const struct tm* time);
-#define asctime velm_asctime
+/* asctime is MSVC's: "Wed Jan 02 02:03:55 1980\n" (day of month with a leading zero), in a
+ * per-thread buffer, NULL (errno EINVAL) for a NULL or out-of-range time. This layer's definition
+ * replaces the C library's for the whole process, as the C runtime of a Windows process would. */
 
 #ifdef __cplusplus
-namespace std {
-using ::velm_asctime;
-}
-
 /* Narrow formatting. _vsnprintf/_snprintf: at most count characters; -1 and no terminator when
  * the text does not fit; the length and no terminator when it fits exactly. */
 VELM_API int _vsnprintf(char* buffer, size_t count, const char* format, va_list args);

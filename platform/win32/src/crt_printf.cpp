@@ -26,7 +26,8 @@ template <class C> int print_legacy(C* buffer, size_t count, const C* format, va
     size_t length = vformat_to(buffer, count, format, args);
     if (length < count)
         buffer[length] = 0;
-    return length <= count ? as_int(length) : -1;
+    // A NULL buffer of size 0 asks for the length.
+    return length <= count || !buffer ? as_int(length) : -1;
 }
 
 // vswprintf: a cut text is still terminated.

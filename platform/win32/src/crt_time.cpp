@@ -30,7 +30,8 @@ bool format_time(char (&out)[kLength], const struct tm* t) {
 
 } // namespace
 
-char* velm_asctime(const struct tm* time) {
+// Defines the C library's own asctime symbol, which this layer replaces in the process.
+char* asctime(const struct tm* time) noexcept {
     thread_local char text[kLength];
     return format_time(text, time) ? text : nullptr;
 }

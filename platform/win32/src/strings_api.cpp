@@ -117,8 +117,13 @@ template <class Compare> int order(LPCWSTR a, LPCWSTR b, Compare compare) {
 
 } // namespace
 
+// Like the word sort for plain text: letters compare without case first, and on a tie lower
+// case sorts before upper case.
 int WINAPI lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) {
-    return order(lpString1, lpString2, [](LPCWSTR a, LPCWSTR b) { return wcscmp(a, b); });
+    return order(lpString1, lpString2, [](LPCWSTR a, LPCWSTR b) {
+        int r = _wcsicmp(a, b);
+        return r != 0 ? r : -wcscmp(a, b);
+    });
 }
 
 int WINAPI lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2) {
