@@ -1,0 +1,217 @@
+#include "registry_db.h"
+#include "registry_names.h"
+
+#include "velm/win32/paths.h"
+
+#include "winerror.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace velm::win32::registry::detail {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr int kMaxAttempts = 200;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    parent INTEGER NOT NULL,
+    name BLOB NOT NULL,
+    fold BLOB NOT NULL,
+    written INTEGER NOT NULL DEFAULT 0,
+    UNIQUE(parent, fold));
+CREATE TABLE IF NOT EXISTS vals(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    key INTEGER NOT NULL,
+    name BLOB NOT NULL,
+    fold BLOB NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    UNIQUE(key, fold));
+)sql";
+
+struct Connection {
+    std::recursive_mutex lock;
+    sqlite3* db = nullptr;
+    pid_t pid = 0;
+    std::string path;
+    // Connections inherited through fork are never used or closed by the child: closing one
+    // could checkpoint or remove the parent's WAL. Kept here so they stay reachable.
+    std::vector<sqlite3*> inherited;
+};
+
+Connection& connection() {
+    static auto* c = new Connection; // outlives static destructors that still use the registry
+    return *c;
+}
+
+bool is_busy(int rc) {
+    int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+void back_off(int attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 10));
+}
+
+int exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Creates the schema and the hives; HKEY_CLASSES_ROOT lives at HKLM\SOFTWARE\Classes.
+int create_schema(sqlite3* db) {
+    static constexpr const char* kHives[] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER",
+                                             "HKEY_USERS"};
+    int rc = exec(db, kSchema);
+    for (const char* hive : kHives) {
+        if (rc != SQLITE_OK)
+            break;
+        std::u16string name(hive, hive + std::strlen(hive));
+        std::string fold = fold_key(name);
+        Stmt insert(db, "INSERT OR IGNORE INTO keys(parent, name, fold) VALUES(0, ?1, ?2)");
+        insert.bind(1, name).bind(2, fold.data(), fold.size());
+        rc = insert.step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+    }
+    return rc;
+}
+
+int initialise(sqlite3* db) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    int rc = exec(db, "PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK)
+        rc = exec(db, "PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK)
+        rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return rc;
+    rc = create_schema(db);
+    exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK");
+    return rc;
+}
+
+// Opens VELMORA_HOME/registry.db when there is no connection for this process and home.
+LONG ensure_open(Connection& c) {
+    std::string path = (velmora_home() / "registry.db").string();
+    if (c.db && c.pid == getpid() && c.path == path)
+        return ERROR_SUCCESS;
+    if (c.db && c.pid != getpid())
+        c.inherited.push_back(c.db);
+    else if (c.db)
+        sqlite3_close(c.db);
+    c.db = nullptr;
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    for (int attempt = 0; rc == SQLITE_OK; ++attempt) {
+        rc = initialise(db);
+        if (!is_busy(rc) || attempt == kMaxAttempts)
+            break;
+        back_off(attempt);
+    }
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    c.db = db;
+    c.pid = getpid();
+    c.path = path;
+    return ERROR_SUCCESS;
+}
+
+LONG run_once(sqlite3* db, bool write, const std::function<LONG(sqlite3*)>& body) {
+    int rc = exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (rc != SQLITE_OK)
+        return sql_failure(rc);
+    LONG result = body(db);
+    if (result == ERROR_SUCCESS) {
+        rc = exec(db, "COMMIT");
+        if (rc == SQLITE_OK)
+            return ERROR_SUCCESS;
+        result = sql_failure(rc);
+    }
+    exec(db, "ROLLBACK");
+    return result;
+}
+
+} // namespace
+
+LONG sql_failure(int rc) {
+    return is_busy(rc) ? kBusy : ERROR_REGISTRY_IO_FAILED;
+}
+
+Stmt::Stmt(sqlite3* db, const char* sql) {
+    prepare_rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+}
+
+Stmt::~Stmt() {
+    sqlite3_finalize(stmt_);
+}
+
+Stmt& Stmt::bind(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+
+Stmt& Stmt::bind(int index, const void* data, size_t size) {
+    // A null pointer would bind SQL NULL; an empty blob is wanted.
+    sqlite3_bind_blob64(stmt_, index, size ? data : "", size, SQLITE_TRANSIENT);
+    return *this;
+}
+
+int Stmt::step() {
+    return prepare_rc_ != SQLITE_OK ? prepare_rc_ : sqlite3_step(stmt_);
+}
+
+int64_t Stmt::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::vector<BYTE> Stmt::blob(int column) const {
+    auto* data = static_cast<const BYTE*>(sqlite3_column_blob(stmt_, column));
+    int size = sqlite3_column_bytes(stmt_, column);
+    return data ? std::vector<BYTE>(data, data + size) : std::vector<BYTE>();
+}
+
+std::u16string Stmt::text(int column) const {
+    const void* data = sqlite3_column_blob(stmt_, column);
+    size_t units = size_t(sqlite3_column_bytes(stmt_, column)) / sizeof(char16_t);
+    std::u16string out(units, u'\0');
+    if (units)
+        std::memcpy(out.data(), data, units * sizeof(char16_t));
+    return out;
+}
+
+LONG transact(bool write, const std::function<LONG(sqlite3*)>& body) {
+    auto& c = connection();
+    std::lock_guard guard(c.lock);
+    LONG result = ensure_open(c);
+    for (int attempt = 0; result == ERROR_SUCCESS; ++attempt) {
+        result = run_once(c.db, write, body);
+        if (result != kBusy)
+            break;
+        if (attempt == kMaxAttempts)
+            return ERROR_REGISTRY_IO_FAILED;
+        back_off(attempt);
+    }
+    return result;
+}
+
+void close_connection() {
+    auto& c = connection();
+    std::lock_guard guard(c.lock);
+    if (c.db && c.pid == getpid())
+        sqlite3_close(c.db);
+    else if (c.db)
+        c.inherited.push_back(c.db);
+    c.db = nullptr;
+    c.path.clear();
+}
+
+} // namespace velm::win32::registry::detail

@@ -1,0 +1,353 @@
+// The operations of the registry store on keys and values.
+#include "velm/win32/registry.h"
+
+#include "file_time.h"
+#include "registry_db.h"
+#include "registry_names.h"
+#include "registry_store.h"
+
+#include <algorithm>
+
+namespace velm::win32::registry {
+namespace {
+
+using detail::Stmt;
+using detail::transact;
+
+LONG step_done(Stmt& stmt) {
+    int rc = stmt.step();
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : detail::sql_failure(rc);
+}
+
+void bind_fold(Stmt& stmt, int index, std::u16string_view name) {
+    std::string fold = detail::fold_key(name);
+    stmt.bind(index, fold.data(), fold.size());
+}
+
+// ERROR_SUCCESS when the key exists, ERROR_KEY_DELETED when it is gone.
+LONG check_key(sqlite3* db, KeyId key) {
+    Stmt stmt(db, "SELECT 1 FROM keys WHERE id = ?1");
+    stmt.bind(1, key);
+    int rc = stmt.step();
+    if (rc == SQLITE_ROW)
+        return ERROR_SUCCESS;
+    return rc == SQLITE_DONE ? LONG(ERROR_KEY_DELETED) : detail::sql_failure(rc);
+}
+
+LONG touch(sqlite3* db, KeyId key) {
+    Stmt stmt(db, "UPDATE keys SET written = ?2 WHERE id = ?1");
+    stmt.bind(1, key).bind(2, int64_t(filetime_ticks(filetime_now())));
+    return step_done(stmt);
+}
+
+LONG find_child(sqlite3* db, KeyId parent, std::u16string_view name, KeyId* child) {
+    Stmt stmt(db, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
+    stmt.bind(1, parent);
+    bind_fold(stmt, 2, name);
+    int rc = stmt.step();
+    if (rc == SQLITE_ROW) {
+        *child = stmt.integer(0);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? LONG(ERROR_FILE_NOT_FOUND) : detail::sql_failure(rc);
+}
+
+LONG insert_child(sqlite3* db, KeyId parent, std::u16string_view name, KeyId* child) {
+    Stmt stmt(db, "INSERT INTO keys(parent, name, fold, written) VALUES(?1, ?2, ?3, ?4)");
+    stmt.bind(1, parent).bind(2, name.data(), name.size() * sizeof(char16_t));
+    bind_fold(stmt, 3, name);
+    stmt.bind(4, int64_t(filetime_ticks(filetime_now())));
+    LONG result = step_done(stmt);
+    if (result == ERROR_SUCCESS) {
+        *child = sqlite3_last_insert_rowid(db);
+        result = touch(db, parent);
+    }
+    return result;
+}
+
+// Follows the components of a relative path from a key, creating missing keys when asked.
+LONG walk(sqlite3* db, KeyId from, std::u16string_view path, bool create, KeyId* key,
+          bool* created) {
+    LONG result = check_key(db, from);
+    bool made = false;
+    for (auto part : detail::split_path(path)) {
+        if (result != ERROR_SUCCESS)
+            break;
+        result = find_child(db, from, part, &from);
+        if (result == ERROR_FILE_NOT_FOUND && create) {
+            result = insert_child(db, from, part, &from);
+            made = true;
+        }
+    }
+    if (result == ERROR_SUCCESS) {
+        *key = from;
+        if (created)
+            *created = made;
+    }
+    return result;
+}
+
+LONG hive_id(sqlite3* db, detail::Hive hive, bool create, KeyId* key) {
+    KeyId root = 0;
+    LONG result = find_child(db, 0, detail::hive_root_name(hive), &root);
+    if (result == ERROR_SUCCESS && hive == detail::Hive::ClassesRoot)
+        return walk(db, root, u"SOFTWARE\\Classes", create, key, nullptr);
+    *key = root;
+    return result;
+}
+
+Value read_value(const Stmt& stmt) {
+    Value v;
+    v.name = stmt.text(0);
+    v.type = DWORD(stmt.integer(1));
+    v.data = stmt.blob(2);
+    return v;
+}
+
+// Deletes the subkeys of a key (and the key itself when asked) with their values.
+LONG delete_below(sqlite3* db, KeyId key, bool including_key) {
+    static constexpr const char* kTree = "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+                                         "SELECT k.id FROM keys k JOIN tree t ON k.parent = t.id) ";
+    std::string vals = std::string(kTree) + "DELETE FROM vals WHERE key IN tree";
+    std::string keys = std::string(kTree) + "DELETE FROM keys WHERE id IN tree AND id != ?2";
+    Stmt delete_vals(db, vals.c_str());
+    delete_vals.bind(1, key);
+    Stmt delete_keys(db, keys.c_str());
+    delete_keys.bind(1, key).bind(2, including_key ? KeyId(0) : key);
+    LONG result = step_done(delete_vals);
+    if (result == ERROR_SUCCESS)
+        result = step_done(delete_keys);
+    if (result == ERROR_SUCCESS && !including_key)
+        result = touch(db, key);
+    return result;
+}
+
+LONG parent_of(sqlite3* db, KeyId key, KeyId* parent) {
+    Stmt stmt(db, "SELECT parent FROM keys WHERE id = ?1");
+    stmt.bind(1, key);
+    int rc = stmt.step();
+    if (rc == SQLITE_ROW) {
+        *parent = stmt.integer(0);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? LONG(ERROR_KEY_DELETED) : detail::sql_failure(rc);
+}
+
+LONG count_rows(sqlite3* db, const char* sql, KeyId key, DWORD* count) {
+    Stmt stmt(db, sql);
+    stmt.bind(1, key);
+    int rc = stmt.step();
+    if (rc != SQLITE_ROW)
+        return detail::sql_failure(rc);
+    *count = DWORD(stmt.integer(0));
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+namespace detail {
+
+LONG hive_key(Hive hive, KeyId* key) {
+    LONG result = transact(false, [&](sqlite3* db) { return hive_id(db, hive, false, key); });
+    if (result == ERROR_FILE_NOT_FOUND && hive == Hive::ClassesRoot)
+        result = transact(true, [&](sqlite3* db) { return hive_id(db, hive, true, key); });
+    return result;
+}
+
+} // namespace detail
+
+LONG open_key(std::u16string_view full_path, KeyId* key) {
+    detail::Hive hive{};
+    std::u16string_view rest;
+    if (!detail::parse_hive(full_path, &hive, &rest))
+        return ERROR_BAD_PATHNAME;
+    KeyId root = 0;
+    LONG result = detail::hive_key(hive, &root);
+    return result == ERROR_SUCCESS ? open_subkey(root, rest, key) : result;
+}
+
+LONG create_key(std::u16string_view full_path, KeyId* key, bool* created) {
+    detail::Hive hive{};
+    std::u16string_view rest;
+    if (!detail::parse_hive(full_path, &hive, &rest))
+        return ERROR_BAD_PATHNAME;
+    KeyId root = 0;
+    LONG result = detail::hive_key(hive, &root);
+    return result == ERROR_SUCCESS ? create_subkey(root, rest, key, created) : result;
+}
+
+LONG open_subkey(KeyId parent, std::u16string_view subkey, KeyId* key) {
+    return transact(false,
+                    [&](sqlite3* db) { return walk(db, parent, subkey, false, key, nullptr); });
+}
+
+LONG create_subkey(KeyId parent, std::u16string_view subkey, KeyId* key, bool* created) {
+    return transact(true,
+                    [&](sqlite3* db) { return walk(db, parent, subkey, true, key, created); });
+}
+
+LONG query_value(KeyId key, std::u16string_view name, Value* value) {
+    return transact(false, [&](sqlite3* db) {
+        LONG result = check_key(db, key);
+        if (result != ERROR_SUCCESS)
+            return result;
+        Stmt stmt(db, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
+        stmt.bind(1, key);
+        bind_fold(stmt, 2, name);
+        int rc = stmt.step();
+        if (rc == SQLITE_ROW)
+            *value = read_value(stmt);
+        return rc == SQLITE_ROW    ? LONG(ERROR_SUCCESS)
+               : rc == SQLITE_DONE ? LONG(ERROR_FILE_NOT_FOUND)
+                                   : detail::sql_failure(rc);
+    });
+}
+
+LONG set_value(KeyId key, std::u16string_view name, DWORD type, const void* data, size_t size) {
+    return transact(true, [&](sqlite3* db) {
+        LONG result = check_key(db, key);
+        if (result != ERROR_SUCCESS)
+            return result;
+        Stmt stmt(db, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                      "ON CONFLICT(key, fold) DO UPDATE SET type = ?4, data = ?5");
+        stmt.bind(1, key).bind(2, name.data(), name.size() * sizeof(char16_t));
+        bind_fold(stmt, 3, name);
+        stmt.bind(4, int64_t(type)).bind(5, data, size);
+        result = step_done(stmt);
+        return result == ERROR_SUCCESS ? touch(db, key) : result;
+    });
+}
+
+LONG delete_value(KeyId key, std::u16string_view name) {
+    return transact(true, [&](sqlite3* db) {
+        LONG result = check_key(db, key);
+        if (result != ERROR_SUCCESS)
+            return result;
+        Stmt stmt(db, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+        stmt.bind(1, key);
+        bind_fold(stmt, 2, name);
+        result = step_done(stmt);
+        if (result == ERROR_SUCCESS && sqlite3_changes(db) == 0)
+            return LONG(ERROR_FILE_NOT_FOUND);
+        return result == ERROR_SUCCESS ? touch(db, key) : result;
+    });
+}
+
+LONG delete_key(KeyId key) {
+    return transact(true, [&](sqlite3* db) {
+        KeyId parent = 0;
+        DWORD subkeys = 0;
+        LONG result = parent_of(db, key, &parent);
+        if (result == ERROR_SUCCESS)
+            result = count_rows(db, "SELECT count(*) FROM keys WHERE parent = ?1", key, &subkeys);
+        if (result != ERROR_SUCCESS)
+            return result;
+        if (parent == 0 || subkeys != 0)
+            return LONG(ERROR_ACCESS_DENIED);
+        result = delete_below(db, key, true);
+        return result == ERROR_SUCCESS ? touch(db, parent) : result;
+    });
+}
+
+LONG delete_tree(KeyId key, bool including_key) {
+    return transact(true, [&](sqlite3* db) {
+        KeyId parent = 0;
+        LONG result = parent_of(db, key, &parent);
+        if (result != ERROR_SUCCESS)
+            return result;
+        if (including_key && parent == 0)
+            return LONG(ERROR_ACCESS_DENIED);
+        result = delete_below(db, key, including_key);
+        return result == ERROR_SUCCESS && including_key ? touch(db, parent) : result;
+    });
+}
+
+LONG enum_subkey(KeyId key, DWORD index, std::u16string* name, FILETIME* last_write) {
+    return transact(false, [&](sqlite3* db) {
+        LONG result = check_key(db, key);
+        if (result != ERROR_SUCCESS)
+            return result;
+        Stmt stmt(db, "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY fold "
+                      "LIMIT 1 OFFSET ?2");
+        stmt.bind(1, key).bind(2, int64_t(index));
+        int rc = stmt.step();
+        if (rc == SQLITE_ROW) {
+            *name = stmt.text(0);
+            if (last_write)
+                *last_write = filetime_from_ticks(ULONGLONG(stmt.integer(1)));
+        }
+        return rc == SQLITE_ROW    ? LONG(ERROR_SUCCESS)
+               : rc == SQLITE_DONE ? LONG(ERROR_NO_MORE_ITEMS)
+                                   : detail::sql_failure(rc);
+    });
+}
+
+LONG enum_value(KeyId key, DWORD index, Value* value) {
+    return transact(false, [&](sqlite3* db) {
+        LONG result = check_key(db, key);
+        if (result != ERROR_SUCCESS)
+            return result;
+        Stmt stmt(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id "
+                      "LIMIT 1 OFFSET ?2");
+        stmt.bind(1, key).bind(2, int64_t(index));
+        int rc = stmt.step();
+        if (rc == SQLITE_ROW)
+            *value = read_value(stmt);
+        return rc == SQLITE_ROW    ? LONG(ERROR_SUCCESS)
+               : rc == SQLITE_DONE ? LONG(ERROR_NO_MORE_ITEMS)
+                                   : detail::sql_failure(rc);
+    });
+}
+
+LONG query_info(KeyId key, KeyInfo* info) {
+    return transact(false, [&](sqlite3* db) {
+        Stmt written(db, "SELECT written FROM keys WHERE id = ?1");
+        Stmt subkeys(db, "SELECT count(*), ifnull(max(length(name)), 0) / 2 FROM keys "
+                         "WHERE parent = ?1");
+        Stmt values(db, "SELECT count(*), ifnull(max(length(name)), 0) / 2, "
+                        "ifnull(max(length(data)), 0) FROM vals WHERE key = ?1");
+        written.bind(1, key);
+        subkeys.bind(1, key);
+        values.bind(1, key);
+        int rc = written.step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? LONG(ERROR_KEY_DELETED) : detail::sql_failure(rc);
+        if ((rc = subkeys.step()) != SQLITE_ROW || (rc = values.step()) != SQLITE_ROW)
+            return detail::sql_failure(rc);
+        info->last_write = filetime_from_ticks(ULONGLONG(written.integer(0)));
+        info->subkeys = DWORD(subkeys.integer(0));
+        info->max_subkey_len = DWORD(subkeys.integer(1));
+        info->values = DWORD(values.integer(0));
+        info->max_value_name_len = DWORD(values.integer(1));
+        info->max_value_len = DWORD(values.integer(2));
+        return LONG(ERROR_SUCCESS);
+    });
+}
+
+LONG key_path(KeyId key, std::u16string* path) {
+    return transact(false, [&](sqlite3* db) {
+        std::vector<std::u16string> names;
+        for (KeyId at = key; at != 0;) {
+            Stmt stmt(db, "SELECT parent, name FROM keys WHERE id = ?1");
+            stmt.bind(1, at);
+            int rc = stmt.step();
+            if (rc != SQLITE_ROW)
+                return rc == SQLITE_DONE ? LONG(ERROR_KEY_DELETED) : detail::sql_failure(rc);
+            names.push_back(stmt.text(1));
+            at = stmt.integer(0);
+        }
+        path->clear();
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            if (!path->empty())
+                *path += u'\\';
+            *path += *it;
+        }
+        return LONG(ERROR_SUCCESS);
+    });
+}
+
+void reset_store() {
+    detail::close_connection();
+}
+
+} // namespace velm::win32::registry
