@@ -1,0 +1,75 @@
+#include "bgr_converter.h"
+#include "fixed_point.h"
+
+#include <algorithm>
+
+namespace orvsdi {
+
+namespace {
+
+inline uint8_t clip(int32_t v, uint8_t lo, uint8_t hi) {
+    return static_cast<uint8_t>(std::max<int32_t>(lo, std::min<int32_t>(v, hi)));
+}
+
+template <class Sample>
+void convert_pairs_scalar(const BgrConverter& c, const Sample* s, int first, int pairs,
+                          uint8_t* out) {
+    const ColorTables& t = *c.tables;
+    const ORVSDI_CSC& k = c.csc;
+    for (int p = first; p < pairs; ++p) {
+        const Sample* q = s + 4 * static_cast<size_t>(p);
+        const unsigned cb = q[1], cr = q[3];
+        const int32_t r_c = t.cr_r[cr];
+        const int32_t g_c = wrap_add(t.cb_g[cb], t.cr_g[cr]);
+        const int32_t b_c = t.cb_b[cb];
+        uint8_t* o = out + 6 * static_cast<size_t>(p);
+        for (unsigned y : {unsigned(q[0]), unsigned(q[2])}) {
+            o[0] = clip(wrap_add(t.y_b[y], b_c) >> c.shift, k.BMin, k.BMax);
+            o[1] = clip(wrap_sub(t.y_g[y], g_c) >> c.shift, k.GMin, k.GMax);
+            o[2] = clip(wrap_add(t.y_r[y], r_c) >> c.shift, k.RMin, k.RMax);
+            o += 3;
+        }
+    }
+}
+
+void apply_lut(const ORVSDI_LUT& lut, int pixels, uint8_t* out) {
+    for (int x = 0; x < pixels; ++x, out += 3) {
+        out[0] = lut.Entries[out[0]].Output_B;
+        out[1] = lut.Entries[out[1]].Output_G;
+        out[2] = lut.Entries[out[2]].Output_R;
+    }
+}
+
+template <class Sample>
+void convert_line_impl(const BgrConverter& c, const Sample* samples, int width, uint8_t* out) {
+    const int pairs = width / 2;
+    const int done = c.vector_path ? convert_pairs_avx2(c, samples, pairs, out) : 0;
+    convert_pairs_scalar(c, samples, done, pairs, out);
+    if (c.lut)
+        apply_lut(*c.lut, 2 * pairs, out);
+}
+
+} // namespace
+
+bool make_bgr_converter(const ORVSDI_CSC& csc, const ORVSDI_LUT* lut, int depth,
+                        BgrConverter& out) {
+    out.tables = acquire_color_tables(csc, depth);
+    if (!out.tables)
+        return false;
+    out.csc = csc;
+    out.offsets = scaled_offsets(csc, depth);
+    out.shift = depth == 10 ? 2 : 0;
+    out.lut = lut;
+    out.vector_path = cpu_has_avx2();
+    return true;
+}
+
+void convert_line(const BgrConverter& c, const uint16_t* samples, int width, uint8_t* out) {
+    convert_line_impl(c, samples, width, out);
+}
+
+void convert_line(const BgrConverter& c, const uint8_t* samples, int width, uint8_t* out) {
+    convert_line_impl(c, samples, width, out);
+}
+
+} // namespace orvsdi

@@ -1,0 +1,97 @@
+#include "unpack10.h"
+#include "bgr_converter.h"
+
+#include <cstring>
+#include <immintrin.h>
+
+namespace orvsdi {
+
+namespace {
+
+constexpr size_t kBlockWords = 8;                 // 64 bytes in
+constexpr size_t kBlockSamples = 6 * kBlockWords; // 48 samples out
+
+void unpack_words_scalar(const uint8_t* line, size_t first_sample, size_t samples, uint8_t* dst) {
+    for (size_t s = first_sample; s < samples; ++s) {
+        uint64_t word;
+        std::memcpy(&word, line + 8 * (s / 6), sizeof word);
+        const auto v = static_cast<uint16_t>((word >> (10 * (s % 6))) & 1023);
+        std::memcpy(dst + 2 * s, &v, sizeof v);
+    }
+}
+
+// Byte pairs and left shifts that move eight samples of a 16-byte window into 16-bit lanes.
+// A window starts on a word and its first sample is sample `first` (0, 2 or 4) of that word.
+struct WindowPattern {
+    int8_t bytes[16];
+    int16_t multipliers[8];
+};
+
+constexpr WindowPattern window_pattern(int first) {
+    WindowPattern p{};
+    for (int i = 0; i < 8; ++i) {
+        const int t = first + i;
+        const int bit = t < 6 ? 10 * t : 64 + 10 * (t - 6);
+        p.bytes[2 * i] = static_cast<int8_t>(bit / 8);
+        p.bytes[2 * i + 1] = static_cast<int8_t>(bit / 8 + 1);
+        p.multipliers[i] = static_cast<int16_t>(1 << (6 - bit % 8));
+    }
+    return p;
+}
+
+constexpr WindowPattern kWindow[3] = {window_pattern(0), window_pattern(2), window_pattern(4)};
+
+__attribute__((target("avx2"))) __m256i lanes(const WindowPattern& lo, const WindowPattern& hi,
+                                              bool multipliers) {
+    __m128i a, b;
+    if (multipliers) {
+        a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo.multipliers));
+        b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi.multipliers));
+    } else {
+        a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo.bytes));
+        b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi.bytes));
+    }
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i load_windows(const uint8_t* lo, const uint8_t* hi) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i extract(__m256i window, __m256i bytes,
+                                                       __m256i multipliers) {
+    // Gather the two bytes of each sample, move its top bit to bit 15, then down to bit 9.
+    const __m256i pairs = _mm256_shuffle_epi8(window, bytes);
+    return _mm256_srli_epi16(_mm256_mullo_epi16(pairs, multipliers), 6);
+}
+
+// Windows of a block of eight words: 0-15, 8-23, 16-31 (samples 0-23) and the same 32 bytes on.
+__attribute__((target("avx2"))) size_t unpack_blocks_avx2(const uint8_t* line, size_t samples,
+                                                          uint8_t* dst) {
+    const __m256i bytes01 = lanes(kWindow[0], kWindow[1], false);
+    const __m256i bytes20 = lanes(kWindow[2], kWindow[0], false);
+    const __m256i bytes12 = lanes(kWindow[1], kWindow[2], false);
+    const __m256i mul01 = lanes(kWindow[0], kWindow[1], true);
+    const __m256i mul20 = lanes(kWindow[2], kWindow[0], true);
+    const __m256i mul12 = lanes(kWindow[1], kWindow[2], true);
+    size_t s = 0;
+    for (; s + kBlockSamples <= samples; s += kBlockSamples) {
+        const uint8_t* in = line + 8 * (s / 6);
+        __m256i* out = reinterpret_cast<__m256i*>(dst + 2 * s);
+        _mm256_storeu_si256(out, extract(load_windows(in, in + 8), bytes01, mul01));
+        _mm256_storeu_si256(out + 1, extract(load_windows(in + 16, in + 32), bytes20, mul20));
+        _mm256_storeu_si256(out + 2, extract(load_windows(in + 40, in + 48), bytes12, mul12));
+    }
+    return s;
+}
+
+} // namespace
+
+void unpack_line_10(const uint8_t* line, size_t samples, uint8_t* dst) {
+    const size_t done = cpu_has_avx2() ? unpack_blocks_avx2(line, samples, dst) : 0;
+    unpack_words_scalar(line, done, samples, dst);
+}
+
+} // namespace orvsdi

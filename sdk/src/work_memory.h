@@ -1,0 +1,38 @@
+// Work memory of the decoder and the image writers: blocks asked for in 64-bit sizes that are
+// refused, never thrown, when they cannot be had.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvsdi {
+
+class WorkMemory {
+public:
+    WorkMemory() = default;
+    explicit WorkMemory(uint64_t bytes); // empty when the memory cannot be had
+    ~WorkMemory();
+    WorkMemory(WorkMemory&& other) noexcept;
+    WorkMemory& operator=(WorkMemory&& other) noexcept;
+    WorkMemory(const WorkMemory&) = delete;
+    WorkMemory& operator=(const WorkMemory&) = delete;
+
+    uint8_t* data() const { return data_; }
+    uint64_t size() const { return size_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    void release();
+
+    uint8_t* data_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+// Per-thread memory kept between calls: at least `bytes`, or nullptr when it cannot be had.
+uint8_t* thread_scratch(uint64_t bytes);
+
+// Largest block the process hands out; 0 means no limit beyond the system's (tests use it to
+// make allocations fail).
+void set_work_memory_limit(uint64_t bytes);
+
+} // namespace orvsdi
