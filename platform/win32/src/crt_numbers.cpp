@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -66,37 +67,41 @@ bool valid_base(int base) {
     return base == 0 || (base >= 2 && base <= 36);
 }
 
-template <class T> T to_signed(const WCHAR* s, WCHAR** end, int base) {
+// Parses s, or fails with EINVAL (end = s) for a NULL text or a bad base.
+std::optional<Parsed> parse_checked(const WCHAR* s, WCHAR** end, int base) {
     if (!s || !valid_base(base)) {
         set_end(end, s);
         errno = EINVAL;
-        return 0;
+        return std::nullopt;
     }
     Parsed r = parse(s, base);
     set_end(end, r.end);
+    return r;
+}
+
+template <class T> T to_signed(const WCHAR* s, WCHAR** end, int base) {
+    auto r = parse_checked(s, end, base);
+    if (!r)
+        return 0;
     using U = std::make_unsigned_t<T>;
-    uint64_t limit = r.negative ? uint64_t(U(std::numeric_limits<T>::max()) + 1)
-                                : uint64_t(std::numeric_limits<T>::max());
-    if (r.overflow || r.magnitude > limit) {
+    uint64_t limit = r->negative ? uint64_t(U(std::numeric_limits<T>::max()) + 1)
+                                 : uint64_t(std::numeric_limits<T>::max());
+    if (r->overflow || r->magnitude > limit) {
         errno = ERANGE;
-        return r.negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+        return r->negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
     }
-    return r.negative ? T(U(0) - U(r.magnitude)) : T(r.magnitude);
+    return r->negative ? T(U(0) - U(r->magnitude)) : T(r->magnitude);
 }
 
 template <class T> T to_unsigned(const WCHAR* s, WCHAR** end, int base) {
-    if (!s || !valid_base(base)) {
-        set_end(end, s);
-        errno = EINVAL;
+    auto r = parse_checked(s, end, base);
+    if (!r)
         return 0;
-    }
-    Parsed r = parse(s, base);
-    set_end(end, r.end);
-    if (r.overflow || r.magnitude > std::numeric_limits<T>::max()) {
+    if (r->overflow || r->magnitude > std::numeric_limits<T>::max()) {
         errno = ERANGE;
         return std::numeric_limits<T>::max();
     }
-    return r.negative ? T(T(0) - T(r.magnitude)) : T(r.magnitude);
+    return r->negative ? T(T(0) - T(r->magnitude)) : T(r->magnitude);
 }
 
 } // namespace

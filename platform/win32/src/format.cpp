@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -35,9 +36,14 @@ public:
         for (C c : text)
             put(c);
     }
+    // Counts without writing what does not fit, so a huge width costs nothing.
     void fill(C c, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            put(c);
+        if (grow_) {
+            grow_->append(count, c);
+        } else if (length_ < capacity_) {
+            std::fill_n(out_ + length_, std::min(count, capacity_ - length_), c);
+        }
+        length_ += count;
     }
     // Narrow ASCII text (digits, float output) into either width.
     void put_ascii(std::string_view text) {
@@ -311,18 +317,36 @@ std::string digits(unsigned long long v, unsigned base, bool upper) {
     return text;
 }
 
+// Lays a number out as [spaces] prefix [zeros] body [spaces] to the field width.
+template <class C>
+void put_number(Sink<C>& out, const Spec& spec, std::string_view prefix, size_t zeros,
+                std::string_view body, bool zero_pad) {
+    size_t total = prefix.size() + zeros + body.size();
+    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > total
+                     ? static_cast<size_t>(spec.width) - total
+                     : 0;
+    if (!spec.left && !zero_pad)
+        out.fill(' ', pad);
+    out.put_ascii(prefix);
+    out.fill('0', zeros + (zero_pad ? pad : 0));
+    out.put_ascii(body);
+    if (spec.left)
+        out.fill(' ', pad);
+}
+
 template <class C> void put_integer(Sink<C>& out, const Spec& spec, Integer n, bool is_signed) {
     char conv = spec.conversion;
     unsigned base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X' || conv == 'p') ? 16 : 10;
     std::string body = spec.precision == 0 && n.magnitude == 0
                            ? std::string()
                            : digits(n.magnitude, base, conv == 'X' || conv == 'p');
-    if (spec.precision > 0 && body.size() < static_cast<size_t>(spec.precision))
-        body.insert(0, static_cast<size_t>(spec.precision) - body.size(), '0');
-    if (conv == 'o' && spec.alternate && (body.empty() || body[0] != '0'))
-        body.insert(0, 1, '0');
+    size_t zeros = spec.precision > 0 && body.size() < static_cast<size_t>(spec.precision)
+                       ? static_cast<size_t>(spec.precision) - body.size()
+                       : 0;
+    if (conv == 'o' && spec.alternate && zeros == 0 && (body.empty() || body[0] != '0'))
+        zeros = 1;
 
-    std::string prefix;
+    std::string_view prefix;
     if (is_signed && n.negative)
         prefix = "-";
     else if (is_signed && spec.plus)
@@ -331,20 +355,7 @@ template <class C> void put_integer(Sink<C>& out, const Spec& spec, Integer n, b
         prefix = " ";
     else if (spec.alternate && n.magnitude != 0 && (conv == 'x' || conv == 'X'))
         prefix = conv == 'x' ? "0x" : "0X";
-
-    size_t total = prefix.size() + body.size();
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > total
-                     ? static_cast<size_t>(spec.width) - total
-                     : 0;
-    bool zero_pad = spec.zero && !spec.left && spec.precision < 0;
-    if (!spec.left && !zero_pad)
-        out.fill(' ', pad);
-    out.put_ascii(prefix);
-    if (zero_pad)
-        out.fill('0', pad);
-    out.put_ascii(body);
-    if (spec.left)
-        out.fill(' ', pad);
+    put_number(out, spec, prefix, zeros, body, spec.zero && !spec.left && spec.precision < 0);
 }
 
 template <class C> void format_pointer(Sink<C>& out, Spec spec, Args& args) {
@@ -355,42 +366,47 @@ template <class C> void format_pointer(Sink<C>& out, Spec spec, Args& args) {
     put_integer(out, spec, n, false);
 }
 
-// Floating point through the C library's narrow formatter, in the "C" locale.
+// Digits beyond any double's exact decimal expansion; larger precisions are cut to this.
+constexpr int kMaxFloatPrecision = 1100;
+
+// Floating point through the C library's narrow formatter, in the "C" locale; the width is
+// applied here so that it never sizes a buffer.
 template <class C> void format_float(Sink<C>& out, const Spec& spec, Args& args) {
     std::string fmt = "%";
-    for (auto [on, flag] : {std::pair{spec.left, '-'},
-                            {spec.plus, '+'},
-                            {spec.space, ' '},
-                            {spec.alternate, '#'},
-                            {spec.zero, '0'}})
+    for (auto [on, flag] : {std::pair{spec.plus, '+'}, {spec.space, ' '}, {spec.alternate, '#'}})
         if (on)
             fmt += flag;
-    fmt += "*.*";
+    fmt += ".*";
     bool is_long = spec.size == Size::LongDouble;
     if (is_long)
         fmt += 'L';
     fmt += spec.conversion;
-    long double lv = is_long ? args.next<long double>() : 0;
-    double dv = is_long ? 0 : args.next<double>();
-    int precision = spec.precision;
+    long double value = is_long ? args.next<long double>() : args.next<double>();
+    int precision = std::min(spec.precision, kMaxFloatPrecision);
 
     locale_t previous = uselocale(c_locale());
     auto print = [&](char* buf, size_t size) {
-        return is_long ? std::snprintf(buf, size, fmt.c_str(), spec.width, precision, lv)
-                       : std::snprintf(buf, size, fmt.c_str(), spec.width, precision, dv);
+        return is_long
+                   ? std::snprintf(buf, size, fmt.c_str(), precision, value)
+                   : std::snprintf(buf, size, fmt.c_str(), precision, static_cast<double>(value));
     };
-    char small[128];
-    int n = print(small, sizeof small);
-    std::string text;
-    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-        text.assign(small, static_cast<size_t>(n));
-    } else if (n > 0) {
+    std::string text(64, '\0');
+    int n = print(text.data(), text.size());
+    if (n >= static_cast<int>(text.size())) {
         text.resize(static_cast<size_t>(n) + 1);
         print(text.data(), text.size());
-        text.resize(static_cast<size_t>(n));
     }
     uselocale(previous);
-    out.put_ascii(text);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+
+    // Zeros go after the sign (and after 0x of %a).
+    size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
+    if (text.compare(sign, 2, "0x") == 0 || text.compare(sign, 2, "0X") == 0)
+        sign += 2;
+    std::string_view all(text);
+    bool finite = std::isfinite(value);
+    put_number(out, spec, all.substr(0, sign), 0, all.substr(sign),
+               spec.zero && !spec.left && finite);
 }
 
 template <class C> void format_one(Sink<C>& out, const Spec& spec, Args& args) {
@@ -452,14 +468,15 @@ template <class C> size_t run(Sink<C>& out, const C* format, va_list list) {
         }
         const C* start = p++;
         Spec spec;
-        if (parse_spec(p, spec, args) && known_conversion(spec.conversion)) {
+        bool parsed = parse_spec(p, spec, args);
+        if (parsed && known_conversion(spec.conversion)) {
             format_one(out, spec, args);
-        } else {
-            // Copy the unknown specification as it stands.
-            if (*p)
-                ++p;
-            out.put(std::basic_string_view<C>(start, static_cast<size_t>(p - start)));
+            continue;
         }
+        // Copy the unknown specification as it stands (with the character that ended it).
+        if (!parsed && *p)
+            ++p;
+        out.put(std::basic_string_view<C>(start, static_cast<size_t>(p - start)));
     }
     return out.length();
 }

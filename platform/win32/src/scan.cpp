@@ -3,6 +3,7 @@
 #include "velm/win32/format.h"
 #include "velm/win32/text.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -104,6 +105,8 @@ private:
         return std::u16string(in_, n);
     }
     bool convert(const Field& field);
+    // Runs a wcstol-like parser on the field's text; nothing when it reads no number.
+    template <class T, class Parse> std::optional<T> read_number(const Field& field, Parse parse);
     bool integer(const Field& field, int base, bool is_signed);
     bool floating(const Field& field);
     bool text(const Field& field);
@@ -178,58 +181,63 @@ bool Scanner::convert(const Field& field) {
     }
 }
 
-bool Scanner::integer(const Field& field, int base, bool is_signed) {
+template <class T, class Parse>
+std::optional<T> Scanner::read_number(const Field& field, Parse parse) {
     std::u16string copy = field.width ? limited(field) : std::u16string();
     const WCHAR* src = field.width ? copy.c_str() : in_;
     WCHAR* end = nullptr;
-    int saved = errno;
-    uint64_t bits =
-        is_signed ? static_cast<uint64_t>(_wcstoi64(src, &end, base)) : _wcstoui64(src, &end, base);
+    int saved = errno; // scanf leaves errno alone
+    T value = parse(src, &end);
     errno = saved;
     if (end == src)
-        return false;
+        return std::nullopt;
     in_ += end - src;
+    return value;
+}
+
+bool Scanner::integer(const Field& field, int base, bool is_signed) {
+    auto bits = read_number<uint64_t>(field, [&](const WCHAR* s, WCHAR** end) {
+        return is_signed ? static_cast<uint64_t>(_wcstoi64(s, end, base))
+                         : _wcstoui64(s, end, base);
+    });
+    if (!bits)
+        return false;
     if (field.suppress)
         return true;
     switch (field.size) {
     case SizePrefix::Char:
-        store(static_cast<char>(bits));
+        store(static_cast<char>(*bits));
         break;
     case SizePrefix::Short:
-        store(static_cast<short>(bits));
+        store(static_cast<short>(*bits));
         break;
     case SizePrefix::LongLong:
     case SizePrefix::LongDouble:
-        store(static_cast<long long>(bits));
+        store(static_cast<long long>(*bits));
         break;
     case SizePrefix::Pointer:
-        store(static_cast<intptr_t>(bits));
+        store(static_cast<intptr_t>(*bits));
         break;
     default:
-        store(static_cast<int>(bits));
+        store(static_cast<int>(*bits));
     }
     ++assigned_;
     return true;
 }
 
 bool Scanner::floating(const Field& field) {
-    std::u16string copy = field.width ? limited(field) : std::u16string();
-    const WCHAR* src = field.width ? copy.c_str() : in_;
-    WCHAR* end = nullptr;
-    int saved = errno;
-    double value = wcstod(src, &end);
-    errno = saved;
-    if (end == src)
+    auto value =
+        read_number<double>(field, [](const WCHAR* s, WCHAR** end) { return wcstod(s, end); });
+    if (!value)
         return false;
-    in_ += end - src;
     if (field.suppress)
         return true;
     if (field.size == SizePrefix::Long)
-        store(value);
+        store(*value);
     else if (field.size == SizePrefix::LongDouble)
-        store(static_cast<long double>(value));
+        store(static_cast<long double>(*value));
     else
-        store(static_cast<float>(value));
+        store(static_cast<float>(*value));
     ++assigned_;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,15 +64,16 @@ TEST(Format, IntegerConversionsSizesAndFlags) {
 TEST(Format, FloatsPercentCharsAndOddities) {
     EXPECT_BOTH("1.234568e+04 1.234568E+04 12345.678000 12345.68", "%e %E %f %.2f", 12345.678,
                 12345.678, 12345.678, 12345.678);
-    EXPECT_BOTH("12345.7 1E+06 0.5 +1.5  -2.50", "%g %G %.1f %+.1f %6.2f", 12345.678, 1e6, 0.5, 1.5,
-                -2.5);
+    EXPECT_BOTH("12345.7 1E+06 0.5 +1.5  -2.50|-02.50|2.5   |   inf",
+                "%g %G %.1f %+.1f %6.2f|%06.2f|%-6.1f|%06f", 12345.678, 1e6, 0.5, 1.5, -2.5, -2.5,
+                2.5, HUGE_VAL);
     EXPECT_BOTH("100% A|  B|C  |", "100%% %c|%3c|%-3c|", 'A', 'B', 'C');
     // %n is refused: it prints nothing and writes nothing.
     int written = 7;
     EXPECT_BOTH("ab", "a%nb", &written);
     EXPECT_EQ(written, 7);
     // Unknown conversions are copied as they stand.
-    EXPECT_BOTH("%y|%", "%y|%", 0);
+    EXPECT_BOTH("%y5|%", "%y%d|%", 5);
 }
 
 TEST(Format, StringsCrossWidths) {
@@ -147,6 +149,10 @@ TEST(Format, NarrowTruncationAndLimits) {
     EXPECT_STREQ(buffer, "42");
     EXPECT_EQ(_snprintf_s(buffer, sizeof buffer, _TRUNCATE, "%s", "abcdefghij"), -1);
     EXPECT_STREQ(buffer, "abcdefg");
+
+    // Huge widths and precisions only count what does not fit.
+    EXPECT_EQ(_snprintf(buffer, 4, "%2147483647d%.2147483647d%.2147483647f", 1, 1, 1.0), -1);
+    EXPECT_EQ(std::string(buffer, 4), "    ");
 
     // wsprintfW stops at 1024 characters, the terminator included.
     std::u16string longer(1100, u'x');
