@@ -6,4 +6,9 @@
 
 VELM_EXTERN_C_BEGIN
 
+VELM_API void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
+VELM_API void WINAPI OutputDebugStringW(LPCWSTR lpOutputString);
+
 VELM_EXTERN_C_END
+
+#define OutputDebugString OutputDebugStringW

@@ -1,9 +1,63 @@
-/* VirtualAlloc/VirtualFree and the GlobalAlloc family. */
+/* VirtualAlloc/VirtualFree, the GlobalAlloc and LocalAlloc families and the process heap. */
 #pragma once
 
 #include "velm_basetypes.h"
 #include "winerror.h"
 
+#define MEM_COMMIT 0x00001000
+#define MEM_RESERVE 0x00002000
+#define MEM_DECOMMIT 0x00004000
+#define MEM_RELEASE 0x00008000
+
+#define PAGE_NOACCESS 0x01
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define PAGE_WRITECOPY 0x08
+#define PAGE_EXECUTE 0x10
+#define PAGE_EXECUTE_READ 0x20
+#define PAGE_EXECUTE_READWRITE 0x40
+#define PAGE_EXECUTE_WRITECOPY 0x80
+
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define LMEM_FIXED 0x0000
+#define LMEM_MOVEABLE 0x0002
+#define LMEM_ZEROINIT 0x0040
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+#define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
+
+#define HEAP_NO_SERIALIZE 0x00000001
+#define HEAP_GENERATE_EXCEPTIONS 0x00000004
+#define HEAP_ZERO_MEMORY 0x00000008
+
+typedef HANDLE HGLOBAL;
+typedef HANDLE HLOCAL;
+
 VELM_EXTERN_C_BEGIN
+
+VELM_API LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType,
+                                    DWORD flProtect);
+VELM_API BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);
+VELM_API BOOL WINAPI VirtualLock(LPVOID lpAddress, SIZE_T dwSize);
+VELM_API BOOL WINAPI VirtualUnlock(LPVOID lpAddress, SIZE_T dwSize);
+
+VELM_API HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+VELM_API LPVOID WINAPI GlobalLock(HGLOBAL hMem);
+VELM_API BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
+VELM_API SIZE_T WINAPI GlobalSize(HGLOBAL hMem);
+VELM_API HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
+
+VELM_API HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
+VELM_API LPVOID WINAPI LocalLock(HLOCAL hMem);
+VELM_API BOOL WINAPI LocalUnlock(HLOCAL hMem);
+VELM_API SIZE_T WINAPI LocalSize(HLOCAL hMem);
+VELM_API HLOCAL WINAPI LocalFree(HLOCAL hMem);
+
+VELM_API HANDLE WINAPI GetProcessHeap(void);
+VELM_API LPVOID WINAPI HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
+VELM_API BOOL WINAPI HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 
 VELM_EXTERN_C_END

@@ -1,0 +1,200 @@
+// Named mutexes. The lock itself lives in shared memory (named_mutex_segment); this process
+// keeps which of its threads owns it and how often, so that recursion, ReleaseMutex by a
+// non-owner and a thread's end behave as on Windows. A process that dies while owning it leaves
+// the robust lock "owner died", which the next taker reports as WAIT_ABANDONED.
+#include "named_mutex.h"
+
+#include "named_mutex_segment.h"
+
+#include "velm/win32/paths.h"
+#include "velm/win32/threads.h"
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <unistd.h>
+
+namespace velm::win32 {
+namespace {
+
+uint64_t fnv1a(std::string_view text) {
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string hex(uint64_t value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        out[size_t(i)] = digits[value & 0xF];
+    return out;
+}
+
+// Names are scoped by VELMORA_HOME, the machine this process belongs to.
+std::string segment_path(const std::u16string& name) {
+    return "/dev/shm/velm-" + hex(fnv1a(velmora_home().lexically_normal().string())) + "-mutex-" +
+           hex(fnv1a(to_utf8(name)));
+}
+
+int lock_with_timeout(pthread_mutex_t* m, DWORD timeout_ms) {
+    if (timeout_ms == 0)
+        return pthread_mutex_trylock(m);
+    if (timeout_ms == INFINITE)
+        return pthread_mutex_lock(m);
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeout_ms / 1000;
+    deadline.tv_nsec += long(timeout_ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    return pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
+}
+
+class NamedMutex final : public Ownable {
+public:
+    explicit NamedMutex(std::unique_ptr<MutexSegment> segment) : segment_(std::move(segment)) {}
+
+    pid_t opener() const { return segment_->opener(); }
+
+    // The creating thread already holds the lock.
+    void adopt(DWORD tid) {
+        std::lock_guard lock(dispatcher_lock());
+        took(tid, 0);
+    }
+
+    bool is_shared() const override { return true; }
+    bool ready_for(DWORD tid) const override { return owner_ == tid; }
+
+    Take try_take(DWORD tid) override {
+        if (owner_ == tid) {
+            ++count_;
+            return Take::taken;
+        }
+        return took(tid, pthread_mutex_trylock(segment_->mutex()));
+    }
+
+    void untake(DWORD tid) override {
+        if (--count_ > 0)
+            return;
+        if (last_abandoned_)
+            segment_->abandoned() = 1;
+        give_up(tid);
+    }
+
+    DWORD wait_alone(DWORD tid, DWORD timeout_ms) override {
+        {
+            std::lock_guard lock(dispatcher_lock());
+            if (owner_ == tid) {
+                ++count_;
+                return WAIT_OBJECT_0;
+            }
+        }
+        int rc = lock_with_timeout(segment_->mutex(), timeout_ms);
+        std::lock_guard lock(dispatcher_lock());
+        switch (took(tid, rc)) {
+        case Take::taken:
+            return WAIT_OBJECT_0;
+        case Take::abandoned:
+            return WAIT_ABANDONED_0;
+        case Take::not_ready:
+            break;
+        }
+        if (rc == EBUSY || rc == ETIMEDOUT)
+            return WAIT_TIMEOUT;
+        SetLastError(ERROR_GEN_FAILURE);
+        return WAIT_FAILED;
+    }
+
+    DWORD release(DWORD tid) override {
+        std::shared_ptr<Ownable> reference;
+        std::lock_guard lock(dispatcher_lock());
+        if (owner_ != tid)
+            return ERROR_NOT_OWNER;
+        if (--count_ > 0)
+            return ERROR_SUCCESS;
+        reference = give_up(tid);
+        return ERROR_SUCCESS;
+    }
+
+    void abandon(DWORD) override {
+        segment_->abandoned() = 1;
+        owner_ = 0;
+        count_ = 0;
+        pthread_mutex_unlock(segment_->mutex());
+    }
+
+private:
+    // With the dispatcher lock held, after a lock attempt that returned `rc`.
+    Take took(DWORD tid, int rc) {
+        if (rc == EOWNERDEAD)
+            pthread_mutex_consistent(segment_->mutex());
+        else if (rc != 0)
+            return Take::not_ready;
+        bool abandoned = rc == EOWNERDEAD || segment_->abandoned() != 0;
+        segment_->abandoned() = 0;
+        owner_ = tid;
+        count_ = 1;
+        last_abandoned_ = abandoned;
+        note_owned(tid, self());
+        return abandoned ? Take::abandoned : Take::taken;
+    }
+
+    // With the dispatcher lock held; returns the ownership list's reference for the caller to
+    // drop after unlocking.
+    std::shared_ptr<Ownable> give_up(DWORD tid) {
+        owner_ = 0;
+        count_ = 0;
+        auto reference = note_released(tid, this);
+        pthread_mutex_unlock(segment_->mutex());
+        return reference;
+    }
+
+    std::unique_ptr<MutexSegment> segment_;
+    // Guarded by the dispatcher lock.
+    DWORD owner_ = 0;
+    DWORD count_ = 0;
+    bool last_abandoned_ = false;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::map<std::u16string, std::weak_ptr<NamedMutex>> mutexes;
+};
+
+Registry& registry() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+} // namespace
+
+std::shared_ptr<Ownable> open_named_mutex(const std::u16string& name, bool create,
+                                          bool initial_owner, bool& existed) {
+    auto& r = registry();
+    std::lock_guard lock(r.lock);
+    auto& entry = r.mutexes[name];
+    if (auto mutex = entry.lock(); mutex && mutex->opener() == getpid()) {
+        existed = true;
+        return mutex;
+    }
+    DWORD error = ERROR_SUCCESS;
+    auto segment = MutexSegment::open(segment_path(name), create, initial_owner, existed, error);
+    if (!segment) {
+        r.mutexes.erase(name);
+        SetLastError(error);
+        return nullptr;
+    }
+    auto mutex = std::make_shared<NamedMutex>(std::move(segment));
+    if (create && initial_owner && !existed)
+        mutex->adopt(current_thread_id());
+    entry = mutex;
+    return mutex;
+}
+
+} // namespace velm::win32
