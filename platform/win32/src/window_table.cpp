@@ -1,0 +1,82 @@
+#include "window_table.h"
+
+#include "handleapi.h"
+
+#include <unordered_map>
+
+namespace velm::win32::user {
+namespace {
+
+struct Table {
+    std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
+    uintptr_t next = 0x10010;
+};
+
+Table& table() {
+    static auto* t = new Table;
+    return *t;
+}
+
+uintptr_t key(HWND hwnd) {
+    return reinterpret_cast<uintptr_t>(hwnd);
+}
+
+} // namespace
+
+HWND insert_window(std::shared_ptr<Window> window, const UserLock&) {
+    auto& t = table();
+    HWND hwnd = reinterpret_cast<HWND>(t.next);
+    t.next += 4;
+    window->handle = hwnd;
+    t.windows.emplace(key(hwnd), std::move(window));
+    return hwnd;
+}
+
+std::shared_ptr<Window> find_window(HWND hwnd, const UserLock&) {
+    auto& w = table().windows;
+    auto it = w.find(key(hwnd));
+    return it == w.end() ? nullptr : it->second;
+}
+
+void erase_window(HWND hwnd, const UserLock&) {
+    table().windows.erase(key(hwnd));
+}
+
+std::vector<HWND> windows_of_thread(DWORD thread_id, const UserLock&) {
+    std::vector<HWND> found;
+    for (auto& [value, window] : table().windows)
+        if (window->thread_id == thread_id)
+            found.push_back(window->handle);
+    return found;
+}
+
+std::vector<HWND> children_of(HWND parent, const UserLock&) {
+    std::vector<HWND> found;
+    for (auto& [value, window] : table().windows)
+        if (window->parent == parent)
+            found.push_back(window->handle);
+    return found;
+}
+
+bool class_has_windows(const WindowClass& window_class, const UserLock&) {
+    for (auto& [value, window] : table().windows)
+        if (window->window_class.get() == &window_class)
+            return true;
+    return false;
+}
+
+LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    WNDPROC proc{};
+    {
+        auto lock = lock_user();
+        auto window = find_window(hwnd, lock);
+        if (!window) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        proc = window->proc;
+    }
+    return proc ? proc(hwnd, message, wparam, lparam) : 0;
+}
+
+} // namespace velm::win32::user

@@ -1,0 +1,41 @@
+// The window table: HWND values name entries here, never memory, and are never reused, so a
+// destroyed window's handle fails cleanly everywhere.
+#pragma once
+
+#include "user32_lock.h"
+#include "window_class.h"
+#include "winuser.h"
+
+#include <memory>
+#include <vector>
+
+namespace velm::win32::user {
+
+struct Window {
+    HWND handle{};
+    std::shared_ptr<WindowClass> window_class;
+    DWORD thread_id = 0;
+    HINSTANCE instance{};
+    HWND parent{}; // HWND_MESSAGE for message-only windows
+    HMENU menu{};
+    WNDPROC proc{};
+    LONG_PTR user_data = 0;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    std::vector<unsigned char> extra; // the class's cbWndExtra bytes
+    bool destroying = false;
+};
+
+// All of these require the user lock.
+HWND insert_window(std::shared_ptr<Window> window, const UserLock& held);
+std::shared_ptr<Window> find_window(HWND hwnd, const UserLock& held);
+void erase_window(HWND hwnd, const UserLock& held);
+std::vector<HWND> windows_of_thread(DWORD thread_id, const UserLock& held);
+std::vector<HWND> children_of(HWND parent, const UserLock& held);
+bool class_has_windows(const WindowClass& window_class, const UserLock& held);
+
+// Calls the window's procedure without the lock; 0 with ERROR_INVALID_WINDOW_HANDLE when the
+// window is gone.
+LRESULT call_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+} // namespace velm::win32::user
