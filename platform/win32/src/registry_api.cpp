@@ -63,7 +63,8 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY p
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     KeyId key = 0;
-    return hand_out(detail::open_relative(hKey, lpSubKey, &key), key, phkResult);
+    LSTATUS result = detail::open_relative(hKey, lpSubKey, &key);
+    return hand_out(result, key, phkResult);
 }
 
 LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM,
