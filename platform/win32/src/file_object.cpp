@@ -2,6 +2,7 @@
 
 #include "file_errors.h"
 #include "fileapi.h"
+#include "synchapi.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,9 @@ BOOL FileObject::finish(OVERLAPPED* overlapped, LONGLONG offset, DWORD transferr
     if (overlapped) {
         overlapped->Internal = kStatusSuccess;
         overlapped->InternalHigh = transferred;
+        // The low bit of hEvent only keeps completion ports away; the event is still set.
+        if (auto event = reinterpret_cast<uintptr_t>(overlapped->hEvent) & ~uintptr_t(1))
+            SetEvent(reinterpret_cast<HANDLE>(event));
     }
     return TRUE;
 }

@@ -194,9 +194,13 @@ TEST_F(Files, OverlappedHandlesUseTheRecordsOffset) {
     ASSERT_TRUE(file.valid());
     OVERLAPPED ov{};
     ov.Offset = 4;
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     char text[4] = {};
     DWORD done = 0;
     ASSERT_TRUE(ReadFile(file.h, text, 3, &done, &ov));
+    EXPECT_EQ(WaitForSingleObject(ov.hEvent, 0), WAIT_OBJECT_0); // completed at once
+    CloseHandle(ov.hEvent);
+    ov.hEvent = nullptr;
     EXPECT_EQ(std::string(text, 3), "456");
     EXPECT_EQ(ov.Internal, 0u);
     EXPECT_EQ(ov.InternalHigh, 3u);
