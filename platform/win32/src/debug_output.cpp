@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velm::win32 {
@@ -36,9 +37,15 @@ void write_all(int fd, std::string_view text) {
     }
 }
 
-// With the sink locked: the file for `setting`, opened for appending when it changed.
+bool removed(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) != 0 || st.st_nlink == 0;
+}
+
+// With the sink locked: the file for `setting`, opened for appending when the setting changed
+// or the file was removed.
 int file_for(Sink& s, const char* setting) {
-    if (s.fd < 0 || s.file_setting != setting) {
+    if (s.fd < 0 || s.file_setting != setting || removed(s.fd)) {
         if (s.fd >= 0)
             close(s.fd);
         s.file_setting = setting;
