@@ -17,7 +17,8 @@
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 
-typedef INT_PTR(WINAPI* FARPROC)(void);
+/* The generic function type, so that casting it to the real type draws no warning. */
+typedef void(WINAPI* FARPROC)(void);
 
 /* Exports a module's DllMain under the name the loader looks for. */
 #define VELM_DLL_ENTRY(dll_main)                                                                   \

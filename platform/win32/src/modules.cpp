@@ -12,6 +12,7 @@
 #include <link.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 
 namespace velm::win32 {
@@ -30,6 +31,8 @@ struct LoadedModule {
 struct ModuleTable {
     std::recursive_mutex lock; // a module's hook may load or free other modules
     std::map<uintptr_t, LoadedModule> loaded;
+    // Modules this table detached that stayed mapped: loading one again is a new load.
+    std::set<uintptr_t> detached;
 };
 
 ModuleTable& table() {
@@ -99,12 +102,14 @@ HMODULE load(std::u16string_view name) {
         dlclose(opened.handle);
         return as_module(base);
     }
-    auto entry = opened.was_mapped
-                     ? nullptr
-                     : reinterpret_cast<DllEntry>(own_symbol(opened.handle, base, "VelmDllMain"));
+    bool new_load = !opened.was_mapped || t.detached.erase(base) > 0;
+    auto entry = new_load
+                     ? reinterpret_cast<DllEntry>(own_symbol(opened.handle, base, "VelmDllMain"))
+                     : nullptr;
     t.loaded[base] = LoadedModule{opened.handle, 1, entry};
     if (entry && !entry(as_module(base), DLL_PROCESS_ATTACH, nullptr)) {
         t.loaded.erase(base);
+        t.detached.insert(base);
         dlclose(opened.handle);
         SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
@@ -197,8 +202,10 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
         return TRUE;
     LoadedModule module = it->second;
     t.loaded.erase(it);
-    if (module.entry)
+    if (module.entry) {
         module.entry(hLibModule, DLL_PROCESS_DETACH, nullptr);
+        t.detached.insert(base);
+    }
     dlclose(module.handle);
     return TRUE;
 }
