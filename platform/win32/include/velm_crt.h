@@ -38,7 +38,8 @@ typedef int errno_t;
 
 #ifdef __cplusplus
 /* Narrow formatting. _vsnprintf/_snprintf: at most count characters; -1 and no terminator when
- * the text does not fit; the length and no terminator when it fits exactly. */
+ * the text does not fit; the length and no terminator when it fits exactly; the length needed
+ * for a NULL buffer of count 0. */
 VELM_API int _vsnprintf(char* buffer, size_t count, const char* format, va_list args);
 VELM_API int _snprintf(char* buffer, size_t count, const char* format, ...);
 /* sprintf_s: a text that does not fit empties the buffer, sets errno ERANGE and returns -1. */
