@@ -31,9 +31,13 @@ struct Source {
     const uint8_t* line(int64_t i) const { return base + static_cast<uint64_t>(i) * line_bytes; }
 };
 
-template <class LineFn> void for_each_line(const LineMap& map, LineFn&& fn) {
+// Pictures below this many pixels are not worth waking the worker threads for.
+constexpr int64_t kParallelPixels = 1 << 16;
+
+template <class LineFn> void for_each_line(const LineMap& map, int width, LineFn&& fn) {
     const int64_t n = map.source_lines;
-#pragma omp parallel for schedule(static)
+    const bool parallel = n * width >= kParallelPixels;
+#pragma omp parallel for schedule(static) if (parallel)
     for (int64_t i = 0; i < n; ++i)
         fn(i, map.out_line(i));
 }
@@ -64,8 +68,9 @@ BYTE decode_10bit(const Picture& p, const Source& src, const Target& dst, DWORD 
     const size_t samples = 2 * static_cast<size_t>(p.width);
     const LineMap map = converted_lines(p);
     if (out_code == 0) {
-        for_each_line(
-            map, [&](int64_t i, int64_t k) { unpack_line_10(src.line(i), samples, dst.line(k)); });
+        for_each_line(map, p.width, [&](int64_t i, int64_t k) {
+            unpack_line_10(src.line(i), samples, dst.line(k));
+        });
         return ORVSDI_STATUS_OK;
     }
     WorkerLines lines(2 * samples);
@@ -74,7 +79,7 @@ BYTE decode_10bit(const Picture& p, const Source& src, const Target& dst, DWORD 
     if (out_code == 1) {
         const IppiSize row{static_cast<int>(samples), 1};
         const int step = static_cast<int>(2 * samples);
-        for_each_line(map, [&](int64_t i, int64_t k) {
+        for_each_line(map, p.width, [&](int64_t i, int64_t k) {
             auto* work = reinterpret_cast<Ipp16u*>(lines.mine());
             unpack_line_10(src.line(i), samples, lines.mine());
             ippiLShiftC_16u_C1IR(6, work, step, row);
@@ -85,7 +90,7 @@ BYTE decode_10bit(const Picture& p, const Source& src, const Target& dst, DWORD 
     BgrConverter conv;
     if (!make_bgr_converter(csc, lut, 10, conv))
         return no_memory(sizeof(ColorTables));
-    for_each_line(map, [&](int64_t i, int64_t k) {
+    for_each_line(map, p.width, [&](int64_t i, int64_t k) {
         unpack_line_10(src.line(i), samples, lines.mine());
         convert_line(conv, reinterpret_cast<const uint16_t*>(lines.mine()), p.width, dst.line(k));
     });
@@ -97,7 +102,7 @@ BYTE convert_8bit(const Picture& p, const Source& src, const Target& dst, const 
     BgrConverter conv;
     if (!make_bgr_converter(csc, lut, 8, conv))
         return no_memory(sizeof(ColorTables));
-    for_each_line(converted_lines(p), [&](int64_t i, int64_t k) {
+    for_each_line(converted_lines(p), p.width, [&](int64_t i, int64_t k) {
         convert_line(conv, src.line(i), p.width, dst.line(k));
     });
     return ORVSDI_STATUS_OK;
@@ -108,7 +113,7 @@ BYTE copy_lines(const Picture& p, const Source& src, const Target& dst, DWORD pi
     if (p.width == 0)
         return ORVSDI_STATUS_OK;
     const int src_step = static_cast<int>(src.line_bytes);
-    for_each_line(copied_lines(p), [&](int64_t i, int64_t k) {
+    for_each_line(copied_lines(p), p.width, [&](int64_t i, int64_t k) {
         if (pixel_format == PIXEL_FORMAT_YCRCB_16BIT) {
             ippiCopy_16u_C1R(reinterpret_cast<const Ipp16u*>(src.line(i)), src_step,
                              reinterpret_cast<Ipp16u*>(dst.line(k)), src_step, {p.width, 1});

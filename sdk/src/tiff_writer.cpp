@@ -1,0 +1,83 @@
+#include "tiff_writer.h"
+#include "ippi.h"
+
+#include <memory>
+#include <tiffio.h>
+
+namespace orvsdi {
+
+namespace {
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+class TagWriter {
+public:
+    TagWriter(const log::Site& site, TIFF* tif) : site_(site), tif_(tif) {}
+
+    template <class... Values> bool set(const char* text, uint32_t tag, Values... values) {
+        const int result = TIFFSetField(tif_, tag, values...);
+        if (result != 1)
+            failed(text, result);
+        return result == 1;
+    }
+    void failed(const char* text, int result) {
+        log::record(site_, log::kError, ORVSDI_STATUS_FAILED, u"Can't save TIFF file: %hs = %d",
+                    text, result);
+        status_ = ORVSDI_STATUS_FAILED;
+    }
+    BYTE status() const { return status_; }
+
+private:
+    const log::Site& site_;
+    TIFF* tif_;
+    BYTE status_ = ORVSDI_STATUS_OK;
+};
+
+void bgr_to_rgb(DecodedFrame& frame) {
+    static const int kOrder[3] = {2, 1, 0};
+    ippiSwapChannels_8u_C3IR(frame.data(), frame.stride(), {frame.width(), frame.height()}, kOrder);
+}
+
+void write_lines(TIFF* tif, TagWriter& tags, const DecodedFrame& frame) {
+    for (int row = 0; row < frame.height(); ++row) {
+        const int result = TIFFWriteScanline(tif, frame.line(row), static_cast<uint32_t>(row), 0);
+        if (result != 1) {
+            tags.failed("TIFFWriteScanline(tif, unpackedPixels+strideSize*row, row)", result);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+BYTE write_tiff(const log::Site& site, const std::string& utf8_path, DecodedFrame& frame) {
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(utf8_path.c_str(), "w"));
+    if (!tif) {
+        log::record(site, log::kError, ORVSDI_STATUS_FAILED, u"Can't create TIFF file");
+        return ORVSDI_STATUS_FAILED;
+    }
+    TagWriter tags(site, tif.get());
+    if (!tags.set("TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)",
+                  TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG))
+        return tags.status();
+    const bool photometric = tags.set("TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)",
+                                      TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    const bool samples = tags.set("tifferr = TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL,3)",
+                                  TIFFTAG_SAMPLESPERPIXEL, 3);
+    const bool bits =
+        tags.set("TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE,8)", TIFFTAG_BITSPERSAMPLE, 8);
+    if (photometric && samples && bits)
+        bgr_to_rgb(frame);
+    tags.set("TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE)", TIFFTAG_COMPRESSION,
+             COMPRESSION_NONE);
+    tags.set("TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, cameraData->CameraStatus.Width)",
+             TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(frame.width()));
+    write_lines(tif.get(), tags, frame);
+    if (TIFFFlush(tif.get()) != 1)
+        tags.failed("TIFFClose(tif)", 0);
+    return tags.status();
+}
+
+} // namespace orvsdi
