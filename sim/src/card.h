@@ -102,6 +102,7 @@ private:
 
     // Card time (card_events.cpp).
     Event process_next_event();
+    bool step_until(unsigned count, bool (*counts)(const Event&));
     void apply(const ScheduledAction& action);
     void schedule_faults();
     void set_input(bool locked, const VideoStandard* standard);

@@ -129,27 +129,23 @@ bool Card::change_standard(std::string_view name, uint64_t gap_frames) {
     return true;
 }
 
-bool Card::step(unsigned frames) {
+bool Card::step_until(unsigned count, bool (*counts)(const Event&)) {
     if (!config_.stepped) {
         return false;
     }
     std::lock_guard events(event_mutex_);
-    for (unsigned done = 0; done < frames;) {
-        Event e = process_next_event();
-        done += e.kind == Event::video && e.frame_end;
+    for (unsigned done = 0; done < count;) {
+        done += counts(process_next_event());
     }
     return true;
 }
 
+bool Card::step(unsigned frames) {
+    return step_until(frames, [](const Event& e) { return e.kind == Event::video && e.frame_end; });
+}
+
 bool Card::step_audio_blocks(unsigned blocks) {
-    if (!config_.stepped) {
-        return false;
-    }
-    std::lock_guard events(event_mutex_);
-    for (unsigned done = 0; done < blocks;) {
-        done += process_next_event().kind == Event::audio;
-    }
-    return true;
+    return step_until(blocks, [](const Event& e) { return e.kind == Event::audio; });
 }
 
 bool Card::step_to_signal_event() {

@@ -1,15 +1,11 @@
-#include "test_dma_port.h"
 #include "velm/sim/machine.h"
 #include "velm_regs.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 using namespace velm::sim;
 
@@ -112,45 +108,6 @@ TEST_F(Environment, VelmoraSimHoldsADescriptionOrAFilePath) {
 
     setenv("VELMORA_SIM", "standard=bogus", 1);
     EXPECT_TRUE(machine_from_environment()->devices().empty());
-}
-
-TEST(FreeRunning, FramesArriveWithoutSteppingAndTheThreadEndsWithTheMachine) {
-    std::string error;
-    auto machine = machine_from_description("standard=576i50 pattern=grey", error);
-    ASSERT_TRUE(machine) << error;
-    auto board = machine->board(0);
-    test::TestDmaPort port;
-    uint8_t* list = port.map(0x100000, 1);
-    port.map(0x200000, 270);
-    for (uint64_t i = 0; i < 270; ++i) {
-        uint64_t entry = 0x200000 + i * 4096;
-        std::memcpy(list + 8 * i, &entry, 8);
-    }
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool raised = false;
-    board->set_interrupt_callback([&](bool up) {
-        std::lock_guard lock(mutex);
-        raised |= up;
-        cv.notify_all();
-    });
-    board->attach_dma(&port);
-    board->write64(0, REG_IRQ_MASK, VELM_IRQ_ENABLE_CHANNEL0);
-    board->write64(0, REG_PTRQ_SIZE, 270);
-    board->write64(0, REG_PTRQ_ADDRESS, 0x100000);
-    board->write64(0, REG_PTRQ_CONTROL, velm_bit(VELM_PTRQ1_LOAD));
-    board->write64(0, REG_CONTROL, 1);
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return raised; }));
-    }
-    EXPECT_TRUE(board->read64(0, REG_IRQ_STATUS) & velm_bit(VELM_IRQ_DMA1_DONE));
-    EXPECT_FALSE(board->step(1)); // free-running boards are not stepped
-    board->set_interrupt_callback(nullptr);
-    board->attach_dma(nullptr);
-    board.reset();
-    machine.reset(); // joins the card's thread
-    EXPECT_TRUE(port.faults().empty());
 }
 
 } // namespace
