@@ -37,10 +37,10 @@ HWND add_window(const WindowRequest& r) {
     window->instance = r.instance;
     window->parent = r.parent;
     window->menu = r.menu;
-    window->proc = window_class->proc;
+    window->proc = window_class->info.lpfnWndProc;
     window->style = r.style;
     window->ex_style = r.ex_style;
-    window->extra.resize(static_cast<size_t>(window_class->window_extra));
+    window->extra.resize(static_cast<size_t>(window_class->info.cbWndExtra));
     return insert_window(std::move(window), lock);
 }
 

@@ -40,7 +40,7 @@ bool names(const WindowClass& c, LPCWSTR name) {
 
 std::shared_ptr<WindowClass> find_exact(LPCWSTR name, HINSTANCE instance) {
     for (auto& c : class_table().classes)
-        if (c->instance == instance && names(*c, name))
+        if (c->info.hInstance == instance && names(*c, name))
             return c;
     return nullptr;
 }
@@ -67,35 +67,14 @@ bool valid_class(const WNDCLASSEXW& wc) {
 
 std::shared_ptr<WindowClass> make_class(const WNDCLASSEXW& wc) {
     auto c = std::make_shared<WindowClass>();
+    c->info = wc;
     c->name = wview(wc.lpszClassName);
-    c->has_menu_name = wc.lpszMenuName != nullptr;
-    if (c->has_menu_name && !IS_INTRESOURCE(wc.lpszMenuName))
+    c->info.lpszClassName = c->name.c_str();
+    if (wc.lpszMenuName && !IS_INTRESOURCE(wc.lpszMenuName)) {
         c->menu_name = wview(wc.lpszMenuName);
-    c->instance = wc.hInstance;
-    c->style = wc.style;
-    c->proc = wc.lpfnWndProc;
-    c->class_extra = wc.cbClsExtra;
-    c->window_extra = wc.cbWndExtra;
-    c->icon = wc.hIcon;
-    c->small_icon = wc.hIconSm;
-    c->cursor = wc.hCursor;
-    c->background = wc.hbrBackground;
+        c->info.lpszMenuName = c->menu_name.c_str();
+    }
     return c;
-}
-
-void fill_info(const WindowClass& c, LPCWSTR asked_name, WNDCLASSEXW* out) {
-    out->cbSize = sizeof(WNDCLASSEXW);
-    out->style = c.style;
-    out->lpfnWndProc = c.proc;
-    out->cbClsExtra = c.class_extra;
-    out->cbWndExtra = c.window_extra;
-    out->hInstance = c.instance;
-    out->hIcon = c.icon;
-    out->hCursor = c.cursor;
-    out->hbrBackground = c.background;
-    out->lpszMenuName = c.has_menu_name ? c.menu_name.c_str() : nullptr;
-    out->lpszClassName = asked_name;
-    out->hIconSm = c.small_icon;
 }
 
 } // namespace
@@ -104,7 +83,7 @@ std::shared_ptr<WindowClass> find_class(LPCWSTR name, HINSTANCE instance, const 
     if (auto c = find_exact(name, instance))
         return c;
     for (auto& c : class_table().classes)
-        if ((c->style & CS_GLOBALCLASS) && names(*c, name))
+        if ((c->info.style & CS_GLOBALCLASS) && names(*c, name))
             return c;
     return nullptr;
 }
@@ -167,6 +146,7 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEX
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    fill_info(*c, lpszClass, lpwcx);
+    *lpwcx = c->info;
+    lpwcx->lpszClassName = lpszClass;
     return c->atom;
 }

@@ -13,16 +13,7 @@ struct WindowClass {
     ATOM atom = 0;
     std::u16string name;
     std::u16string menu_name;
-    bool has_menu_name = false;
-    HINSTANCE instance{};
-    UINT style = 0;
-    WNDPROC proc{};
-    int class_extra = 0;
-    int window_extra = 0;
-    HICON icon{};
-    HICON small_icon{};
-    HCURSOR cursor{};
-    HBRUSH background{};
+    WNDCLASSEXW info{}; // as registered; its strings point to the copies above
 };
 
 // The class CreateWindowExW uses: the one registered by `instance`, else a global class.

@@ -216,6 +216,31 @@ TEST(SendMessage, TimeOutWithdrawsTheMessage) {
     EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 2})); // the timed-out message never ran
 }
 
+TEST(SendMessage, BlockingSenderRunsNoIncomingMessages) {
+    std::vector<UINT> main_seen;
+    Handler main_handler = recorder(&main_seen);
+    HWND main_hwnd = make_window(&main_handler);
+    DWORD inner_error = 0;
+    Handler worker_handler = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m != WM_USER + 1)
+            return DefWindowProcW(h, m, w, l);
+        DWORD_PTR ignored = 0;
+        LRESULT sent = SendMessageTimeoutW(main_hwnd, WM_USER + 2, 0, 0, SMTO_NORMAL, 50, &ignored);
+        inner_error = GetLastError();
+        return sent ? 1 : 2;
+    };
+    LoopThread worker(&worker_handler);
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(worker.hwnd, WM_USER + 1, 0, 0, SMTO_BLOCK, 60000, &result));
+    EXPECT_EQ(result, 2u); // the blocked sender did not answer the worker's message
+    EXPECT_EQ(inner_error, DWORD(ERROR_TIMEOUT));
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_TRUE(main_seen.empty()); // and the withdrawn message never runs later
+    worker.quit_and_join();
+    DestroyWindow(main_hwnd);
+}
+
 TEST(SendMessage, ReceiverThreadEndingAnswersTheSender) {
     Handler handler;
     Flag queued;

@@ -63,10 +63,13 @@ HWND make_window(Log* log, HWND parent = HWND_MESSAGE) {
 
 TEST(WindowClasses, RegisterLookUpAndUnregister) {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(uintptr_t(0x1000));
+    std::u16string menu = u"MainMenu";
     auto wc = class_info(u"Qarn_ClassTest", DefWindowProcW);
     wc.hInstance = instance;
+    wc.lpszMenuName = menu.c_str();
     ATOM atom = RegisterClassExW(&wc);
     ASSERT_NE(atom, 0);
+    menu[0] = u'X'; // the class keeps its own copy
 
     SetLastError(0);
     EXPECT_EQ(RegisterClassExW(&wc), 0);
@@ -76,6 +79,7 @@ TEST(WindowClasses, RegisterLookUpAndUnregister) {
     EXPECT_EQ(GetClassInfoExW(instance, u"qarn_classtest", &info), atom); // names ignore case
     EXPECT_EQ(info.lpfnWndProc, &DefWindowProcW);
     EXPECT_EQ(info.hInstance, instance);
+    EXPECT_EQ(std::u16string(info.lpszMenuName), u"MainMenu");
     EXPECT_TRUE(GetClassInfoExW(instance, MAKEINTATOM(atom), &info));
 
     // The class belongs to its module instance.
