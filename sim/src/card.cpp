@@ -79,13 +79,18 @@ unsigned Card::channel_of_window(size_t window) const {
     return window < window_channel_.size() ? window_channel_[window] : kNoChannel;
 }
 
+// An aligned 64-bit access that lies inside an existing window.
+bool Card::valid_access(size_t window, uint64_t offset) const {
+    return window < config_.windows.size() && offset % 8 == 0 && offset < config_.windows[window] &&
+           config_.windows[window] - offset >= 8;
+}
+
 uint64_t Card::read64(size_t window, uint64_t offset) {
     std::lock_guard lock(mutex_);
     if (removed_ || !powered_) {
         return ~uint64_t(0);
     }
-    if (window >= config_.windows.size() || offset % 8 != 0 ||
-        offset + 8 > config_.windows[window]) {
+    if (!valid_access(window, offset)) {
         ++board_counters_.bad_accesses;
         return ~uint64_t(0);
     }
@@ -100,8 +105,7 @@ void Card::write64(size_t window, uint64_t offset, uint64_t value) {
         if (removed_ || !powered_) {
             return;
         }
-        if (window >= config_.windows.size() || offset % 8 != 0 ||
-            offset + 8 > config_.windows[window]) {
+        if (!valid_access(window, offset)) {
             ++board_counters_.bad_accesses;
             return;
         }

@@ -80,6 +80,7 @@ private:
 
     // Registers (card_registers.cpp); all under mutex_.
     unsigned channel_of_window(size_t window) const;
+    bool valid_access(size_t window, uint64_t offset) const;
     uint64_t read_register(unsigned channel, uint64_t offset);
     void write_register(unsigned channel, uint64_t offset, uint64_t value);
     uint64_t irq_status(unsigned channel) const;

@@ -99,7 +99,9 @@ TEST(Registers, OneWindowCardHasNoSecondWindowAndInertExtraBars) {
     EXPECT_EQ(card.read(2, REG_IRQ_MASK), ~uint64_t(0));     // no such BAR
     EXPECT_EQ(card.read(0, 0x1004), ~uint64_t(0));           // outside the window
     EXPECT_EQ(card.read(0, REG_IRQ_MASK + 4), ~uint64_t(0)); // misaligned
-    EXPECT_EQ(card.board->board_counters().bad_accesses, 3u);
+    EXPECT_EQ(card.read(0, ~uint64_t(7)), ~uint64_t(0));     // far outside, aligned
+    card.write(0, ~uint64_t(7), 0);
+    EXPECT_EQ(card.board->board_counters().bad_accesses, 5u);
     // Without the UART its registers and interrupt bits stay silent.
     card.write(0, REG_UART_DATA, 'x');
     EXPECT_EQ(card.read(0, REG_UART_DIVISOR), 0u);
