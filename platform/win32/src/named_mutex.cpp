@@ -69,29 +69,28 @@ public:
     }
 
     bool is_shared() const override { return true; }
-    bool ready_for(DWORD tid) const override { return owner_ == tid; }
+    bool ready_for(DWORD tid) const override { return owned_by(tid); }
 
     Take try_take(DWORD tid) override {
-        if (owner_ == tid) {
-            ++count_;
+        if (owned_by(tid)) {
+            take_again();
             return Take::taken;
         }
         return took(tid, pthread_mutex_trylock(segment_->mutex()));
     }
 
     void untake(DWORD tid) override {
-        if (--count_ > 0)
-            return;
-        if (last_abandoned_)
-            segment_->abandoned() = 1;
-        give_up(tid);
+        if (levels() == 1 && last_abandoned_)
+            segment_->abandoned() = 1; // the next taker is told again
+        std::shared_ptr<Ownable> reference;
+        give_back(tid, reference);
     }
 
     DWORD wait_alone(DWORD tid, DWORD timeout_ms) override {
         {
             std::lock_guard lock(dispatcher_lock());
-            if (owner_ == tid) {
-                ++count_;
+            if (owned_by(tid)) {
+                take_again();
                 return WAIT_OBJECT_0;
             }
         }
@@ -111,24 +110,6 @@ public:
         return WAIT_FAILED;
     }
 
-    DWORD release(DWORD tid) override {
-        std::shared_ptr<Ownable> reference;
-        std::lock_guard lock(dispatcher_lock());
-        if (owner_ != tid)
-            return ERROR_NOT_OWNER;
-        if (--count_ > 0)
-            return ERROR_SUCCESS;
-        reference = give_up(tid);
-        return ERROR_SUCCESS;
-    }
-
-    void abandon(DWORD) override {
-        segment_->abandoned() = 1;
-        owner_ = 0;
-        count_ = 0;
-        pthread_mutex_unlock(segment_->mutex());
-    }
-
 private:
     // With the dispatcher lock held, after a lock attempt that returned `rc`.
     Take took(DWORD tid, int rc) {
@@ -136,30 +117,20 @@ private:
             pthread_mutex_consistent(segment_->mutex());
         else if (rc != 0)
             return Take::not_ready;
-        bool abandoned = rc == EOWNERDEAD || segment_->abandoned() != 0;
+        last_abandoned_ = rc == EOWNERDEAD || segment_->abandoned() != 0;
         segment_->abandoned() = 0;
-        owner_ = tid;
-        count_ = 1;
-        last_abandoned_ = abandoned;
-        note_owned(tid, self());
-        return abandoned ? Take::abandoned : Take::taken;
+        take_first(tid);
+        return last_abandoned_ ? Take::abandoned : Take::taken;
     }
 
-    // With the dispatcher lock held; returns the ownership list's reference for the caller to
-    // drop after unlocking.
-    std::shared_ptr<Ownable> give_up(DWORD tid) {
-        owner_ = 0;
-        count_ = 0;
-        auto reference = note_released(tid, this);
+    void on_released() override { pthread_mutex_unlock(segment_->mutex()); }
+    void on_abandoned() override {
+        segment_->abandoned() = 1;
         pthread_mutex_unlock(segment_->mutex());
-        return reference;
     }
 
     std::unique_ptr<MutexSegment> segment_;
-    // Guarded by the dispatcher lock.
-    DWORD owner_ = 0;
-    DWORD count_ = 0;
-    bool last_abandoned_ = false;
+    bool last_abandoned_ = false; // guarded by the dispatcher lock
 };
 
 struct Registry {

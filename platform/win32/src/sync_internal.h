@@ -16,18 +16,33 @@ namespace velm::win32 {
 
 std::condition_variable& dispatcher_cv();
 
-// An object a thread owns (a mutex): released by its owner, abandoned when the owner ends.
+// A mutex: owned by one thread at a time, recursively; released by its owner, abandoned when
+// the owner ends. Owner and count are guarded by the dispatcher lock.
 class Ownable : public Waitable {
 public:
     // ERROR_SUCCESS, or ERROR_NOT_OWNER when `tid` does not own it.
-    virtual DWORD release(DWORD tid) = 0;
+    DWORD release(DWORD tid);
     // On the ending owner thread, with the dispatcher lock held.
-    virtual void abandon(DWORD tid) = 0;
+    void abandon(DWORD tid);
 
 protected:
-    std::shared_ptr<Ownable> self() {
-        return std::static_pointer_cast<Ownable>(shared_from_this());
-    }
+    // The rest run with the dispatcher lock held.
+    bool owned_by(DWORD tid) const { return owner_ == tid; }
+    bool unowned() const { return owner_ == 0; }
+    void take_again() { ++count_; }
+    void take_first(DWORD tid);
+    // Gives up one level of `tid`'s ownership; true when it was the last. The ownership list's
+    // reference moves to `reference`, for the caller to drop after unlocking.
+    bool give_back(DWORD tid, std::shared_ptr<Ownable>& reference);
+    DWORD levels() const { return count_; }
+
+    // Ownership has ended by a release, or by the end of the owner thread.
+    virtual void on_released() = 0;
+    virtual void on_abandoned() = 0;
+
+private:
+    DWORD owner_ = 0;
+    DWORD count_ = 0;
 };
 
 // With the dispatcher lock held: `tid` took `object` / gave it up.
@@ -43,6 +58,8 @@ std::shared_ptr<Waitable> lookup_waitable(HANDLE handle);
 // A kernel-object name without its "Global\" or "Local\" prefix. Sets the last error and returns
 // nullopt for names Windows refuses (another backslash, longer than MAX_PATH).
 std::optional<std::u16string> object_name(std::u16string_view name);
+// The same for the Open functions, which need a name (ERROR_INVALID_PARAMETER without one).
+std::optional<std::u16string> required_object_name(const WCHAR* name);
 
 // The in-process namespace of named events and semaphores: the live object called `name`, or
 // the one `make` returns, registered under that name. `existed` tells which.
@@ -77,11 +94,7 @@ template <class T, class Make> HANDLE create_object_handle(const WCHAR* name, Ma
 
 // OpenEvent and the like: a new handle to the named object of type T.
 template <class T> HANDLE open_object_handle(const WCHAR* name) {
-    if (!name) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto key = object_name(wview(name));
+    auto key = required_object_name(name);
     if (!key)
         return nullptr;
     auto object = find_named(*key);

@@ -4,52 +4,29 @@
 
 #include "velm/win32/threads.h"
 
+#include <utility>
+
 namespace velm::win32 {
 namespace {
 
 class Mutex final : public Ownable {
 public:
-    bool ready_for(DWORD tid) const override { return owner_ == 0 || owner_ == tid; }
+    bool ready_for(DWORD tid) const override { return unowned() || owned_by(tid); }
 
     bool take(DWORD tid) override {
-        if (owner_ == tid) {
-            ++count_;
+        if (owned_by(tid)) {
+            take_again();
             return false;
         }
-        owner_ = tid;
-        count_ = 1;
-        note_owned(tid, self());
-        bool abandoned = abandoned_;
-        abandoned_ = false;
-        return abandoned;
-    }
-
-    DWORD release(DWORD tid) override {
-        std::shared_ptr<Ownable> reference;
-        {
-            std::lock_guard lock(dispatcher_lock());
-            if (owner_ != tid)
-                return ERROR_NOT_OWNER;
-            if (--count_ > 0)
-                return ERROR_SUCCESS;
-            owner_ = 0;
-            reference = note_released(tid, this);
-        }
-        notify_waiters();
-        return ERROR_SUCCESS;
-    }
-
-    void abandon(DWORD) override {
-        owner_ = 0;
-        count_ = 0;
-        abandoned_ = true;
+        take_first(tid);
+        return std::exchange(abandoned_, false);
     }
 
 private:
-    // Guarded by the dispatcher lock.
-    DWORD owner_ = 0;
-    DWORD count_ = 0;
-    bool abandoned_ = false;
+    void on_released() override {}
+    void on_abandoned() override { abandoned_ = true; }
+
+    bool abandoned_ = false; // guarded by the dispatcher lock
 };
 
 std::shared_ptr<Ownable> new_local_mutex(bool initial_owner) {
@@ -93,11 +70,7 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
 }
 
 HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR lpName) {
-    if (!lpName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto name = object_name(wview(lpName));
+    auto name = required_object_name(lpName);
     if (!name)
         return nullptr;
     bool existed = false;

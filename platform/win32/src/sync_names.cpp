@@ -48,6 +48,14 @@ std::optional<std::u16string> object_name(std::u16string_view name) {
     return std::u16string(name);
 }
 
+std::optional<std::u16string> required_object_name(const WCHAR* name) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    return object_name(wview(name));
+}
+
 std::shared_ptr<Waitable> find_or_add_named(const std::u16string& name,
                                             const std::function<std::shared_ptr<Waitable>()>& make,
                                             bool& existed) {

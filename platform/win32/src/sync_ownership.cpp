@@ -18,6 +18,40 @@ std::unordered_map<DWORD, OwnedList>& owned() {
 
 } // namespace
 
+DWORD Ownable::release(DWORD tid) {
+    std::shared_ptr<Ownable> reference;
+    {
+        std::lock_guard lock(dispatcher_lock());
+        if (owner_ != tid)
+            return ERROR_NOT_OWNER;
+        if (!give_back(tid, reference))
+            return ERROR_SUCCESS;
+    }
+    notify_waiters();
+    return ERROR_SUCCESS;
+}
+
+void Ownable::abandon(DWORD) {
+    owner_ = 0;
+    count_ = 0;
+    on_abandoned();
+}
+
+void Ownable::take_first(DWORD tid) {
+    owner_ = tid;
+    count_ = 1;
+    note_owned(tid, std::static_pointer_cast<Ownable>(shared_from_this()));
+}
+
+bool Ownable::give_back(DWORD tid, std::shared_ptr<Ownable>& reference) {
+    if (--count_ > 0)
+        return false;
+    owner_ = 0;
+    reference = note_released(tid, this);
+    on_released();
+    return true;
+}
+
 void note_owned(DWORD tid, std::shared_ptr<Ownable> object) {
     owned()[tid].push_back(std::move(object));
 }

@@ -47,19 +47,21 @@ DWORD build_number(WindowsVersion v) {
     return 0;
 }
 
-template <class Info> BOOL fill_version(Info* info, size_t plain_size, size_t ex_size) {
-    if (!info ||
-        (info->dwOSVersionInfoSize != plain_size && info->dwOSVersionInfoSize != ex_size)) {
+// GetVersionEx on either structure, plain or extended, narrow or wide.
+template <class Info, class InfoEx> BOOL get_version(Info* info) {
+    DWORD size = info ? info->dwOSVersionInfoSize : 0;
+    if (size != sizeof(Info) && size != sizeof(InfoEx)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    DWORD size = info->dwOSVersionInfoSize;
     memset(reinterpret_cast<char*>(info) + sizeof(DWORD), 0, size - sizeof(DWORD));
     WindowsVersion v = windows_version();
     info->dwMajorVersion = v.major;
     info->dwMinorVersion = v.minor;
     info->dwBuildNumber = build_number(v);
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    if (size == sizeof(InfoEx))
+        reinterpret_cast<InfoEx*>(info)->wProductType = VER_NT_WORKSTATION;
     return TRUE;
 }
 
@@ -86,19 +88,9 @@ WindowsVersion windows_version() {
 using namespace velm::win32;
 
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW lpVersionInformation) {
-    if (!fill_version(lpVersionInformation, sizeof(OSVERSIONINFOW), sizeof(OSVERSIONINFOEXW)))
-        return FALSE;
-    if (lpVersionInformation->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXW))
-        reinterpret_cast<LPOSVERSIONINFOEXW>(lpVersionInformation)->wProductType =
-            VER_NT_WORKSTATION;
-    return TRUE;
+    return get_version<OSVERSIONINFOW, OSVERSIONINFOEXW>(lpVersionInformation);
 }
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation) {
-    if (!fill_version(lpVersionInformation, sizeof(OSVERSIONINFOA), sizeof(OSVERSIONINFOEXA)))
-        return FALSE;
-    if (lpVersionInformation->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA))
-        reinterpret_cast<LPOSVERSIONINFOEXA>(lpVersionInformation)->wProductType =
-            VER_NT_WORKSTATION;
-    return TRUE;
+    return get_version<OSVERSIONINFOA, OSVERSIONINFOEXA>(lpVersionInformation);
 }
