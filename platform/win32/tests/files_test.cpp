@@ -87,8 +87,9 @@ TEST_F(Files, CreationDispositionsAndTheirLastErrors) {
         Handle file(open(u"C:\\f.txt", GENERIC_READ | GENERIC_WRITE, 0, tc.disposition));
         EXPECT_EQ(file.valid(), tc.opens);
         EXPECT_EQ(GetLastError(), tc.error);
-        if (tc.opens || tc.exists)
+        if (tc.opens || tc.exists) {
             EXPECT_EQ(fs::file_size(c("f.txt")), tc.size_after);
+        }
     }
     for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(CREATE_NEW)}) {
         Handle file(open(u"C:\\missing\\f.txt", GENERIC_READ, 0, disposition));
@@ -119,8 +120,9 @@ TEST_F(Files, ShareModesBetweenHandles) {
         ASSERT_TRUE(first.valid());
         Handle second(open(u"C:\\log.txt", tc.access2, tc.share2, OPEN_EXISTING));
         EXPECT_EQ(second.valid(), tc.second_opens) << tc.access1 << " " << tc.share1;
-        if (!tc.second_opens)
+        if (!tc.second_opens) {
             EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+        }
     }
     {
         Handle held(open(u"C:\\log.txt", R, SR | SW, OPEN_EXISTING));
@@ -308,8 +310,9 @@ TEST_F(Files, FindFirstFileMatchesWildcards) {
             names.insert(data.cFileName);
             bool dir = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
             EXPECT_EQ(dir, directories.count(data.cFileName) == 1);
-            if (!dir)
+            if (!dir) {
                 EXPECT_EQ(data.nFileSizeLow, 5u);
+            }
         } while (FindNextFileW(find, &data));
         EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
         EXPECT_TRUE(FindClose(find));
