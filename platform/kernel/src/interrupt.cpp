@@ -1,0 +1,155 @@
+// Framework interrupts on the card's level-triggered line: an interrupt thread runs the ISR under
+// the interrupt lock while the line is asserted and the interrupt enabled, re-evaluating the line
+// after each ISR; the DPC runs on the device's DPC thread, under the device lock when serialised.
+#include "interrupt.h"
+
+#include "irql.h"
+#include "pnp.h"
+
+#include "velm/sim/bus.h"
+
+#include <chrono>
+
+namespace velm::kernel {
+
+Interrupt::~Interrupt() {
+    disconnect();
+}
+
+void Interrupt::teardown() {
+    disconnect();
+}
+
+void Interrupt::line_changed() {
+    {
+        std::lock_guard guard(line_mutex_);
+        changed_ = true;
+    }
+    line_cv_.notify_all();
+}
+
+void Interrupt::connect(sim::PciDevice* pci) {
+    pci_ = pci;
+    stop_ = false;
+    changed_ = true;
+    thread_ = std::thread([this] { run(); });
+}
+
+void Interrupt::disconnect() {
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard guard(line_mutex_);
+        stop_ = true;
+    }
+    line_cv_.notify_all();
+    thread_.join();
+}
+
+void Interrupt::set_enabled(bool on) {
+    enabled_ = on;
+    line_changed();
+}
+
+void Interrupt::run() {
+    set_irql(PASSIVE_LEVEL);
+    for (;;) {
+        {
+            std::unique_lock guard(line_mutex_);
+            line_cv_.wait(guard, [&] { return stop_ || changed_; });
+            if (stop_)
+                return;
+            changed_ = false;
+        }
+        while (enabled_ && !stop_ && pci_->interrupt_asserted()) {
+            device->activity.begin();
+            BOOLEAN claimed = FALSE;
+            {
+                IrqlScope level(kDeviceIrql);
+                std::lock_guard guard(lock);
+                claimed = config.EvtInterruptIsr(wdf(), 0);
+            }
+            device->activity.end();
+            if (!claimed) // an unclaimed level interrupt would spin: give the card time
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+}
+
+BOOLEAN Interrupt::queue_dpc() {
+    if (!config.EvtInterruptDpc || dpc_queued_.exchange(true))
+        return FALSE;
+    device->activity.begin();
+    device->dpc->post([this] {
+        dpc_queued_ = false;
+        auto call = [this] { config.EvtInterruptDpc(wdf(), device->handle); };
+        if (config.AutomaticSerialization && device->device_scope()) {
+            device->run_synchronized(call);
+        } else {
+            IrqlScope level(DISPATCH_LEVEL);
+            call();
+        }
+        device->activity.end();
+    });
+    return TRUE;
+}
+
+} // namespace velm::kernel
+
+using namespace velm::kernel;
+
+NTSTATUS NTAPI WdfInterruptCreate(WDFDEVICE DeviceHandle, PWDF_INTERRUPT_CONFIG Configuration,
+                                  PWDF_OBJECT_ATTRIBUTES Attributes,
+                                  WDFINTERRUPT* InterruptHandle) {
+    Device* device = resolve_as<Device>(DeviceHandle, "WdfInterruptCreate");
+    if (!device || !Configuration || !Configuration->EvtInterruptIsr)
+        return STATUS_INVALID_PARAMETER;
+    auto interrupt = std::make_shared<Interrupt>();
+    interrupt->device = device;
+    interrupt->config = *Configuration;
+    NTSTATUS status = register_object(interrupt, Attributes, device);
+    if (!NT_SUCCESS(status))
+        return status;
+    device->interrupts.push_back(interrupt.get());
+    if (InterruptHandle)
+        *InterruptHandle = interrupt->wdf();
+    return STATUS_SUCCESS;
+}
+
+BOOLEAN NTAPI WdfInterruptQueueDpcForIsr(WDFINTERRUPT InterruptHandle) {
+    auto* i = resolve_as<Interrupt>(InterruptHandle, "WdfInterruptQueueDpcForIsr");
+    return i ? i->queue_dpc() : FALSE;
+}
+
+BOOLEAN NTAPI WdfInterruptSynchronize(WDFINTERRUPT InterruptHandle,
+                                      PFN_WDF_INTERRUPT_SYNCHRONIZE Callback, WDFCONTEXT Context) {
+    auto* i = resolve_as<Interrupt>(InterruptHandle, "WdfInterruptSynchronize");
+    if (!i || !Callback)
+        return FALSE;
+    IrqlScope level(kDeviceIrql);
+    std::lock_guard guard(i->lock);
+    return Callback(InterruptHandle, Context);
+}
+
+void NTAPI WdfInterruptAcquireLock(WDFINTERRUPT InterruptHandle) {
+    auto* i = resolve_as<Interrupt>(InterruptHandle, "WdfInterruptAcquireLock");
+    if (!i)
+        return;
+    i->lock.lock();
+    i->saved_irql = current_irql();
+    set_irql(kDeviceIrql);
+}
+
+void NTAPI WdfInterruptReleaseLock(WDFINTERRUPT InterruptHandle) {
+    auto* i = resolve_as<Interrupt>(InterruptHandle, "WdfInterruptReleaseLock");
+    if (!i)
+        return;
+    KIRQL saved = i->saved_irql;
+    i->lock.unlock();
+    set_irql(saved);
+}
+
+WDFDEVICE NTAPI WdfInterruptGetDevice(WDFINTERRUPT InterruptHandle) {
+    auto* i = resolve_as<Interrupt>(InterruptHandle, "WdfInterruptGetDevice");
+    return i ? i->device->wdf() : nullptr;
+}

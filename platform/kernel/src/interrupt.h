@@ -1,0 +1,48 @@
+// The framework interrupt object of a device.
+#pragma once
+
+#include "wdf_device.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace velm::sim {
+class PciDevice;
+}
+
+namespace velm::kernel {
+
+class Interrupt final : public WdfObject {
+public:
+    Interrupt() : WdfObject(WdfType::Interrupt) {}
+    ~Interrupt() override;
+    void teardown() override;
+
+    Device* device = nullptr;
+    WDF_INTERRUPT_CONFIG config{};
+    std::mutex lock; // the interrupt spin lock
+    KIRQL saved_irql = PASSIVE_LEVEL;
+
+    void connect(sim::PciDevice* pci);
+    void disconnect();
+    void set_enabled(bool on);
+    // The card's line changed level (any thread).
+    void line_changed();
+    BOOLEAN queue_dpc();
+    WDFINTERRUPT wdf() const { return static_cast<WDFINTERRUPT>(static_cast<void*>(handle)); }
+
+private:
+    void run();
+    sim::PciDevice* pci_ = nullptr;
+    std::thread thread_;
+    std::mutex line_mutex_;
+    std::condition_variable line_cv_;
+    bool changed_ = false;
+    bool stop_ = false;
+    std::atomic<bool> enabled_{false};
+    std::atomic<bool> dpc_queued_{false};
+};
+
+} // namespace velm::kernel

@@ -1,0 +1,423 @@
+// Framework requests: buffers, completion exactly once, cancellation, forwarding, stop
+// acknowledgement.
+#include "checker.h"
+#include "irql.h"
+#include "wdf_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velm::kernel {
+
+Request::~Request() {
+    if (mdl)
+        IoFreeMdl(mdl); // unlocks the pages
+}
+
+void Request::complete(NTSTATUS final_status, ULONG_PTR final_information) {
+    bool expected = false;
+    if (!completed.compare_exchange_strong(expected, true)) {
+        report(test::ReportKind::DoubleCompletion, "request completed twice");
+        return;
+    }
+    if (cancel_routine.exchange(nullptr))
+        report(test::ReportKind::CompletedWhileCancelable,
+               "request completed while still marked cancelable");
+    std::shared_ptr<WdfObject> keep = shared_from_this();
+    status = final_status;
+    information = final_information;
+    Queue* owner = nullptr;
+    {
+        std::lock_guard guard(device->io_lock);
+        if (place == RequestPlace::Driver && queue) {
+            queue->owned.erase(this);
+            owner = queue;
+        } else if (place == RequestPlace::InQueue && queue) {
+            std::erase(queue->pending, this);
+        }
+        place = RequestPlace::Done;
+        if (file)
+            file->pending.erase(id);
+    }
+    device->io_changed.notify_all();
+    // Buffered output goes back to the caller, also with a warning status, never with an error.
+    if (output_in_system_buffer && user_output && !NT_ERROR(final_status)) {
+        size_t n = std::min<size_t>(final_information, output_length);
+        std::memcpy(user_output, system_buffer.data(), n);
+    }
+    if (output_in_system_buffer)
+        information = std::min<ULONG_PTR>(information, output_length);
+    if (mdl) {
+        IoFreeMdl(mdl); // the pages leave the bus map before the caller sees the completion
+        mdl = nullptr;
+    }
+    retire_handle(handle);
+    if (sink)
+        sink->completed(status, information);
+    if (kernel_sink)
+        kernel_sink(status, information);
+    if (owner && owner->config.DispatchType == WdfIoQueueDispatchSequential)
+        owner->schedule_dispatch();
+}
+
+void Request::cancel() {
+    cancelled = true;
+    std::shared_ptr<WdfObject> keep = shared_from_this();
+    Queue* in_queue = nullptr;
+    {
+        std::lock_guard guard(device->io_lock);
+        if (place == RequestPlace::InQueue && queue) {
+            std::erase(queue->pending, this);
+            place = RequestPlace::Driver;
+            in_queue = queue;
+            queue->owned.insert(this);
+        }
+    }
+    if (in_queue) {
+        auto on_queue = in_queue->config.EvtIoCanceledOnQueue;
+        device->run_synchronized_or_defer([this, keep, in_queue, on_queue] {
+            if (on_queue)
+                on_queue(in_queue->wdf(), wdf());
+            else
+                complete(STATUS_CANCELLED, 0);
+        });
+        return;
+    }
+    PFN_WDF_REQUEST_CANCEL routine = cancel_routine.exchange(nullptr);
+    if (routine)
+        device->run_synchronized_or_defer([this, keep, routine] { routine(wdf()); });
+}
+
+} // namespace velm::kernel
+
+using namespace velm::kernel;
+
+namespace {
+
+Request* request_of(WDFREQUEST handle, const char* api) {
+    return resolve_as<Request>(handle, api);
+}
+
+NTSTATUS input_buffer(Request* r, size_t minimum, PVOID* buffer, size_t* length) {
+    void* p = nullptr;
+    size_t n = 0;
+    if (r->major == IRP_MJ_DEVICE_CONTROL || r->major == IRP_MJ_INTERNAL_DEVICE_CONTROL) {
+        ULONG method = r->code & 3;
+        if (method == METHOD_NEITHER)
+            return STATUS_INVALID_DEVICE_REQUEST;
+        p = r->system_buffer.data();
+        n = r->input_length;
+    } else if (r->major == IRP_MJ_WRITE) {
+        p = r->mdl ? MmGetSystemAddressForMdlSafe(r->mdl, NormalPagePriority)
+                   : r->system_buffer.data();
+        n = r->input_length;
+    } else {
+        return STATUS_INVALID_DEVICE_REQUEST;
+    }
+    if (n == 0 || n < minimum)
+        return STATUS_BUFFER_TOO_SMALL;
+    if (buffer)
+        *buffer = p;
+    if (length)
+        *length = n;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS output_buffer(Request* r, size_t minimum, PVOID* buffer, size_t* length) {
+    void* p = nullptr;
+    size_t n = r->output_length;
+    if (r->major == IRP_MJ_DEVICE_CONTROL || r->major == IRP_MJ_INTERNAL_DEVICE_CONTROL) {
+        ULONG method = r->code & 3;
+        if (method == METHOD_NEITHER)
+            return STATUS_INVALID_DEVICE_REQUEST;
+        if (method == METHOD_BUFFERED)
+            p = r->system_buffer.data();
+        else if (r->mdl)
+            p = MmGetSystemAddressForMdlSafe(r->mdl, NormalPagePriority);
+    } else if (r->major == IRP_MJ_READ) {
+        p = r->mdl ? MmGetSystemAddressForMdlSafe(r->mdl, NormalPagePriority)
+                   : r->system_buffer.data();
+    } else {
+        return STATUS_INVALID_DEVICE_REQUEST;
+    }
+    if (n == 0 || n < minimum || !p)
+        return STATUS_BUFFER_TOO_SMALL;
+    if (buffer)
+        *buffer = p;
+    if (length)
+        *length = n;
+    return STATUS_SUCCESS;
+}
+
+} // namespace
+
+void NTAPI WdfRequestCompleteWithInformation(WDFREQUEST Request, NTSTATUS Status,
+                                             ULONG_PTR Information) {
+    if (auto* r = request_of(Request, "WdfRequestComplete")) {
+        r->complete(Status, Information);
+    } else if (handle_retired((WDFOBJECT)(void*)Request)) {
+        report(velm::kernel::test::ReportKind::DoubleCompletion, "request completed twice");
+    }
+}
+
+void NTAPI WdfRequestComplete(WDFREQUEST Request, NTSTATUS Status) {
+    auto* r = resolve_as<velm::kernel::Request>(Request, "WdfRequestComplete");
+    if (!r) {
+        if (handle_retired((WDFOBJECT)(void*)Request))
+            report(velm::kernel::test::ReportKind::DoubleCompletion, "request completed twice");
+        return;
+    }
+    r->complete(Status, r->information);
+}
+
+void NTAPI WdfRequestCompleteWithPriorityBoost(WDFREQUEST Request, NTSTATUS Status, CCHAR) {
+    WdfRequestComplete(Request, Status);
+}
+
+void NTAPI WdfRequestSetInformation(WDFREQUEST Request, ULONG_PTR Information) {
+    if (auto* r = request_of(Request, "WdfRequestSetInformation"))
+        r->information = Information;
+}
+
+ULONG_PTR NTAPI WdfRequestGetInformation(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestGetInformation");
+    return r ? r->information : 0;
+}
+
+NTSTATUS NTAPI WdfRequestGetStatus(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestGetStatus");
+    return r ? (r->completed ? r->status : STATUS_PENDING) : STATUS_INVALID_HANDLE;
+}
+
+void NTAPI WdfRequestGetParameters(WDFREQUEST Request, PWDF_REQUEST_PARAMETERS Parameters) {
+    auto* r = request_of(Request, "WdfRequestGetParameters");
+    if (!r || !Parameters)
+        return;
+    WDF_REQUEST_PARAMETERS_INIT(Parameters);
+    Parameters->Type = (WDF_REQUEST_TYPE)r->major;
+    switch (r->major) {
+    case IRP_MJ_DEVICE_CONTROL:
+    case IRP_MJ_INTERNAL_DEVICE_CONTROL:
+        Parameters->Parameters.DeviceIoControl.OutputBufferLength = r->output_length;
+        Parameters->Parameters.DeviceIoControl.InputBufferLength = r->input_length;
+        Parameters->Parameters.DeviceIoControl.IoControlCode = r->code;
+        Parameters->Parameters.DeviceIoControl.Type3InputBuffer = const_cast<void*>(r->user_input);
+        break;
+    case IRP_MJ_READ:
+        Parameters->Parameters.Read.Length = r->output_length;
+        break;
+    case IRP_MJ_WRITE:
+        Parameters->Parameters.Write.Length = r->input_length;
+        break;
+    default:
+        break;
+    }
+}
+
+KPROCESSOR_MODE NTAPI WdfRequestGetRequestorMode(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestGetRequestorMode");
+    return r ? r->mode : (KPROCESSOR_MODE)KernelMode;
+}
+
+WDFFILEOBJECT NTAPI WdfRequestGetFileObject(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestGetFileObject");
+    return r && r->file ? r->file->wdf() : nullptr;
+}
+
+WDFQUEUE NTAPI WdfRequestGetIoQueue(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestGetIoQueue");
+    if (!r)
+        return nullptr;
+    std::lock_guard guard(r->device->io_lock);
+    return r->queue ? r->queue->wdf() : nullptr;
+}
+
+NTSTATUS NTAPI WdfRequestRetrieveInputBuffer(WDFREQUEST Request, size_t MinimumRequiredLength,
+                                             PVOID* Buffer, size_t* Length) {
+    auto* r = request_of(Request, "WdfRequestRetrieveInputBuffer");
+    return r ? input_buffer(r, MinimumRequiredLength, Buffer, Length) : STATUS_INVALID_PARAMETER;
+}
+
+NTSTATUS NTAPI WdfRequestRetrieveOutputBuffer(WDFREQUEST Request, size_t MinimumRequiredSize,
+                                              PVOID* Buffer, size_t* Length) {
+    auto* r = request_of(Request, "WdfRequestRetrieveOutputBuffer");
+    return r ? output_buffer(r, MinimumRequiredSize, Buffer, Length) : STATUS_INVALID_PARAMETER;
+}
+
+NTSTATUS NTAPI WdfRequestRetrieveOutputWdmMdl(WDFREQUEST Request, PMDL* Mdl) {
+    auto* r = request_of(Request, "WdfRequestRetrieveOutputWdmMdl");
+    if (!r || !Mdl)
+        return STATUS_INVALID_PARAMETER;
+    if (!r->mdl || r->major == IRP_MJ_WRITE)
+        return r->output_length == 0 ? STATUS_BUFFER_TOO_SMALL : STATUS_INVALID_DEVICE_REQUEST;
+    *Mdl = r->mdl;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS NTAPI WdfRequestRetrieveInputWdmMdl(WDFREQUEST Request, PMDL* Mdl) {
+    auto* r = request_of(Request, "WdfRequestRetrieveInputWdmMdl");
+    if (!r || !Mdl)
+        return STATUS_INVALID_PARAMETER;
+    if (!r->mdl || r->major != IRP_MJ_WRITE)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    *Mdl = r->mdl;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS NTAPI WdfRequestRetrieveUnsafeUserInputBuffer(WDFREQUEST Request, size_t Minimum,
+                                                       PVOID* InputBuffer, size_t* Length) {
+    auto* r = request_of(Request, "WdfRequestRetrieveUnsafeUserInputBuffer");
+    if (!r || (r->code & 3) != METHOD_NEITHER)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    if (r->input_length == 0 || r->input_length < Minimum)
+        return STATUS_BUFFER_TOO_SMALL;
+    *InputBuffer = const_cast<void*>(r->user_input);
+    if (Length)
+        *Length = r->input_length;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS NTAPI WdfRequestRetrieveUnsafeUserOutputBuffer(WDFREQUEST Request, size_t Minimum,
+                                                        PVOID* OutputBuffer, size_t* Length) {
+    auto* r = request_of(Request, "WdfRequestRetrieveUnsafeUserOutputBuffer");
+    if (!r || (r->code & 3) != METHOD_NEITHER)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    if (r->output_length == 0 || r->output_length < Minimum)
+        return STATUS_BUFFER_TOO_SMALL;
+    *OutputBuffer = r->user_output;
+    if (Length)
+        *Length = r->output_length;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS NTAPI WdfRequestRetrieveInputMemory(WDFREQUEST Request, WDFMEMORY* Memory) {
+    PVOID buffer;
+    size_t length;
+    NTSTATUS status = WdfRequestRetrieveInputBuffer(Request, 1, &buffer, &length);
+    if (!NT_SUCCESS(status))
+        return status;
+    WDF_OBJECT_ATTRIBUTES attributes;
+    WDF_OBJECT_ATTRIBUTES_INIT(&attributes);
+    attributes.ParentObject = (WDFOBJECT)(void*)Request;
+    return WdfMemoryCreatePreallocated(&attributes, buffer, length, Memory);
+}
+
+NTSTATUS NTAPI WdfRequestRetrieveOutputMemory(WDFREQUEST Request, WDFMEMORY* Memory) {
+    PVOID buffer;
+    size_t length;
+    NTSTATUS status = WdfRequestRetrieveOutputBuffer(Request, 1, &buffer, &length);
+    if (!NT_SUCCESS(status))
+        return status;
+    WDF_OBJECT_ATTRIBUTES attributes;
+    WDF_OBJECT_ATTRIBUTES_INIT(&attributes);
+    attributes.ParentObject = (WDFOBJECT)(void*)Request;
+    return WdfMemoryCreatePreallocated(&attributes, buffer, length, Memory);
+}
+
+NTSTATUS NTAPI WdfRequestForwardToIoQueue(WDFREQUEST Request, WDFQUEUE DestinationQueue) {
+    auto* r = request_of(Request, "WdfRequestForwardToIoQueue");
+    auto* q = resolve_as<Queue>(DestinationQueue, "WdfRequestForwardToIoQueue");
+    if (!r || !q)
+        return STATUS_INVALID_PARAMETER;
+    Queue* from = nullptr;
+    {
+        std::lock_guard guard(r->device->io_lock);
+        if (r->place != RequestPlace::Driver || r->queue == q)
+            return STATUS_INVALID_DEVICE_REQUEST;
+        if (!q->accepting)
+            return STATUS_INVALID_DEVICE_STATE;
+        from = r->queue;
+        if (from)
+            from->owned.erase(r);
+    }
+    NTSTATUS status = q->insert(r);
+    if (from && from->config.DispatchType == WdfIoQueueDispatchSequential)
+        from->schedule_dispatch();
+    return status;
+}
+
+NTSTATUS NTAPI WdfDeviceEnqueueRequest(WDFDEVICE DeviceHandle, WDFREQUEST Request) {
+    auto* device = resolve_as<Device>(DeviceHandle, "WdfDeviceEnqueueRequest");
+    auto* r = request_of(Request, "WdfDeviceEnqueueRequest");
+    if (!device || !r)
+        return STATUS_INVALID_PARAMETER;
+    Queue* q = nullptr;
+    {
+        std::lock_guard guard(device->io_lock);
+        auto it = device->dispatching.find(r->major);
+        q = it != device->dispatching.end() ? it->second : device->default_queue;
+    }
+    if (!q)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    return q->insert(r);
+}
+
+NTSTATUS NTAPI WdfRequestRequeue(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestRequeue");
+    if (!r)
+        return STATUS_INVALID_PARAMETER;
+    Queue* q;
+    {
+        std::lock_guard guard(r->device->io_lock);
+        q = r->queue;
+        if (!q || r->place != RequestPlace::Driver)
+            return STATUS_INVALID_DEVICE_REQUEST;
+        q->owned.erase(r);
+    }
+    return q->insert(r, true);
+}
+
+void NTAPI WdfRequestStopAcknowledge(WDFREQUEST Request, BOOLEAN Requeue) {
+    auto* r = request_of(Request, "WdfRequestStopAcknowledge");
+    if (!r)
+        return;
+    if (Requeue) {
+        WdfRequestRequeue(Request);
+        return;
+    }
+    {
+        std::lock_guard guard(r->device->io_lock);
+        r->stop_acknowledged = true;
+    }
+    r->device->io_changed.notify_all();
+}
+
+void NTAPI WdfRequestMarkCancelable(WDFREQUEST Request, PFN_WDF_REQUEST_CANCEL EvtRequestCancel) {
+    auto* r = request_of(Request, "WdfRequestMarkCancelable");
+    if (!r)
+        return;
+    r->cancel_routine = EvtRequestCancel;
+    if (r->cancelled && r->cancel_routine.exchange(nullptr))
+        EvtRequestCancel(Request); // already cancelled: the routine runs at once
+}
+
+NTSTATUS NTAPI WdfRequestMarkCancelableEx(WDFREQUEST Request,
+                                          PFN_WDF_REQUEST_CANCEL EvtRequestCancel) {
+    auto* r = request_of(Request, "WdfRequestMarkCancelableEx");
+    if (!r)
+        return STATUS_INVALID_PARAMETER;
+    r->cancel_routine = EvtRequestCancel;
+    if (r->cancelled && r->cancel_routine.exchange(nullptr))
+        return STATUS_CANCELLED;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS NTAPI WdfRequestUnmarkCancelable(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestUnmarkCancelable");
+    if (!r)
+        return STATUS_INVALID_PARAMETER;
+    if (r->cancel_routine.exchange(nullptr))
+        return STATUS_SUCCESS;
+    // The canceller took the routine: it will run once the device lock is free.
+    return r->cancelled ? STATUS_CANCELLED : STATUS_SUCCESS;
+}
+
+BOOLEAN NTAPI WdfRequestIsCanceled(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestIsCanceled");
+    return r && r->cancelled ? TRUE : FALSE;
+}
+
+BOOLEAN NTAPI WdfRequestCancelSentRequest(WDFREQUEST Request) {
+    request_of(Request, "WdfRequestCancelSentRequest");
+    return FALSE; // requests are never sent to other targets here
+}

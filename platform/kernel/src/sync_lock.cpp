@@ -1,0 +1,121 @@
+#include "sync_lock.h"
+
+#include "irql.h"
+
+#include <chrono>
+#include <future>
+
+namespace velm::kernel {
+
+void SyncLock::acquire() {
+    KIRQL saved = current_irql();
+    mutex_.lock();
+    owner_ = std::this_thread::get_id();
+    saved_irql_ = saved;
+    if (level_ > saved)
+        set_irql(level_);
+}
+
+void SyncLock::release() {
+    for (;;) {
+        std::vector<std::function<void()>> work;
+        work.swap(deferred_);
+        if (work.empty())
+            break;
+        for (auto& w : work)
+            w();
+    }
+    KIRQL saved = saved_irql_;
+    owner_ = std::thread::id();
+    mutex_.unlock();
+    set_irql(saved);
+}
+
+void SyncLock::run_or_defer(std::function<void()> work) {
+    if (held_by_me()) {
+        deferred_.push_back(std::move(work));
+        return;
+    }
+    acquire();
+    work();
+    release();
+}
+
+void SyncLock::run_locked(const std::function<void()>& work) {
+    if (held_by_me()) {
+        work();
+        return;
+    }
+    acquire();
+    work();
+    release();
+}
+
+void Activity::begin() {
+    std::lock_guard guard(mutex_);
+    busy_++;
+}
+
+void Activity::end() {
+    std::lock_guard guard(mutex_);
+    if (--busy_ == 0)
+        idle_.notify_all();
+}
+
+bool Activity::wait_idle(unsigned timeout_ms) {
+    std::unique_lock guard(mutex_);
+    return idle_.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] { return busy_ == 0; });
+}
+
+bool Activity::idle() {
+    std::lock_guard guard(mutex_);
+    return busy_ == 0;
+}
+
+Executor::Executor() : thread_([this] { run(); }) {}
+
+Executor::~Executor() {
+    {
+        std::lock_guard guard(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
+        thread_.join();
+}
+
+void Executor::post(std::function<void()> work) {
+    {
+        std::lock_guard guard(mutex_);
+        work_.push_back(std::move(work));
+    }
+    wake_.notify_all();
+}
+
+void Executor::flush() {
+    if (on_worker())
+        return;
+    std::promise<void> done;
+    auto future = done.get_future();
+    post([&done] { done.set_value(); });
+    future.wait();
+}
+
+void Executor::run() {
+    std::unique_lock guard(mutex_);
+    for (;;) {
+        wake_.wait(guard, [&] { return stop_ || !work_.empty(); });
+        if (work_.empty() && stop_)
+            return;
+        auto work = std::move(work_);
+        work_.clear();
+        guard.unlock();
+        for (auto& w : work)
+            w();
+        guard.lock();
+    }
+}
+
+} // namespace velm::kernel

@@ -1,0 +1,72 @@
+// The device's synchronisation lock: queue, cancel, DPC and timer callbacks of a device with
+// device scope run one at a time under it, at DISPATCH_LEVEL (or PASSIVE_LEVEL for a passive
+// execution level). Work that becomes due while the current thread holds it (a forwarded
+// request's dispatch) runs just before the lock is released, never nested in a callback.
+#pragma once
+
+#include "ntddk.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velm::kernel {
+
+class SyncLock {
+public:
+    explicit SyncLock(KIRQL level = DISPATCH_LEVEL) : level_(level) {}
+
+    void acquire();
+    void release();
+    bool held_by_me() const { return owner_.load() == std::this_thread::get_id(); }
+
+    // Runs now under the lock, or, when this thread holds it, just before it is released.
+    void run_or_defer(std::function<void()> work);
+    // Runs under the lock, taking it unless this thread already holds it.
+    void run_locked(const std::function<void()>& work);
+
+private:
+    KIRQL level_;
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+    std::vector<std::function<void()>> deferred_;
+    KIRQL saved_irql_ = PASSIVE_LEVEL;
+};
+
+// Counts callbacks of a device that are queued or running, for wait_idle.
+class Activity {
+public:
+    void begin();
+    void end();
+    bool wait_idle(unsigned timeout_ms);
+    bool idle();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    long busy_ = 0;
+};
+
+// One worker thread running posted work in order.
+class Executor {
+public:
+    Executor();
+    ~Executor();
+    void post(std::function<void()> work);
+    // Waits until everything posted before this call has run (not from the worker itself).
+    void flush();
+    bool on_worker() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+    void run();
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::function<void()>> work_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+} // namespace velm::kernel

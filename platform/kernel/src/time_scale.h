@@ -1,0 +1,8 @@
+// VELMORA_TIME_SCALE: divides the kernel's long stalls (default 1).
+#pragma once
+
+namespace velm::kernel {
+
+unsigned time_scale();
+
+} // namespace velm::kernel
