@@ -43,7 +43,11 @@ void apply_lut(const ORVSDI_LUT& lut, int pixels, uint8_t* out) {
 template <class Sample>
 void convert_line_impl(const BgrConverter& c, const Sample* samples, int width, uint8_t* out) {
     const int pairs = width / 2;
-    const int done = c.vector_path ? convert_pairs_avx2(c, samples, pairs, out) : 0;
+    int done = 0;
+    if (c.level >= VectorLevel::Avx512)
+        done = convert_pairs_avx512(c, samples, done, pairs, out);
+    if (c.level >= VectorLevel::Avx2)
+        done = convert_pairs_avx2(c, samples, done, pairs, out);
     convert_pairs_scalar(c, samples, done, pairs, out);
     if (c.lut)
         apply_lut(*c.lut, 2 * pairs, out);
@@ -60,7 +64,7 @@ bool make_bgr_converter(const ORVSDI_CSC& csc, const ORVSDI_LUT* lut, int depth,
     out.offsets = scaled_offsets(csc, depth);
     out.shift = depth == 10 ? 2 : 0;
     out.lut = lut;
-    out.vector_path = cpu_has_avx2();
+    out.level = vector_level();
     return true;
 }
 

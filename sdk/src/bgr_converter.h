@@ -4,6 +4,7 @@
 
 #include "ORVSDI.h"
 #include "color_tables.h"
+#include "vector_level.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,7 @@ struct BgrConverter {
     ScaledOffsets offsets{};
     int shift = 0; // right shift of the table sums: 2 for 10-bit samples, 0 for 8-bit
     const ORVSDI_LUT* lut = nullptr;
-    bool vector_path = false;
+    VectorLevel level = VectorLevel::Scalar;
 };
 
 // Prepares a conversion for samples of the given depth (8 or 10); false when the tables cannot
@@ -27,10 +28,16 @@ bool make_bgr_converter(const ORVSDI_CSC& csc, const ORVSDI_LUT* lut, int depth,
 void convert_line(const BgrConverter& c, const uint16_t* samples, int width, uint8_t* out);
 void convert_line(const BgrConverter& c, const uint8_t* samples, int width, uint8_t* out);
 
-// The vector kernels (bgr_converter_avx2.cpp): convert whole groups of four pairs without the
-// lookup table and return the number of pairs done.
-bool cpu_has_avx2();
-int convert_pairs_avx2(const BgrConverter& c, const uint16_t* samples, int pairs, uint8_t* out);
-int convert_pairs_avx2(const BgrConverter& c, const uint8_t* samples, int pairs, uint8_t* out);
+// The vector kernels (bgr_converter_avx2.cpp, bgr_converter_avx512.cpp): convert whole groups
+// of 4 (AVX2) or 8 (AVX-512) pairs from pair `first` on, without the lookup table, and return
+// the pair where they stopped.
+int convert_pairs_avx2(const BgrConverter& c, const uint16_t* samples, int first, int pairs,
+                       uint8_t* out);
+int convert_pairs_avx2(const BgrConverter& c, const uint8_t* samples, int first, int pairs,
+                       uint8_t* out);
+int convert_pairs_avx512(const BgrConverter& c, const uint16_t* samples, int first, int pairs,
+                         uint8_t* out);
+int convert_pairs_avx512(const BgrConverter& c, const uint8_t* samples, int first, int pairs,
+                         uint8_t* out);
 
 } // namespace orvsdi

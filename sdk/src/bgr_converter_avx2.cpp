@@ -100,10 +100,10 @@ __attribute__((target("avx2"))) inline __m256i load_group(const uint8_t* s) {
 }
 
 template <class Sample>
-__attribute__((target("avx2"))) int convert_pairs(const BgrConverter& c, const Sample* s, int pairs,
-                                                  uint8_t* out) {
+__attribute__((target("avx2"))) int convert_pairs(const BgrConverter& c, const Sample* s, int first,
+                                                  int pairs, uint8_t* out) {
     const Vectors v = load_vectors(c);
-    int p = 0;
+    int p = first;
     for (; p + 4 <= pairs; p += 4)
         convert_group(v, load_group(s + 4 * static_cast<size_t>(p)),
                       out + 6 * static_cast<size_t>(p));
@@ -112,17 +112,14 @@ __attribute__((target("avx2"))) int convert_pairs(const BgrConverter& c, const S
 
 } // namespace
 
-bool cpu_has_avx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+int convert_pairs_avx2(const BgrConverter& c, const uint16_t* samples, int first, int pairs,
+                       uint8_t* out) {
+    return convert_pairs(c, samples, first, pairs, out);
 }
 
-int convert_pairs_avx2(const BgrConverter& c, const uint16_t* samples, int pairs, uint8_t* out) {
-    return convert_pairs(c, samples, pairs, out);
-}
-
-int convert_pairs_avx2(const BgrConverter& c, const uint8_t* samples, int pairs, uint8_t* out) {
-    return convert_pairs(c, samples, pairs, out);
+int convert_pairs_avx2(const BgrConverter& c, const uint8_t* samples, int first, int pairs,
+                       uint8_t* out) {
+    return convert_pairs(c, samples, first, pairs, out);
 }
 
 } // namespace orvsdi

@@ -1,7 +1,10 @@
 #include "unpack10.h"
-#include "bgr_converter.h"
+#include "vector_level.h"
 
 #include <cstring>
+// GCC 12's AVX-512 headers start some intrinsics from an undefined register and then warn
+// about it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
 namespace orvsdi {
@@ -87,10 +90,60 @@ __attribute__((target("avx2"))) size_t unpack_blocks_avx2(const uint8_t* line, s
     return s;
 }
 
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Byte pairs and right shifts that move the 48 samples of a block into 16-bit lanes: samples
+// 0-31 in the first table, 32-47 in the first half of the second.
+struct BlockPattern {
+    alignas(64) uint8_t bytes[2][64];
+    alignas(64) uint16_t shifts[2][32];
+};
+
+constexpr BlockPattern block_pattern() {
+    BlockPattern p{};
+    for (int s = 0; s < 48; ++s) {
+        const int bit = 64 * (s / 6) + 10 * (s % 6);
+        const int half = s / 32, lane = s % 32;
+        p.bytes[half][2 * lane] = static_cast<uint8_t>(bit / 8);
+        p.bytes[half][2 * lane + 1] = static_cast<uint8_t>(bit / 8 + 1);
+        p.shifts[half][lane] = static_cast<uint16_t>(bit % 8);
+    }
+    return p;
+}
+
+constexpr BlockPattern kBlock = block_pattern();
+
+AVX512 size_t unpack_blocks_avx512(const uint8_t* line, size_t samples, uint8_t* dst) {
+    const auto& [bytes, shifts] = kBlock;
+    const __m512i bytes_lo = _mm512_load_si512(bytes[0]), bytes_hi = _mm512_load_si512(bytes[1]);
+    const __m512i shift_lo = _mm512_load_si512(shifts[0]), shift_hi = _mm512_load_si512(shifts[1]);
+    const __m512i mask = _mm512_set1_epi16(1023);
+    size_t s = 0;
+    for (; s + kBlockSamples <= samples; s += kBlockSamples) {
+        const __m512i in = _mm512_loadu_si512(line + 8 * (s / 6));
+        const __m512i lo = _mm512_srlv_epi16(_mm512_permutexvar_epi8(bytes_lo, in), shift_lo);
+        const __m512i hi = _mm512_srlv_epi16(_mm512_permutexvar_epi8(bytes_hi, in), shift_hi);
+        _mm512_storeu_si512(dst + 2 * s, _mm512_and_si512(lo, mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * s + 64),
+                            _mm512_castsi512_si256(_mm512_and_si512(hi, mask)));
+    }
+    return s;
+}
+
 } // namespace
 
 void unpack_line_10(const uint8_t* line, size_t samples, uint8_t* dst) {
-    const size_t done = cpu_has_avx2() ? unpack_blocks_avx2(line, samples, dst) : 0;
+    size_t done = 0;
+    switch (vector_level()) {
+    case VectorLevel::Avx512:
+        done = unpack_blocks_avx512(line, samples, dst);
+        break;
+    case VectorLevel::Avx2:
+        done = unpack_blocks_avx2(line, samples, dst);
+        break;
+    case VectorLevel::Scalar:
+        break;
+    }
     unpack_words_scalar(line, done, samples, dst);
 }
 

@@ -1,6 +1,7 @@
 #include "ORVSDI.h"
 #include "color_tables.h"
 #include "decode_reference.h"
+#include "vector_level.h"
 #include "work_memory.h"
 
 #include <gtest/gtest.h>
@@ -104,31 +105,6 @@ TEST(DecodeTenBit, UnpacksSixSamplesPerWord) {
               (std::vector<uint16_t>{0, 1023, 0, 1023, 0, 1023}));
 }
 
-TEST(DecodeTenBit, OutputsKeepTheSamplesOfEveryWidth) {
-    std::mt19937 rng(7);
-    for (int width : {2, 6, 24, 26, 48, 94, 720, 1366}) {
-        const ref::Samples s = ref::random_samples(rng, width, 3, 1023);
-        const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, width, 3);
-        const std::vector<uint8_t> raw = ref::pack_10bit(s, width);
-        const int stride0 = width * 4 + 8, stride1 = width * 2 + 4;
-        Decoded d0 = decode(cd, raw, 0, stride0, 3);
-        Decoded d1 = decode(cd, raw, 1, stride1, 3);
-        ASSERT_EQ(d0.status, 0);
-        ASSERT_EQ(d1.status, 0);
-        for (int i = 0; i < 3; ++i) {
-            for (int k = 0; k < 2 * width; ++k) {
-                uint16_t v;
-                std::memcpy(&v, &d0.image[size_t(i) * stride0 + 2 * k], 2);
-                ASSERT_EQ(v, s[i][k]) << width << " line " << i << " sample " << k;
-                // Output 1 keeps video levels: the sample shifted right by 2.
-                ASSERT_EQ(d1.image[size_t(i) * stride1 + k], s[i][k] >> 2);
-            }
-            EXPECT_EQ(d0.image[size_t(i) * stride0 + 4 * width], kFill);
-            EXPECT_EQ(d1.image[size_t(i) * stride1 + 2 * width], kFill);
-        }
-    }
-}
-
 TEST(DecodeColour, KnownLevelsGiveWhiteAndBlack) {
     struct Case {
         DWORD format;
@@ -166,7 +142,14 @@ TEST(DecodeColour, MissingOrAllZeroConverterMeansTheDefaults) {
     }
 }
 
-TEST(DecodeColour, FastPathMatchesTheScalarReferenceBitForBit) {
+// Every kernel the processor has (scalar, AVX2, AVX-512) against the scalar reference.
+class EveryKernel : public ::testing::TestWithParam<orvsdi::VectorLevel> {
+protected:
+    void SetUp() override { orvsdi::set_vector_level_limit(GetParam()); }
+    void TearDown() override { orvsdi::set_vector_level_limit(orvsdi::VectorLevel::Avx512); }
+};
+
+TEST_P(EveryKernel, ConversionMatchesTheScalarReferenceBitForBit) {
     std::mt19937 rng(2024);
     for (int round = 0; round < 24; ++round) {
         const DWORD format = round % 2 ? PIXEL_FORMAT_YCRCB_16BIT : PIXEL_FORMAT_YCRCB_20BIT;
@@ -188,6 +171,57 @@ TEST(DecodeColour, FastPathMatchesTheScalarReferenceBitForBit) {
             << "round " << round << " width " << width;
     }
 }
+
+TEST_P(EveryKernel, UnpackKeepsTheSamplesOfEveryWidth) {
+    std::mt19937 rng(7);
+    for (int width : {2, 6, 24, 26, 48, 94, 720, 1366}) {
+        const ref::Samples s = ref::random_samples(rng, width, 3, 1023);
+        const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, width, 3);
+        const std::vector<uint8_t> raw = ref::pack_10bit(s, width);
+        const int stride0 = width * 4 + 8, stride1 = width * 2 + 4;
+        Decoded d0 = decode(cd, raw, 0, stride0, 3);
+        Decoded d1 = decode(cd, raw, 1, stride1, 3);
+        ASSERT_EQ(d0.status, 0);
+        ASSERT_EQ(d1.status, 0);
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < 2 * width; ++k) {
+                uint16_t v;
+                std::memcpy(&v, &d0.image[size_t(i) * stride0 + 2 * k], 2);
+                ASSERT_EQ(v, s[i][k]) << width << " line " << i << " sample " << k;
+                // Output 1 keeps video levels: the sample shifted right by 2.
+                ASSERT_EQ(d1.image[size_t(i) * stride1 + k], s[i][k] >> 2);
+            }
+            EXPECT_EQ(d0.image[size_t(i) * stride0 + 4 * width], kFill);
+            EXPECT_EQ(d1.image[size_t(i) * stride1 + 2 * width], kFill);
+        }
+    }
+}
+
+std::vector<orvsdi::VectorLevel> available_kernels() {
+    std::vector<orvsdi::VectorLevel> levels;
+    for (auto level :
+         {orvsdi::VectorLevel::Scalar, orvsdi::VectorLevel::Avx2, orvsdi::VectorLevel::Avx512}) {
+        orvsdi::set_vector_level_limit(level);
+        if (orvsdi::vector_level() == level)
+            levels.push_back(level);
+    }
+    orvsdi::set_vector_level_limit(orvsdi::VectorLevel::Avx512);
+    return levels;
+}
+
+std::string kernel_name(const ::testing::TestParamInfo<orvsdi::VectorLevel>& info) {
+    switch (info.param) {
+    case orvsdi::VectorLevel::Avx512:
+        return "Avx512";
+    case orvsdi::VectorLevel::Avx2:
+        return "Avx2";
+    default:
+        return "Scalar";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decode, EveryKernel, ::testing::ValuesIn(available_kernels()),
+                         kernel_name);
 
 TEST(DecodeLayout, NegativeStrideWritesBottomUp) {
     const ref::Samples s = flat(1920, 2, 940, 512, 512);

@@ -209,8 +209,9 @@ TEST_F(SaveImage, JpegIsReadableAndSubsampled422) {
         EXPECT_EQ(info.sampling[0][1], 1);
         EXPECT_EQ(info.sampling[1][0], 1);
         EXPECT_EQ(info.sampling[2][1], 1);
-        if (quality >= 75)
+        if (quality >= 75) {
             EXPECT_NEAR(info.rgb[3 * 64 * 4], 254, 6) << "a white pixel, quality " << quality;
+        }
     }
     EXPECT_LT(std::filesystem::file_size(path("q0.jpg")),
               std::filesystem::file_size(path("q100.jpg")));
