@@ -42,11 +42,7 @@ bool take_message(ThreadQueue& queue, const MessageFilter& filter, bool remove, 
 bool valid_filter(HWND hwnd, const UserLock& lock) {
     if (!hwnd || hwnd == reinterpret_cast<HWND>(-1))
         return true;
-    auto window = find_window(hwnd, lock);
-    if (window && window->thread_id == current_thread_id())
-        return true;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
+    return find_own_window(hwnd, ERROR_INVALID_WINDOW_HANDLE, lock) != nullptr;
 }
 
 QueuePtr begin_check(HWND hwnd, const UserLock& lock) {
@@ -73,16 +69,8 @@ LRESULT run_timer_proc(const MSG& m) {
 
 WNDPROC dispatch_target(HWND hwnd) {
     auto lock = lock_user();
-    auto window = find_window(hwnd, lock);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (window->thread_id != current_thread_id()) {
-        SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
-        return nullptr;
-    }
-    return window->proc;
+    auto window = find_own_window(hwnd, ERROR_WINDOW_OF_OTHER_THREAD, lock);
+    return window ? window->proc : nullptr;
 }
 
 } // namespace

@@ -96,15 +96,9 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
 BOOL WINAPI DestroyWindow(HWND hWnd) {
     {
         auto lock = lock_user();
-        auto window = find_window(hWnd, lock);
-        if (!window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto window = find_own_window(hWnd, ERROR_ACCESS_DENIED, lock);
+        if (!window)
             return FALSE;
-        }
-        if (window->thread_id != current_thread_id()) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
         if (window->destroying)
             return TRUE; // called again from its own WM_DESTROY
         window->destroying = true;

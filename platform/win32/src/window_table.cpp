@@ -38,6 +38,19 @@ std::shared_ptr<Window> find_window(HWND hwnd, const UserLock&) {
     return it == w.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<Window> find_own_window(HWND hwnd, DWORD other_thread_error, const UserLock& held) {
+    auto window = find_window(hwnd, held);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (window->thread_id != current_thread_id()) {
+        SetLastError(other_thread_error);
+        return nullptr;
+    }
+    return window;
+}
+
 void erase_window(HWND hwnd, const UserLock&) {
     table().windows.erase(key(hwnd));
 }

@@ -29,6 +29,9 @@ struct Window {
 // All of these require the user lock.
 HWND insert_window(std::shared_ptr<Window> window, const UserLock& held);
 std::shared_ptr<Window> find_window(HWND hwnd, const UserLock& held);
+// The window when the calling thread owns it; otherwise null with the last error set to
+// ERROR_INVALID_WINDOW_HANDLE, or to `other_thread_error` for another thread's window.
+std::shared_ptr<Window> find_own_window(HWND hwnd, DWORD other_thread_error, const UserLock& held);
 void erase_window(HWND hwnd, const UserLock& held);
 std::vector<HWND> windows_of_thread(DWORD thread_id, const UserLock& held);
 std::vector<HWND> children_of(HWND parent, const UserLock& held);
