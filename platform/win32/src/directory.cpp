@@ -51,11 +51,9 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurity
 
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
     fs::path host;
-    if (!host_of(lpPathName, &host))
-        return FALSE;
     struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0)
-        return fail_with_errno(host);
+    if (!stat_of(lpPathName, &host, &st, false))
+        return FALSE;
     if (!S_ISDIR(st.st_mode))
         return fail_with(ERROR_DIRECTORY);
     return ::rmdir(host.c_str()) == 0 ? TRUE : fail_with_errno(host);

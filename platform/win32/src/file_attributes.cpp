@@ -1,5 +1,6 @@
 #include "file_attributes.h"
 
+#include "file_errors.h"
 #include "file_time.h"
 #include "path_resolve.h"
 #include "velm/win32/text.h"
@@ -32,6 +33,13 @@ bool host_of(LPCWSTR name, std::filesystem::path* host) {
     }
     *host = host_path(wview(name));
     return true;
+}
+
+bool stat_of(LPCWSTR name, std::filesystem::path* host, struct stat* st, bool follow_links) {
+    if (!host_of(name, host))
+        return false;
+    int rc = follow_links ? ::stat(host->c_str(), st) : ::lstat(host->c_str(), st);
+    return rc == 0 || fail_with_errno(*host);
 }
 
 } // namespace velm::win32

@@ -17,4 +17,7 @@ WIN32_FILE_ATTRIBUTE_DATA attribute_data_of(const struct stat& st);
 // or empty name.
 bool host_of(LPCWSTR name, std::filesystem::path* host);
 
+// host_of and stat (lstat when links are not followed); false with the last error set.
+bool stat_of(LPCWSTR name, std::filesystem::path* host, struct stat* st, bool follow_links);
+
 } // namespace velm::win32

@@ -69,11 +69,9 @@ int rename_host(const fs::path& from, const fs::path& to, bool replace) {
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
     fs::path host;
-    if (!host_of(lpFileName, &host))
-        return FALSE;
     struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0)
-        return fail_with_errno(host);
+    if (!stat_of(lpFileName, &host, &st, false))
+        return FALSE;
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))
         return fail_with(ERROR_ACCESS_DENIED);
     if (!may_remove(st))
@@ -128,11 +126,9 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
     if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation)
         return fail_with(ERROR_INVALID_PARAMETER);
     fs::path host;
-    if (!host_of(lpFileName, &host))
-        return FALSE;
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0)
-        return fail_with_errno(host);
+    if (!stat_of(lpFileName, &host, &st, true))
+        return FALSE;
     *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation) = attribute_data_of(st);
     return TRUE;
 }

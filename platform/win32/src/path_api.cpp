@@ -99,11 +99,9 @@ DWORD WINAPI GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
 
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
     std::filesystem::path host;
-    if (!host_of(lpPathName, &host))
-        return FALSE;
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0)
-        return fail_with_errno(host);
+    if (!stat_of(lpPathName, &host, &st, true))
+        return FALSE;
     if (!S_ISDIR(st.st_mode))
         return fail_with(ERROR_DIRECTORY);
     return ::chdir(host.c_str()) == 0 ? TRUE : fail_with_errno(host);

@@ -34,6 +34,20 @@ LONG check_key(sqlite3* db, KeyId key) {
     return rc == SQLITE_DONE ? LONG(ERROR_KEY_DELETED) : detail::sql_failure(rc);
 }
 
+// Runs a query for one row about an existing key; on_row reads the row; missing when none.
+template <class OnRow>
+LONG one_row(sqlite3* db, KeyId key, Stmt& stmt, LONG missing, OnRow on_row) {
+    LONG result = check_key(db, key);
+    if (result != ERROR_SUCCESS)
+        return result;
+    int rc = stmt.step();
+    if (rc == SQLITE_ROW) {
+        on_row(stmt);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? missing : detail::sql_failure(rc);
+}
+
 LONG touch(sqlite3* db, KeyId key) {
     Stmt stmt(db, "UPDATE keys SET written = ?2 WHERE id = ?1");
     stmt.bind(1, key).bind(2, int64_t(filetime_ticks(filetime_now())));
@@ -156,23 +170,29 @@ LONG hive_key(Hive hive, KeyId* key) {
 
 } // namespace detail
 
-LONG open_key(std::u16string_view full_path, KeyId* key) {
+namespace {
+
+// The hive key of a full path and the path below it.
+LONG split_full_path(std::u16string_view full_path, KeyId* root, std::u16string_view* rest) {
     detail::Hive hive{};
-    std::u16string_view rest;
-    if (!detail::parse_hive(full_path, &hive, &rest))
+    if (!detail::parse_hive(full_path, &hive, rest))
         return ERROR_BAD_PATHNAME;
+    return detail::hive_key(hive, root);
+}
+
+} // namespace
+
+LONG open_key(std::u16string_view full_path, KeyId* key) {
     KeyId root = 0;
-    LONG result = detail::hive_key(hive, &root);
+    std::u16string_view rest;
+    LONG result = split_full_path(full_path, &root, &rest);
     return result == ERROR_SUCCESS ? open_subkey(root, rest, key) : result;
 }
 
 LONG create_key(std::u16string_view full_path, KeyId* key, bool* created) {
-    detail::Hive hive{};
-    std::u16string_view rest;
-    if (!detail::parse_hive(full_path, &hive, &rest))
-        return ERROR_BAD_PATHNAME;
     KeyId root = 0;
-    LONG result = detail::hive_key(hive, &root);
+    std::u16string_view rest;
+    LONG result = split_full_path(full_path, &root, &rest);
     return result == ERROR_SUCCESS ? create_subkey(root, rest, key, created) : result;
 }
 
@@ -188,18 +208,11 @@ LONG create_subkey(KeyId parent, std::u16string_view subkey, KeyId* key, bool* c
 
 LONG query_value(KeyId key, std::u16string_view name, Value* value) {
     return transact(false, [&](sqlite3* db) {
-        LONG result = check_key(db, key);
-        if (result != ERROR_SUCCESS)
-            return result;
         Stmt stmt(db, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
         stmt.bind(1, key);
         bind_fold(stmt, 2, name);
-        int rc = stmt.step();
-        if (rc == SQLITE_ROW)
-            *value = read_value(stmt);
-        return rc == SQLITE_ROW    ? LONG(ERROR_SUCCESS)
-               : rc == SQLITE_DONE ? LONG(ERROR_FILE_NOT_FOUND)
-                                   : detail::sql_failure(rc);
+        return one_row(db, key, stmt, ERROR_FILE_NOT_FOUND,
+                       [&](const Stmt& row) { *value = read_value(row); });
     });
 }
 
@@ -264,38 +277,24 @@ LONG delete_tree(KeyId key, bool including_key) {
 
 LONG enum_subkey(KeyId key, DWORD index, std::u16string* name, FILETIME* last_write) {
     return transact(false, [&](sqlite3* db) {
-        LONG result = check_key(db, key);
-        if (result != ERROR_SUCCESS)
-            return result;
         Stmt stmt(db, "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY fold "
                       "LIMIT 1 OFFSET ?2");
         stmt.bind(1, key).bind(2, int64_t(index));
-        int rc = stmt.step();
-        if (rc == SQLITE_ROW) {
-            *name = stmt.text(0);
+        return one_row(db, key, stmt, ERROR_NO_MORE_ITEMS, [&](const Stmt& row) {
+            *name = row.text(0);
             if (last_write)
-                *last_write = filetime_from_ticks(ULONGLONG(stmt.integer(1)));
-        }
-        return rc == SQLITE_ROW    ? LONG(ERROR_SUCCESS)
-               : rc == SQLITE_DONE ? LONG(ERROR_NO_MORE_ITEMS)
-                                   : detail::sql_failure(rc);
+                *last_write = filetime_from_ticks(ULONGLONG(row.integer(1)));
+        });
     });
 }
 
 LONG enum_value(KeyId key, DWORD index, Value* value) {
     return transact(false, [&](sqlite3* db) {
-        LONG result = check_key(db, key);
-        if (result != ERROR_SUCCESS)
-            return result;
         Stmt stmt(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id "
                       "LIMIT 1 OFFSET ?2");
         stmt.bind(1, key).bind(2, int64_t(index));
-        int rc = stmt.step();
-        if (rc == SQLITE_ROW)
-            *value = read_value(stmt);
-        return rc == SQLITE_ROW    ? LONG(ERROR_SUCCESS)
-               : rc == SQLITE_DONE ? LONG(ERROR_NO_MORE_ITEMS)
-                                   : detail::sql_failure(rc);
+        return one_row(db, key, stmt, ERROR_NO_MORE_ITEMS,
+                       [&](const Stmt& row) { *value = read_value(row); });
     });
 }
 

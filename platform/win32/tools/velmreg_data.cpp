@@ -105,6 +105,18 @@ Bytes bytes_of(std::u16string_view units) {
     return Bytes(p, p + units.size() * 2);
 }
 
+std::vector<std::u16string> split_multi(const Bytes& data) {
+    std::vector<std::u16string> strings;
+    std::u16string units = units_of(data);
+    std::u16string_view rest(units);
+    while (rest.size() > 1 || (rest.size() == 1 && rest[0] != u'\0')) {
+        size_t end = std::min(rest.find(u'\0'), rest.size());
+        strings.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return strings;
+}
+
 std::optional<DWORD> type_from_name(std::string_view name) {
     for (const auto& t : kTypes)
         if (iequal(name, t.name))
@@ -159,13 +171,8 @@ std::string display(DWORD type, const Bytes& data) {
     }
     case REG_MULTI_SZ: {
         std::string out;
-        std::u16string units = units_of(data);
-        std::u16string_view rest(units);
-        while (!rest.empty() && rest.front() != u'\0') {
-            size_t end = std::min(rest.find(u'\0'), rest.size());
-            out += (out.empty() ? "" : "\\0") + to_utf8(rest.substr(0, end));
-            rest.remove_prefix(std::min(end + 1, rest.size()));
-        }
+        for (const auto& s : split_multi(data))
+            out += (out.empty() ? "" : "\\0") + to_utf8(s);
         return out;
     }
     case REG_DWORD:

@@ -16,6 +16,9 @@ using Bytes = std::vector<BYTE>;
 std::u16string units_of(const Bytes& data);
 Bytes bytes_of(std::u16string_view units);
 
+// The strings of REG_MULTI_SZ data, up to its final terminator.
+std::vector<std::u16string> split_multi(const Bytes& data);
+
 // "REG_SZ", "REG_DWORD", ... (case-insensitive) and back; other types show as "REG_<number>".
 std::optional<DWORD> type_from_name(std::string_view name);
 std::string type_name(DWORD type);

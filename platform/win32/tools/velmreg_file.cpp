@@ -79,12 +79,8 @@ std::optional<std::string> typed_text(DWORD type, const Bytes& data) {
         return quote(std::u16string_view(units).substr(0, units.size() - 1));
     case REG_MULTI_SZ: {
         std::string out;
-        std::u16string_view rest(units);
-        while (rest.size() > 1) {
-            size_t end = std::min(rest.find(u'\0'), rest.size());
-            out += (out.empty() ? "" : ",") + quote(rest.substr(0, end));
-            rest.remove_prefix(std::min(end + 1, rest.size()));
-        }
+        for (const auto& s : split_multi(data))
+            out += (out.empty() ? "" : ",") + quote(s);
         return out;
     }
     case REG_DWORD:
