@@ -93,9 +93,9 @@ static inline void WDF_OBJECT_ATTRIBUTES_INIT(PWDF_OBJECT_ATTRIBUTES Attributes)
     static const WDF_OBJECT_CONTEXT_TYPE_INFO WDF_TYPE_NAME_TO_TYPE_INFO(_contexttype)             \
         __attribute__((unused)) = {sizeof(WDF_OBJECT_CONTEXT_TYPE_INFO), (PCHAR) #_contexttype,    \
                                    sizeof(_contexttype), NULL, NULL};                              \
-    static inline __attribute__((unused)) _contexttype* _castingfunction(WDFOBJECT Handle) {       \
+    static inline __attribute__((unused)) _contexttype* _castingfunction(const void* Handle) {     \
         return (_contexttype*)WdfObjectGetTypedContextWorker(                                      \
-            Handle, WDF_GET_CONTEXT_TYPE_INFO(_contexttype));                                      \
+            (WDFOBJECT)Handle, WDF_GET_CONTEXT_TYPE_INFO(_contexttype));                           \
     }
 #define WDF_DECLARE_CONTEXT_TYPE(_contexttype)                                                     \
     WDF_DECLARE_CONTEXT_TYPE_WITH_NAME(_contexttype, WdfObjectGet_##_contexttype)

@@ -5,7 +5,8 @@
 #include "velm_basetypes.h"
 
 #define CTL_CODE(DeviceType, Function, Method, Access)                                             \
-    (((DeviceType) << 16) | ((Access) << 14) | ((Function) << 2) | (Method))
+    ((((ULONG)(DeviceType)) << 16) | ((ULONG)(Access) << 14) | ((ULONG)(Function) << 2) |          \
+     (ULONG)(Method))
 #define DEVICE_TYPE_FROM_CTL_CODE(ctrlCode) (((DWORD)(ctrlCode & 0xffff0000)) >> 16)
 #define METHOD_FROM_CTL_CODE(ctrlCode) ((DWORD)(ctrlCode & 3))
 
