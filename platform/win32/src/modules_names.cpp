@@ -53,7 +53,9 @@ std::vector<fs::path> module_candidates(std::u16string_view name) {
     std::string narrow = to_utf8(name);
     std::vector<fs::path> out;
     if (narrow.find_first_of("/\\") != narrow.npos) {
-        fs::path path = map_path(name);
+        std::error_code ec;
+        fs::path path =
+            fs::absolute(map_path(name), ec).lexically_normal(); // as the module list has it
         for (const auto& file : file_names(path.filename().string()))
             out.push_back(path.parent_path() / file);
         if (std::find(out.begin(), out.end(), path) == out.end())
@@ -64,7 +66,7 @@ std::vector<fs::path> module_candidates(std::u16string_view name) {
     for (const auto& dir : search_directories())
         for (const auto& file : files)
             if (std::error_code ec; fs::is_regular_file(dir / file, ec))
-                out.push_back(dir / file);
+                out.push_back(fs::absolute(dir / file, ec).lexically_normal());
     for (const auto& file : files)
         out.emplace_back(file);
     return out;
@@ -72,8 +74,10 @@ std::vector<fs::path> module_candidates(std::u16string_view name) {
 
 bool module_name_matches(std::u16string_view name, const fs::path& path) {
     std::string narrow = to_utf8(name);
-    if (narrow.find_first_of("/\\") != narrow.npos)
-        return map_path(name) == path;
+    if (narrow.find_first_of("/\\") != narrow.npos) {
+        auto files = module_candidates(name);
+        return std::find(files.begin(), files.end(), path) != files.end();
+    }
     std::string mapped = path.filename().string();
     for (const auto& file : file_names(narrow))
         if (iequals(mapped, file) ||

@@ -102,6 +102,11 @@ TEST_F(Modules, HandlesFromAddressesAndFileNames) {
     EXPECT_TRUE(path.ends_with(u"/libvelmtestmod.so")) << to_utf8(path);
     auto dir = std::filesystem::path(to_utf8(path)).parent_path().string();
     EXPECT_EQ(LoadLibraryW(to_utf16(dir + "/velmtestmod.dll").c_str()), h); // a path
+    EXPECT_EQ(GetModuleHandleW(to_utf16(dir + "/libvelmtestmod.so").c_str()), h);
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    EXPECT_EQ(GetModuleHandleW(u".\\velmtestmod.dll"), h); // relative to the current directory
+    std::filesystem::current_path(cwd);
     EXPECT_EQ(module_path(nullptr),
               to_utf16(std::filesystem::read_symlink("/proc/self/exe").string()));
 
