@@ -82,6 +82,7 @@ BYTE write_jpeg(const log::Site& site, const std::string& utf8_path, const Decod
     Failure failure;
     bool ok = false;
     if (FILE* out = std::fopen(utf8_path.c_str(), "wb")) {
+        std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
         ok = compress(out, frame, quality, failure);
         if (std::fflush(out) != 0 && ok) {
             ok = false;

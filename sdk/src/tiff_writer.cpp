@@ -8,6 +8,8 @@ namespace orvsdi {
 
 namespace {
 
+constexpr tmsize_t kWriteBuffer = 1 << 20;
+
 struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
@@ -41,6 +43,8 @@ void bgr_to_rgb(DecodedFrame& frame) {
 }
 
 void write_lines(TIFF* tif, TagWriter& tags, const DecodedFrame& frame) {
+    // Without an image length libtiff would flush every 8 KiB; the file is the same either way.
+    TIFFWriteBufferSetup(tif, nullptr, kWriteBuffer);
     for (int row = 0; row < frame.height(); ++row) {
         const int result = TIFFWriteScanline(tif, frame.line(row), static_cast<uint32_t>(row), 0);
         if (result != 1) {
