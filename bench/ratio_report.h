@@ -1,0 +1,25 @@
+// Collects the time of every benchmark of a run and prints the ratios asked for at the end.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+namespace bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    // Real time per iteration in nanoseconds, or 0 when the benchmark did not run.
+    double time(const std::string& name) const;
+
+private:
+    std::map<std::string, double> times_;
+};
+
+// Prints "what: a / b = ratio (target ...)" when both ran.
+void print_ratio(const RatioReporter& r, const char* what, const std::string& slower,
+                 const std::string& faster, const char* target);
+
+} // namespace bench
