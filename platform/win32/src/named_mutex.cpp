@@ -12,7 +12,16 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <thread>
 #include <unistd.h>
+
+#if defined(__SANITIZE_THREAD__)
+#define VELM_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELM_THREAD_SANITIZER 1
+#endif
+#endif
 
 namespace velm::win32 {
 namespace {
@@ -45,6 +54,14 @@ int lock_with_timeout(pthread_mutex_t* m, DWORD timeout_ms) {
         return pthread_mutex_trylock(m);
     if (timeout_ms == INFINITE)
         return pthread_mutex_lock(m);
+#ifdef VELM_THREAD_SANITIZER
+    // The thread sanitizer loses track of a timed lock that finds its owner dead: poll instead.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int rc;
+    while ((rc = pthread_mutex_trylock(m)) == EBUSY && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return rc == EBUSY ? ETIMEDOUT : rc;
+#else
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += timeout_ms / 1000;
@@ -54,6 +71,7 @@ int lock_with_timeout(pthread_mutex_t* m, DWORD timeout_ms) {
         deadline.tv_nsec -= 1000000000L;
     }
     return pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
+#endif
 }
 
 class NamedMutex final : public Ownable {

@@ -73,18 +73,20 @@ private:
 };
 
 TEST_F(NamedMutex, TwoProcessesExcludeEachOther) {
-    HANDLE mine = CreateMutexW(nullptr, TRUE, u"velm-exclusion");
+    HANDLE mine = CreateMutexW(nullptr, FALSE, u"velm-exclusion");
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
     Child child([](Child& parent) {
         HANDLE h = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"velm-exclusion");
-        bool ok = h && WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+        bool ok = h && parent.receive() == 't' && WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
         parent.send(ok ? 'b' : 'x'); // blocked while the parent owns it
         ok = ok && WaitForSingleObject(h, kLong) == WAIT_OBJECT_0;
         parent.send(ok ? 'h' : 'x'); // holds it now
         ok = ok && parent.receive() == 'r';
         return ok && ReleaseMutex(h);
     });
+    ASSERT_EQ(WaitForSingleObject(mine, 0), WAIT_OBJECT_0);
+    child.send('t');
     ASSERT_EQ(child.receive(), 'b');
     EXPECT_TRUE(ReleaseMutex(mine));
     ASSERT_EQ(child.receive(), 'h');
