@@ -23,12 +23,6 @@ protected:
         std::ofstream(path("in.txt"), std::ios::binary) << text;
         return path("in.txt");
     }
-    static std::string slurp(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 };
 
 TEST_F(LutFile, IdentityTableIsWrittenAs260CrLfLines) {

@@ -46,12 +46,6 @@ protected:
         raw[0] = 10, raw[1] = 20, raw[2] = 30;
         return raw;
     }
-    static std::string slurp(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 };
 
 TEST_F(SaveImage, BmpHoldsTheBottomRowFirst) {

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 class TempHome : public ::testing::Test {
@@ -24,6 +26,14 @@ protected:
     std::u16string wpath(const std::string& name) const {
         const std::string p = path(name);
         return std::u16string(p.begin(), p.end());
+    }
+
+    // The bytes of a file.
+    static std::string slurp(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
 
     std::filesystem::path dir_;
