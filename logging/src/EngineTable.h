@@ -1,0 +1,40 @@
+// The process's table of log engines, keyed by log handle (handle 0 is kept under 0xFFFFFFFF).
+// One lock guards the table, every engine's init count and every engine's per-thread table.
+#pragma once
+
+#include "LogEngine.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace tallog {
+
+class EngineTable {
+public:
+    static EngineTable& Instance();
+
+    // The engine of the handle, kept alive for the caller even if another thread closes it.
+    std::shared_ptr<LogEngine> Find(DWORD handle);
+    // Adds an engine for the handle unless it has one.
+    void Create(DWORD handle);
+    // The handle's engine; for handle 0 a new one is added when there is none.
+    std::shared_ptr<LogEngine> FindOrCreateDefault(DWORD handle);
+    // A further owner shares the engine.
+    void AddOwner(LogEngine& engine);
+    // Drops one owner. When none is left the engine leaves the table and is returned, to be
+    // closed by the caller; otherwise nullptr.
+    std::shared_ptr<LogEngine> ReleaseOwner(DWORD handle);
+
+    // Tests only: destroys every engine.
+    void Clear();
+    size_t Size();
+
+private:
+    static DWORD KeyOf(DWORD handle) { return handle ? handle : 0xFFFFFFFF; }
+
+    std::mutex m_lock;
+    std::unordered_map<DWORD, std::shared_ptr<LogEngine>> m_engines;
+};
+
+} // namespace tallog
