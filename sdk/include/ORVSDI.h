@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <setupapi.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -123,10 +125,57 @@ typedef struct ORVSDI_LUT {
     ORVSDI_LUTEntry Entries[256]; /* indexed by the input level */
 } ORVSDI_LUT;
 
+/* Handles: opaque objects owned by the SDK. */
+typedef void* ORVSDI_HGRABBER;
+typedef void* ORVSDI_HDEVENUM;
+
+/* One board of an enumeration; the detail block and the slot text belong to the enumerator. */
+typedef struct ORVSDI_EnumData {
+    DWORD cbSize; /* set by the client: at least sizeof(ORVSDI_EnumData) */
+    DWORD dwSlotNumber;
+    SP_DEVICE_INTERFACE_DETAIL_DATA_W* pDeviceInterfaceDetailData;
+    WCHAR* lpszSlotName; /* NULL when it was not read */
+} ORVSDI_EnumData;
+
+/* Capability bits of ORVSDI_GetDevCaps. */
+#ifndef VELM_CAPS_UART
+#define VELM_CAPS_UART 0x1ull
+#endif
+
 /* Exports in ordinal order. */
 
-/* 1-21: enumeration, grabber instances, DMA access, camera status, converter and lookup table
- * on the card. */
+/* 1-8: enumeration, grabber instances, versions and capabilities. */
+ORVSDI_API ORVSDI_HDEVENUM ORVSDI_EnumInit(void);
+ORVSDI_API BYTE ORVSDI_EnumNext(ORVSDI_HDEVENUM hDevEnum, ORVSDI_EnumData* pEnumData);
+ORVSDI_API BYTE ORVSDI_EnumClose(ORVSDI_HDEVENUM hDevEnum);
+ORVSDI_API ORVSDI_HGRABBER
+ORVSDI_InitByHandle(SP_DEVICE_INTERFACE_DETAIL_DATA_W* pDeviceInterfaceDetailData);
+ORVSDI_API ORVSDI_HGRABBER ORVSDI_Init(void);
+ORVSDI_API BYTE ORVSDI_Done(ORVSDI_HGRABBER hGrabber);
+ORVSDI_API BYTE ORVSDI_GetVersions(ORVSDI_HGRABBER hGrabber, DWORD* pSdkVersion, DWORD* pSdkBuild,
+                                   DWORD* pDriverVersion, DWORD* pDriverBuild,
+                                   DWORD* pFirmwareRevision, DWORD* pFirmwareImageId);
+ORVSDI_API BYTE ORVSDI_GetDevCaps(ORVSDI_HGRABBER hGrabber, ULONGLONG* caps);
+
+/* 9-13: DMA access, buffer count, camera status. */
+ORVSDI_API BYTE ORVSDI_GetDMAAccess(ORVSDI_HGRABBER hGrabber, BYTE port);
+ORVSDI_API BYTE ORVSDI_ReleaseDMAAccess(ORVSDI_HGRABBER hGrabber, BYTE port);
+ORVSDI_API BYTE ORVSDI_SetBufferCount(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD count);
+ORVSDI_API BYTE ORVSDI_GetCameraStatus(ORVSDI_HGRABBER hGrabber, BYTE port,
+                                       ORVSDI_CameraStatus* pCameraStatus);
+ORVSDI_API BYTE ORVSDI_IsCameraConnected(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE* pConnected);
+
+/* 14-21: colour-space converter and lookup table on the card (port 0). */
+ORVSDI_API BYTE ORVSDI_GetDefaultColorSpaceConverterParams(ORVSDI_CSC* pCSC, DWORD reserved);
+ORVSDI_API BYTE ORVSDI_GetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port,
+                                                    ORVSDI_CSC* pCSC);
+ORVSDI_API BYTE ORVSDI_SetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port,
+                                                    const ORVSDI_CSC* pCSC);
+ORVSDI_API BYTE ORVSDI_GetLUT(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_LUT* pLUT);
+ORVSDI_API BYTE ORVSDI_SetLUT(ORVSDI_HGRABBER hGrabber, BYTE port, const ORVSDI_LUT* pLUT);
+ORVSDI_API BYTE ORVSDI_ClearLUT(ORVSDI_HGRABBER hGrabber, BYTE port);
+ORVSDI_API BYTE ORVSDI_EnableLUT(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE enable);
+ORVSDI_API BYTE ORVSDI_IsLUTEnable(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE* pEnable);
 
 /* 22-25: lookup-table files. */
 ORVSDI_API BYTE ORVSDI_ReadLUTFileW(ORVSDI_LUT* pLUT, LPCWSTR strFileName);
@@ -135,6 +184,17 @@ ORVSDI_API BYTE ORVSDI_WriteLUTFileW(const ORVSDI_LUT* pLUT, LPCWSTR strFileName
 ORVSDI_API BYTE ORVSDI_WriteLUTFileA(const ORVSDI_LUT* pLUT, LPCSTR strFileName);
 
 /* 26-32: grabbing, snapping, statistics. */
+ORVSDI_API BYTE ORVSDI_StartGrab(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD dwSkipFrame,
+                                 ORVSDI_CameraData* pCameraData, ORVSDI_GrabCallback callback,
+                                 void* pUserData);
+ORVSDI_API BYTE ORVSDI_StopGrab(ORVSDI_HGRABBER hGrabber, BYTE port);
+ORVSDI_API BYTE ORVSDI_GetGrabStat(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_GrabStat* pGrabStat);
+ORVSDI_API BYTE ORVSDI_SnapFrames(ORVSDI_HGRABBER hGrabber, BYTE port,
+                                  ORVSDI_CameraData* pCameraData, void* lpBuffer,
+                                  DWORD dwBufferSize, DWORD* pdwFrameSize);
+ORVSDI_API BYTE ORVSDI_SetSnapTimeout(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD dwMilliseconds);
+ORVSDI_API BYTE ORVSDI_GetSnapTimeout(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD* pdwMilliseconds);
+ORVSDI_API BYTE ORVSDI_ResetDMA(ORVSDI_HGRABBER hGrabber, BYTE port);
 
 /* 33-35: pixel conversion and frame decoding. */
 ORVSDI_API DWORD ORVSDI_YCrCb10ToRGB(DWORD Y, DWORD Cr, DWORD Cb, const ORVSDI_CSC* pCSC,
@@ -171,6 +231,16 @@ ORVSDI_API BYTE ORVSDI_SaveRawToTIFFFileW(const ORVSDI_CameraData* cameraData,
                                           const ORVSDI_LUT* pLUT);
 
 /* 43-50: internal tester and driver-log entry points. */
+ORVSDI_API BYTE noexp_ORVSDI_GetTesterAccess(ORVSDI_HGRABBER hGrabber);
+ORVSDI_API BYTE noexp_ORVSDI_ReleaseTesterAccess(ORVSDI_HGRABBER hGrabber);
+ORVSDI_API BYTE noexp_ORVSDI_WriteConf(ORVSDI_HGRABBER hGrabber, BYTE port, ULONGLONG offset,
+                                       ULONGLONG value);
+ORVSDI_API BYTE noexp_ORVSDI_ReadConf(ORVSDI_HGRABBER hGrabber, BYTE port, ULONGLONG offset,
+                                      ULONGLONG* pValue);
+ORVSDI_API BYTE noexp_ORVSDI_WriteI2C(ORVSDI_HGRABBER hGrabber, BYTE port, WORD reg, WORD value);
+ORVSDI_API BYTE noexp_ORVSDI_ReadI2C(ORVSDI_HGRABBER hGrabber, BYTE port, WORD reg, WORD* pValue);
+ORVSDI_API BYTE noexp_ORVSDI_LoadLogOptions(ORVSDI_HGRABBER hGrabber);
+ORVSDI_API BYTE noexp_ORVSDI_FlushLog(ORVSDI_HGRABBER hGrabber);
 
 #ifdef __cplusplus
 }
