@@ -1,5 +1,6 @@
 // ZwCreateFile, ZwWriteFile, ZwReadFile on files: "\??\c:\..." names a file under
-// VELMORA_HOME/drive_c.
+// VELMORA_HOME/drive_c. Other names starting with a backslash are opened in the object namespace.
+#include "io_manager.h"
 #include "irql.h"
 #include "kernel_handles.h"
 
@@ -56,6 +57,12 @@ NTSTATUS NTAPI ZwCreateFile(PHANDLE FileHandleOut, ACCESS_MASK DesiredAccess,
     if (!FileHandleOut || !ObjectAttributes || !ObjectAttributes->ObjectName)
         return STATUS_INVALID_PARAMETER;
     std::u16string name = text_of(ObjectAttributes->ObjectName);
+    if (is_device_name(name)) {
+        NTSTATUS status = open_device_handle(name, FileHandleOut);
+        if (IoStatusBlock)
+            *IoStatusBlock = {{status}, NT_SUCCESS(status) ? (ULONG_PTR)FILE_OPENED : 0};
+        return status;
+    }
     auto path = velm::win32::map_path(name);
     bool writes =
         DesiredAccess & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_ALL);

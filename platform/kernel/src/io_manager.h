@@ -14,4 +14,10 @@ void io_cancel(uint64_t file, uint64_t request_id);
 // Closes every file still open (kernel shutdown).
 void io_close_all();
 
+// Whether a kernel file name lies in the object namespace rather than on a drive.
+bool is_device_name(std::u16string_view name);
+// Opens a kernel-mode handle on the device a namespace name leads to (STATUS_OBJECT_NAME_NOT_FOUND
+// when none does); ZwClose closes it.
+NTSTATUS open_device_handle(const std::u16string& name, PHANDLE handle);
+
 } // namespace velm::kernel
