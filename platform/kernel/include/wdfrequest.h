@@ -65,6 +65,8 @@ WDFAPI ULONG_PTR NTAPI WdfRequestGetInformation(WDFREQUEST Request);
 WDFAPI NTSTATUS NTAPI WdfRequestGetStatus(WDFREQUEST Request);
 WDFAPI void NTAPI WdfRequestGetParameters(WDFREQUEST Request, PWDF_REQUEST_PARAMETERS Parameters);
 WDFAPI KPROCESSOR_MODE NTAPI WdfRequestGetRequestorMode(WDFREQUEST Request);
+/* The request as an IRP with one stack location, for reading its parameters the WDM way. */
+WDFAPI PIRP NTAPI WdfRequestWdmGetIrp(WDFREQUEST Request);
 WDFAPI WDFFILEOBJECT NTAPI WdfRequestGetFileObject(WDFREQUEST Request);
 WDFAPI WDFQUEUE NTAPI WdfRequestGetIoQueue(WDFREQUEST Request);
 

@@ -98,6 +98,16 @@ Request* request_of(WDFREQUEST handle, const char* api) {
     return resolve_as<Request>(handle, api);
 }
 
+// The request behind a handle being completed; a completed one is reported once, as completed
+// twice, not also as a bad handle.
+Request* request_to_complete(WDFREQUEST handle) {
+    if (handle_retired((WDFOBJECT)(void*)handle)) {
+        report(test::ReportKind::DoubleCompletion, "request completed twice");
+        return nullptr;
+    }
+    return request_of(handle, "WdfRequestComplete");
+}
+
 NTSTATUS input_buffer(Request* r, size_t minimum, PVOID* buffer, size_t* length) {
     void* p = nullptr;
     size_t n = 0;
@@ -153,21 +163,13 @@ NTSTATUS output_buffer(Request* r, size_t minimum, PVOID* buffer, size_t* length
 
 void NTAPI WdfRequestCompleteWithInformation(WDFREQUEST Request, NTSTATUS Status,
                                              ULONG_PTR Information) {
-    if (auto* r = request_of(Request, "WdfRequestComplete")) {
+    if (auto* r = request_to_complete(Request))
         r->complete(Status, Information);
-    } else if (handle_retired((WDFOBJECT)(void*)Request)) {
-        report(velm::kernel::test::ReportKind::DoubleCompletion, "request completed twice");
-    }
 }
 
 void NTAPI WdfRequestComplete(WDFREQUEST Request, NTSTATUS Status) {
-    auto* r = resolve_as<velm::kernel::Request>(Request, "WdfRequestComplete");
-    if (!r) {
-        if (handle_retired((WDFOBJECT)(void*)Request))
-            report(velm::kernel::test::ReportKind::DoubleCompletion, "request completed twice");
-        return;
-    }
-    r->complete(Status, r->information);
+    if (auto* r = request_to_complete(Request))
+        r->complete(Status, r->information);
 }
 
 void NTAPI WdfRequestCompleteWithPriorityBoost(WDFREQUEST Request, NTSTATUS Status, CCHAR) {
@@ -217,6 +219,41 @@ void NTAPI WdfRequestGetParameters(WDFREQUEST Request, PWDF_REQUEST_PARAMETERS P
 KPROCESSOR_MODE NTAPI WdfRequestGetRequestorMode(WDFREQUEST Request) {
     auto* r = request_of(Request, "WdfRequestGetRequestorMode");
     return r ? r->mode : (KPROCESSOR_MODE)KernelMode;
+}
+
+PIRP NTAPI WdfRequestWdmGetIrp(WDFREQUEST Request) {
+    auto* r = request_of(Request, "WdfRequestWdmGetIrp");
+    if (!r)
+        return nullptr;
+    if (!r->wdm_irp) {
+        r->wdm_irp = std::make_unique<velm::kernel::Request::WdmIrp>();
+        IRP& irp = r->wdm_irp->irp;
+        IO_STACK_LOCATION& stack = r->wdm_irp->stack;
+        irp = {};
+        stack = {};
+        irp.Type = 6;
+        irp.Size = sizeof(IRP) + sizeof(IO_STACK_LOCATION);
+        irp.MdlAddress = r->mdl;
+        irp.AssociatedIrp.SystemBuffer =
+            r->system_buffer.empty() ? nullptr : r->system_buffer.data();
+        irp.RequestorMode = r->mode;
+        irp.StackCount = irp.CurrentLocation = 1;
+        irp.UserBuffer = r->user_output;
+        irp.Tail.Overlay.CurrentStackLocation = &stack;
+        irp.Tail.Overlay.OriginalFileObject = r->file ? &r->file->wdm : nullptr;
+        stack.MajorFunction = r->major;
+        stack.DeviceObject = &r->device->wdm;
+        stack.FileObject = irp.Tail.Overlay.OriginalFileObject;
+        if (r->major == IRP_MJ_DEVICE_CONTROL || r->major == IRP_MJ_INTERNAL_DEVICE_CONTROL)
+            stack.Parameters.DeviceIoControl = {r->output_length, r->input_length, r->code,
+                                                const_cast<void*>(r->user_input)};
+        else if (r->major == IRP_MJ_READ)
+            stack.Parameters.Read.Length = r->output_length;
+        else if (r->major == IRP_MJ_WRITE)
+            stack.Parameters.Write.Length = r->input_length;
+    }
+    r->wdm_irp->irp.Cancel = r->cancelled ? TRUE : FALSE;
+    return &r->wdm_irp->irp;
 }
 
 WDFFILEOBJECT NTAPI WdfRequestGetFileObject(WDFREQUEST Request) {

@@ -155,6 +155,11 @@ public:
     RequestPlace place = RequestPlace::None;
     bool stop_acknowledged = false;
     WDFMEMORY input_memory = nullptr, output_memory = nullptr;
+    struct WdmIrp {
+        IRP irp;
+        IO_STACK_LOCATION stack;
+    };
+    std::unique_ptr<WdmIrp> wdm_irp; // built on the first WdfRequestWdmGetIrp
 
     void complete(NTSTATUS final_status, ULONG_PTR final_information);
     void cancel();
