@@ -20,18 +20,26 @@ void Interrupt::teardown() {
     disconnect();
 }
 
+// A pending evaluation of the line counts as device activity until the interrupt thread has
+// run it, so that waiting for an idle device also waits for the ISR the line will cause.
 void Interrupt::line_changed() {
     {
         std::lock_guard guard(line_mutex_);
-        changed_ = true;
+        if (!changed_ && running_)
+            device->activity.begin();
+        changed_ = running_;
     }
     line_cv_.notify_all();
 }
 
 void Interrupt::connect(sim::PciDevice* pci) {
     pci_ = pci;
-    stop_ = false;
-    changed_ = true;
+    {
+        std::lock_guard guard(line_mutex_);
+        stop_ = false;
+        running_ = true;
+    }
+    line_changed();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -44,6 +52,8 @@ void Interrupt::disconnect() {
     }
     line_cv_.notify_all();
     thread_.join();
+    std::lock_guard guard(line_mutex_);
+    running_ = false;
 }
 
 void Interrupt::set_enabled(bool on) {
@@ -57,22 +67,25 @@ void Interrupt::run() {
         {
             std::unique_lock guard(line_mutex_);
             line_cv_.wait(guard, [&] { return stop_ || changed_; });
-            if (stop_)
-                return;
+            bool pending = changed_;
             changed_ = false;
+            if (stop_) {
+                if (pending)
+                    device->activity.end();
+                return;
+            }
         }
         while (enabled_ && !stop_ && pci_->interrupt_asserted()) {
-            device->activity.begin();
             BOOLEAN claimed = FALSE;
             {
                 IrqlScope level(kDeviceIrql);
                 std::lock_guard guard(lock);
                 claimed = config.EvtInterruptIsr(wdf(), 0);
             }
-            device->activity.end();
             if (!claimed) // an unclaimed level interrupt would spin: give the card time
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
+        device->activity.end();
     }
 }
 

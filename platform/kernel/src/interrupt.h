@@ -39,8 +39,9 @@ private:
     std::thread thread_;
     std::mutex line_mutex_;
     std::condition_variable line_cv_;
-    bool changed_ = false;
-    bool stop_ = false;
+    bool changed_ = false; // an evaluation of the line is due (counted as device activity)
+    std::atomic<bool> stop_{false};
+    bool running_ = false; // the interrupt thread runs and will take changes
     std::atomic<bool> enabled_{false};
     std::atomic<bool> dpc_queued_{false};
 };
