@@ -1,16 +1,7 @@
 // The I/O path through the kernel layer with the test driver on a fake one-window card.
-#include "test_driver.h"
+#include "kernel_fixture.h"
 
-#include "ntddk.h"
-#include "velm/kernel/test_api.h"
-#include "velm/sim/bus.h"
-#include "windows.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <map>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -18,54 +9,12 @@ namespace {
 
 using namespace velm::kernel;
 
-class FakeCard final : public velm::sim::PciDevice {
-public:
-    void read_config(uint32_t offset, void* data, uint32_t size) const override {
-        uint8_t config[256] = {0x34, 0x12, 0x12, 0x00};
-        memcpy(data, config + offset, std::min<uint32_t>(size, 256 - offset));
-    }
-    std::vector<uint64_t> windows() const override { return {4096}; }
-    uint64_t read64(size_t, uint64_t offset) override { return registers[offset]; }
-    void write64(size_t, uint64_t offset, uint64_t value) override { registers[offset] = value; }
-    uint32_t interrupt_vector() const override { return 16; }
-    bool interrupt_asserted() const override { return false; }
-    void set_interrupt_callback(std::function<void(bool)>) override {}
-    bool present() const override { return true; }
-    void set_presence_callback(std::function<void(bool)>) override {}
-    void set_powered(bool) override {}
-    void attach_dma(velm::sim::DmaPort*) override {}
-    uint32_t slot() const override { return 3; }
-    std::string location() const override { return "PCI bus 1, device 0, function 0"; }
-    std::map<uint64_t, uint64_t> registers;
-};
-
-class FakeMachine final : public velm::sim::Machine {
-public:
-    std::vector<std::shared_ptr<velm::sim::PciDevice>> devices() override { return {card}; }
-    std::shared_ptr<FakeCard> card = std::make_shared<FakeCard>();
-};
-
-class KernelIo : public ::testing::Test {
+class KernelIo : public testkit::KernelTest {
 protected:
     void SetUp() override {
-        home_ =
-            std::filesystem::temp_directory_path() / ("velm_kernel_" + std::to_string(getpid()));
-        std::filesystem::create_directories(home_);
-        setenv("VELMORA_HOME", home_.c_str(), 1);
-        ASSERT_EQ(test::boot(std::make_shared<FakeMachine>(), VELM_TEST_DRIVER), STATUS_SUCCESS);
-        ASSERT_TRUE(test::device_started(0));
-        test::clear_reports();
+        KernelTest::SetUp();
+        boot();
     }
-    void TearDown() override {
-        test::shutdown();
-        EXPECT_TRUE(test::reports().empty());
-        std::filesystem::remove_all(home_);
-    }
-    HANDLE open(DWORD flags = 0) {
-        return CreateFileW(u"\\\\.\\VTEST_00", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, flags, nullptr);
-    }
-    std::filesystem::path home_;
 };
 
 TEST_F(KernelIo, BufferedOutputOverwritesInput) {
@@ -92,7 +41,7 @@ TEST_F(KernelIo, DirectOutputIsWrittenInPlace) {
 }
 
 TEST_F(KernelIo, PendingRequestCancelledFromAnotherThread) {
-    HANDLE h = open(FILE_FLAG_OVERLAPPED);
+    HANDLE h = open(0, FILE_FLAG_OVERLAPPED);
     OVERLAPPED ov{};
     ov.hEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov));
@@ -109,13 +58,13 @@ TEST_F(KernelIo, PendingRequestCancelledFromAnotherThread) {
 }
 
 TEST_F(KernelIo, CloseAndThreadEndCancelPendingRequests) {
-    HANDLE h = open(FILE_FLAG_OVERLAPPED);
+    HANDLE h = open(0, FILE_FLAG_OVERLAPPED);
     OVERLAPPED ov{};
     EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov));
     CloseHandle(h);
     EXPECT_EQ((NTSTATUS)ov.Internal, STATUS_CANCELLED);
 
-    h = open(FILE_FLAG_OVERLAPPED);
+    h = open(0, FILE_FLAG_OVERLAPPED);
     OVERLAPPED ov2{};
     std::thread([&] {
         EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov2));
@@ -125,7 +74,7 @@ TEST_F(KernelIo, CloseAndThreadEndCancelPendingRequests) {
 }
 
 TEST_F(KernelIo, UnmarkRacingCancelCompletesOnce) {
-    HANDLE h = open(FILE_FLAG_OVERLAPPED);
+    HANDLE h = open(0, FILE_FLAG_OVERLAPPED);
     for (int i = 0; i < 200; i++) {
         OVERLAPPED ov{};
         EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov));
@@ -139,6 +88,17 @@ TEST_F(KernelIo, UnmarkRacingCancelCompletesOnce) {
         NTSTATUS s = (NTSTATUS)ov.Internal;
         EXPECT_TRUE(s == STATUS_SUCCESS || s == STATUS_CANCELLED);
     }
+    CloseHandle(h);
+}
+
+TEST_F(KernelIo, RequestSeenAsIrp) {
+    HANDLE h = open();
+    ULONG answer[4] = {};
+    ASSERT_TRUE(control(h, IOCTL_TEST_IRP, nullptr, 0, answer, sizeof(answer)));
+    EXPECT_EQ(answer[0], (ULONG)UserMode);
+    EXPECT_EQ(answer[1], (ULONG)IRP_MJ_DEVICE_CONTROL);
+    EXPECT_EQ(answer[2], (ULONG)IOCTL_TEST_IRP);
+    EXPECT_EQ(answer[3], 1u); // the system buffer is the buffer the request retrieves
     CloseHandle(h);
 }
 
@@ -163,7 +123,7 @@ TEST_F(KernelIo, BadInputGivesWindowsErrors) {
 }
 
 TEST_F(KernelIo, SurpriseRemovalCancelsPendingAndReArrivalKeepsTheName) {
-    HANDLE h = open(FILE_FLAG_OVERLAPPED);
+    HANDLE h = open(0, FILE_FLAG_OVERLAPPED);
     OVERLAPPED ov{};
     EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov));
     test::surprise_remove(0);
