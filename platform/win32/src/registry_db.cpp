@@ -5,11 +5,13 @@
 
 #include "winerror.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace velm::win32::registry::detail {
@@ -37,17 +39,47 @@ CREATE TABLE IF NOT EXISTS vals(
 )sql";
 
 struct Connection {
-    std::recursive_mutex lock;
+    std::mutex lock;
     sqlite3* db = nullptr;
     pid_t pid = 0;
     std::string path;
-    // Connections inherited through fork are never used or closed by the child: closing one
-    // could checkpoint or remove the parent's WAL. Kept here so they stay reachable.
+    // A connection must not cross fork: SQLite's per-process lock and shared-memory state would
+    // be wrong in the child. fork() closes it first (see connection()); one that crossed some
+    // other way is never used or closed by the child, only kept reachable here.
     std::vector<sqlite3*> inherited;
 };
 
+void drop(Connection& c) {
+    if (c.db && c.pid == getpid())
+        sqlite3_close(c.db);
+    else if (c.db)
+        c.inherited.push_back(c.db);
+    c.db = nullptr;
+    c.path.clear();
+}
+
+Connection& connection();
+
+void before_fork() {
+    auto& c = connection();
+    c.lock.lock();
+    drop(c);
+}
+
+void after_fork_in_parent() {
+    connection().lock.unlock();
+}
+
+// The child's thread has another id, so it could not unlock the mutex; it starts a new one.
+void after_fork_in_child() {
+    new (&connection().lock) std::mutex();
+}
+
 Connection& connection() {
-    static auto* c = new Connection; // outlives static destructors that still use the registry
+    static auto* c = [] {
+        pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
+        return new Connection; // outlives static destructors that still use the registry
+    }();
     return *c;
 }
 
@@ -100,11 +132,7 @@ LONG ensure_open(Connection& c) {
     std::string path = (velmora_home() / "registry.db").string();
     if (c.db && c.pid == getpid() && c.path == path)
         return ERROR_SUCCESS;
-    if (c.db && c.pid != getpid())
-        c.inherited.push_back(c.db);
-    else if (c.db)
-        sqlite3_close(c.db);
-    c.db = nullptr;
+    drop(c);
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db,
@@ -206,12 +234,7 @@ LONG transact(bool write, const std::function<LONG(sqlite3*)>& body) {
 void close_connection() {
     auto& c = connection();
     std::lock_guard guard(c.lock);
-    if (c.db && c.pid == getpid())
-        sqlite3_close(c.db);
-    else if (c.db)
-        c.inherited.push_back(c.db);
-    c.db = nullptr;
-    c.path.clear();
+    drop(c);
 }
 
 } // namespace velm::win32::registry::detail
