@@ -43,6 +43,27 @@ NTSTATUS status_of_errno(int e) {
     }
 }
 
+// The file behind a handle for a read or write, which needs PASSIVE_LEVEL; *status says why
+// there is none.
+FileHandle* transfer_file(HANDLE handle, const char* api, std::shared_ptr<win32::Object>* keep,
+                          NTSTATUS* status) {
+    if (!check_irql_at_most(PASSIVE_LEVEL, api)) {
+        *status = STATUS_INVALID_DEVICE_STATE;
+        return nullptr;
+    }
+    auto* f = kernel_handle_as<FileHandle>(handle, keep);
+    *status = f ? STATUS_SUCCESS : STATUS_INVALID_HANDLE;
+    return f;
+}
+
+// The status and byte count of a transfer that returned n (negative: failed with errno).
+NTSTATUS transfer_result(ssize_t n, NTSTATUS success, PIO_STATUS_BLOCK io) {
+    NTSTATUS status = n < 0 ? status_of_errno(errno) : success;
+    if (io)
+        *io = {{status}, (ULONG_PTR)(n < 0 ? 0 : n)};
+    return status;
+}
+
 } // namespace
 } // namespace velm::kernel
 
@@ -122,12 +143,11 @@ NTSTATUS NTAPI ZwOpenFile(PHANDLE FileHandle, ACCESS_MASK DesiredAccess,
 NTSTATUS NTAPI ZwWriteFile(HANDLE FileHandle, HANDLE, PIO_APC_ROUTINE, PVOID,
                            PIO_STATUS_BLOCK IoStatusBlock, PVOID Buffer, ULONG Length,
                            PLARGE_INTEGER ByteOffset, PULONG) {
-    if (!check_irql_at_most(PASSIVE_LEVEL, "ZwWriteFile"))
-        return STATUS_INVALID_DEVICE_STATE;
     std::shared_ptr<velm::win32::Object> keep;
-    auto* f = kernel_handle_as<velm::kernel::FileHandle>(FileHandle, &keep);
+    NTSTATUS status;
+    auto* f = transfer_file(FileHandle, "ZwWriteFile", &keep, &status);
     if (!f)
-        return STATUS_INVALID_HANDLE;
+        return status;
     ssize_t n;
     if (ByteOffset && ByteOffset->HighPart == -1 &&
         ByteOffset->LowPart == FILE_WRITE_TO_END_OF_FILE) {
@@ -138,30 +158,22 @@ NTSTATUS NTAPI ZwWriteFile(HANDLE FileHandle, HANDLE, PIO_APC_ROUTINE, PVOID,
     } else {
         n = ::write(f->fd(), Buffer, Length);
     }
-    NTSTATUS status = n < 0 ? status_of_errno(errno) : STATUS_SUCCESS;
-    if (IoStatusBlock)
-        *IoStatusBlock = {{status}, (ULONG_PTR)(n < 0 ? 0 : n)};
-    return status;
+    return transfer_result(n, STATUS_SUCCESS, IoStatusBlock);
 }
 
 NTSTATUS NTAPI ZwReadFile(HANDLE FileHandle, HANDLE, PIO_APC_ROUTINE, PVOID,
                           PIO_STATUS_BLOCK IoStatusBlock, PVOID Buffer, ULONG Length,
                           PLARGE_INTEGER ByteOffset, PULONG) {
-    if (!check_irql_at_most(PASSIVE_LEVEL, "ZwReadFile"))
-        return STATUS_INVALID_DEVICE_STATE;
     std::shared_ptr<velm::win32::Object> keep;
-    auto* f = kernel_handle_as<velm::kernel::FileHandle>(FileHandle, &keep);
+    NTSTATUS status;
+    auto* f = transfer_file(FileHandle, "ZwReadFile", &keep, &status);
     if (!f)
-        return STATUS_INVALID_HANDLE;
+        return status;
     ssize_t n = ByteOffset && ByteOffset->QuadPart >= 0
                     ? ::pread(f->fd(), Buffer, Length, ByteOffset->QuadPart)
                     : ::read(f->fd(), Buffer, Length);
-    NTSTATUS status = n < 0              ? status_of_errno(errno)
-                      : n == 0 && Length ? STATUS_END_OF_FILE
-                                         : STATUS_SUCCESS;
-    if (IoStatusBlock)
-        *IoStatusBlock = {{status}, (ULONG_PTR)(n < 0 ? 0 : n)};
-    return status;
+    return transfer_result(n, n == 0 && Length ? STATUS_END_OF_FILE : STATUS_SUCCESS,
+                           IoStatusBlock);
 }
 
 NTSTATUS NTAPI ZwQueryInformationFile(HANDLE FileHandle, PIO_STATUS_BLOCK IoStatusBlock,

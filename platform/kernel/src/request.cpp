@@ -159,6 +159,19 @@ NTSTATUS output_buffer(Request* r, size_t minimum, PVOID* buffer, size_t* length
     return STATUS_SUCCESS;
 }
 
+// A caller's buffer of a METHOD_NEITHER request, as the caller passed it.
+NTSTATUS unsafe_user_buffer(Request* r, void* user, ULONG length, size_t minimum, PVOID* buffer,
+                            size_t* out_length) {
+    if ((r->code & 3) != METHOD_NEITHER)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    if (length == 0 || length < minimum)
+        return STATUS_BUFFER_TOO_SMALL;
+    *buffer = user;
+    if (out_length)
+        *out_length = length;
+    return STATUS_SUCCESS;
+}
+
 } // namespace
 
 void NTAPI WdfRequestCompleteWithInformation(WDFREQUEST Request, NTSTATUS Status,
@@ -304,27 +317,17 @@ NTSTATUS NTAPI WdfRequestRetrieveInputWdmMdl(WDFREQUEST Request, PMDL* Mdl) {
 NTSTATUS NTAPI WdfRequestRetrieveUnsafeUserInputBuffer(WDFREQUEST Request, size_t Minimum,
                                                        PVOID* InputBuffer, size_t* Length) {
     auto* r = request_of(Request, "WdfRequestRetrieveUnsafeUserInputBuffer");
-    if (!r || (r->code & 3) != METHOD_NEITHER)
-        return STATUS_INVALID_DEVICE_REQUEST;
-    if (r->input_length == 0 || r->input_length < Minimum)
-        return STATUS_BUFFER_TOO_SMALL;
-    *InputBuffer = const_cast<void*>(r->user_input);
-    if (Length)
-        *Length = r->input_length;
-    return STATUS_SUCCESS;
+    return r ? unsafe_user_buffer(r, const_cast<void*>(r->user_input), r->input_length, Minimum,
+                                  InputBuffer, Length)
+             : STATUS_INVALID_DEVICE_REQUEST;
 }
 
 NTSTATUS NTAPI WdfRequestRetrieveUnsafeUserOutputBuffer(WDFREQUEST Request, size_t Minimum,
                                                         PVOID* OutputBuffer, size_t* Length) {
     auto* r = request_of(Request, "WdfRequestRetrieveUnsafeUserOutputBuffer");
-    if (!r || (r->code & 3) != METHOD_NEITHER)
-        return STATUS_INVALID_DEVICE_REQUEST;
-    if (r->output_length == 0 || r->output_length < Minimum)
-        return STATUS_BUFFER_TOO_SMALL;
-    *OutputBuffer = r->user_output;
-    if (Length)
-        *Length = r->output_length;
-    return STATUS_SUCCESS;
+    return r ? unsafe_user_buffer(r, r->user_output, r->output_length, Minimum, OutputBuffer,
+                                  Length)
+             : STATUS_INVALID_DEVICE_REQUEST;
 }
 
 NTSTATUS NTAPI WdfRequestRetrieveInputMemory(WDFREQUEST Request, WDFMEMORY* Memory) {

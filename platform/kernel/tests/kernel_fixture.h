@@ -60,6 +60,13 @@ protected:
         return DeviceIoControl(h, code, const_cast<void*>(in), in_size, out, out_size, &bytes,
                                nullptr);
     }
+    // Leaves an IOCTL_TEST_HOLD request pending on an overlapped handle.
+    static void hold(HANDLE overlapped_handle, OVERLAPPED* ov) {
+        *ov = {};
+        EXPECT_FALSE(DeviceIoControl(overlapped_handle, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0,
+                                     nullptr, ov));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_IO_PENDING);
+    }
     static TEST_STATS stats(HANDLE h) {
         TEST_STATS s{};
         EXPECT_TRUE(control(h, IOCTL_TEST_STATS, nullptr, 0, &s, sizeof(s)));

@@ -16,22 +16,31 @@ protected:
         boot();
     }
 
-    // ZwCreateFile the way a driver probes a name; the handle is closed again.
-    static NTSTATUS probe(const std::u16string& name, ULONG_PTR* information = nullptr) {
-        UNICODE_STRING text{(USHORT)(name.size() * 2), (USHORT)(name.size() * 2),
-                            const_cast<PWCH>(name.data())};
+    static UNICODE_STRING unicode(const std::u16string& text) {
+        return {(USHORT)(text.size() * 2), (USHORT)(text.size() * 2),
+                const_cast<PWCH>(text.data())};
+    }
+
+    static NTSTATUS create(const std::u16string& name, ACCESS_MASK access, ULONG disposition,
+                           HANDLE* handle, ULONG_PTR* information = nullptr) {
+        UNICODE_STRING text = unicode(name);
         OBJECT_ATTRIBUTES attributes;
         InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE,
                                    nullptr, nullptr);
-        HANDLE handle = nullptr;
         IO_STATUS_BLOCK io{};
-        NTSTATUS status =
-            ZwCreateFile(&handle, GENERIC_READ | SYNCHRONIZE, &attributes, &io, nullptr,
-                         FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
-                         FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+        NTSTATUS status = ZwCreateFile(handle, access, &attributes, &io, nullptr,
+                                       FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       disposition, FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
         EXPECT_EQ(io.Status, status);
         if (information)
             *information = io.Information;
+        return status;
+    }
+
+    // ZwCreateFile the way a driver probes a name; the handle is closed again.
+    static NTSTATUS probe(const std::u16string& name, ULONG_PTR* information = nullptr) {
+        HANDLE handle = nullptr;
+        NTSTATUS status = create(name, GENERIC_READ | SYNCHRONIZE, FILE_OPEN, &handle, information);
         if (NT_SUCCESS(status)) {
             EXPECT_EQ(ZwClose(handle), STATUS_SUCCESS);
         }
@@ -39,15 +48,11 @@ protected:
     }
 
     static NTSTATUS link(const std::u16string& name, const std::u16string& target) {
-        UNICODE_STRING from{(USHORT)(name.size() * 2), (USHORT)(name.size() * 2),
-                            const_cast<PWCH>(name.data())};
-        UNICODE_STRING to{(USHORT)(target.size() * 2), (USHORT)(target.size() * 2),
-                          const_cast<PWCH>(target.data())};
+        UNICODE_STRING from = unicode(name), to = unicode(target);
         return IoCreateSymbolicLink(&from, &to);
     }
     static NTSTATUS unlink(const std::u16string& name) {
-        UNICODE_STRING from{(USHORT)(name.size() * 2), (USHORT)(name.size() * 2),
-                            const_cast<PWCH>(name.data())};
+        UNICODE_STRING from = unicode(name);
         return IoDeleteSymbolicLink(&from);
     }
 
@@ -90,30 +95,17 @@ TEST_F(Namespace, DosNameIsTakenOnlyWhileItsLinkExists) {
 }
 
 TEST_F(Namespace, DrivePathsStayFiles) {
-    ULONG_PTR information = 0;
-    std::u16string name = u"\\??\\c:\\probe.txt";
-    UNICODE_STRING text{(USHORT)(name.size() * 2), (USHORT)(name.size() * 2), name.data()};
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, OBJ_KERNEL_HANDLE, nullptr, nullptr);
+    const std::u16string name = u"\\??\\c:\\probe.txt";
     HANDLE handle;
-    IO_STATUS_BLOCK io{};
-    ASSERT_EQ(ZwCreateFile(&handle, GENERIC_WRITE, &attributes, &io, nullptr, 0, 0, FILE_OPEN_IF,
-                           FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0),
-              STATUS_SUCCESS);
+    ASSERT_EQ(create(name, GENERIC_WRITE, FILE_OPEN_IF, &handle), STATUS_SUCCESS);
     ZwClose(handle);
-    EXPECT_EQ(probe(name, &information), STATUS_SUCCESS);
+    EXPECT_EQ(probe(name), STATUS_SUCCESS);
 }
 
 TEST_F(Namespace, KernelHandleKeepsARemovedDeviceUntilClosed) {
-    std::u16string name = u"\\??\\VTEST_00";
-    UNICODE_STRING text{(USHORT)(name.size() * 2), (USHORT)(name.size() * 2), name.data()};
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, OBJ_KERNEL_HANDLE, nullptr, nullptr);
+    const std::u16string name = u"\\??\\VTEST_00";
     HANDLE handle;
-    IO_STATUS_BLOCK io{};
-    ASSERT_EQ(ZwCreateFile(&handle, GENERIC_READ, &attributes, &io, nullptr, 0, 0, FILE_OPEN, 0,
-                           nullptr, 0),
-              STATUS_SUCCESS);
+    ASSERT_EQ(create(name, GENERIC_READ, FILE_OPEN, &handle), STATUS_SUCCESS);
     test::surprise_remove(0);
     test::wait_pnp_idle();
     EXPECT_TRUE(test::driver_loaded());

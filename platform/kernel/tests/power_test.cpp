@@ -17,8 +17,8 @@ protected:
 
 TEST_F(Power, DownAndUpInOrderWithHeldRequestSuspendedAndResumed) {
     HANDLE h = open(0, FILE_FLAG_OVERLAPPED);
-    OVERLAPPED held{};
-    EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &held));
+    OVERLAPPED held;
+    hold(h, &held);
     clear_events();
 
     test::power_down(0);
@@ -51,8 +51,8 @@ TEST_F(Power, DownAndUpInOrderWithHeldRequestSuspendedAndResumed) {
 
 TEST_F(Power, SurpriseRemovalThenArrivalInOrder) {
     HANDLE h = open(0, FILE_FLAG_OVERLAPPED);
-    OVERLAPPED held{};
-    EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &held));
+    OVERLAPPED held;
+    hold(h, &held);
     clear_events();
 
     test::surprise_remove(0);
