@@ -1,0 +1,46 @@
+#include "debug_log.h"
+
+#include "velm/win32/debug_output.h"
+
+DebugLog::DebugLog() {
+    velm::win32::set_debug_output_capture([this](std::u16string_view text) {
+        std::lock_guard guard(lock_);
+        text_ += text;
+        changed_.notify_all();
+    });
+}
+
+DebugLog::~DebugLog() {
+    velm::win32::set_debug_output_capture({});
+}
+
+size_t DebugLog::count_locked(std::u16string_view needle) const {
+    size_t n = 0;
+    for (size_t at = text_.find(needle); at != std::u16string::npos;
+         at = text_.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+size_t DebugLog::count(std::u16string_view needle) const {
+    std::lock_guard guard(lock_);
+    return count_locked(needle);
+}
+
+bool DebugLog::wait_count(std::u16string_view needle, size_t n, std::chrono::milliseconds timeout) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return count_locked(needle) >= n; });
+}
+
+std::string DebugLog::text() const {
+    std::lock_guard guard(lock_);
+    std::string out;
+    for (char16_t c : text_)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+void DebugLog::clear() {
+    std::lock_guard guard(lock_);
+    text_.clear();
+}
