@@ -1,0 +1,97 @@
+// D0 entry restores what the card loses when it is powered down; the queues' stop callback
+// suspends running grabs before the card leaves D0 and the resume callback restarts them.
+#include "power.h"
+
+#include "dma.h"
+#include "kernel_log.h"
+#include "registers.h"
+#include "sdi_receiver.h"
+#include "uart.h"
+
+namespace {
+
+enum SavedParam {
+    kVideoMode = 0,
+    kVideoFormat = 1,
+    kDmaFormat = 2,
+    kChipReset = 3,
+    kDvbAsi = 4,
+    kTim861 = 5,
+    kSwEn = 6,
+    kIoprocEn = VELM_SAVED_IOPROC_EN,
+    kStandby = 8,
+};
+
+void restore_video_channel(PVELM_DEVICE_CONTEXT ctx) {
+    UCHAR* saved = ctx->SavedVideoParams[0];
+    saved[kIoprocEn] = 1;
+    Velm_SetIoprocEn(ctx, 0, 1);
+    if (ctx->DmaState[0] != VELM_DMA_SUSPENDED)
+        return;
+    Velm_SetVideoMode(ctx, 0, saved[kVideoMode]);
+    Velm_SetVideoFormat(ctx, 0, saved[kVideoFormat]);
+    Velm_SetDmaFormat(ctx, 0, saved[kDmaFormat]);
+    Velm_SetChipReset(ctx, 0, saved[kChipReset]);
+    Velm_SetDvbAsi(ctx, 0, saved[kDvbAsi]);
+    Velm_SetIoprocEn(ctx, 0, saved[kIoprocEn]);
+    Velm_SetStandby(ctx, 0, saved[kStandby]);
+    Velm_SetSwEn(ctx, 0, saved[kSwEn]);
+    Velm_SetTim861(ctx, 0, saved[kTim861]);
+    VELM_LUT lut;
+    RtlCopyMemory(lut.Entry, ctx->Lut[0], sizeof(lut.Entry));
+    VelmCSC_LUT_Set(ctx, 0, &lut);
+    Velm_SetEnableLut(ctx, 0, ctx->LutEnable[0] != 0);
+}
+
+void restore_audio_channel(PVELM_DEVICE_CONTEXT ctx) {
+    if (!ctx->SecondWindow)
+        return;
+    VelmI2C_Write(ctx, 0, SDI_RX_REG_AUDIO_CONFIG, SDI_RX_AUDIO_CONFIG_INIT);
+    if (ctx->DmaState[1] != VELM_DMA_SUSPENDED)
+        return;
+    ULONG mode = ctx->SavedVideoParams[1][kVideoMode] != 0;
+    Velm_SetAudioMode(ctx, 1, mode);
+    VelmAudio_SetMode(ctx, mode);
+}
+
+} // namespace
+
+NTSTATUS VelmEvtDeviceD0Entry(WDFDEVICE device, WDF_POWER_DEVICE_STATE) {
+    VELM_LOG_ENTER(LOG_INF);
+    PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(device);
+    if (ctx->UartPresent)
+        VelmUART_RestoreDivisor(ctx);
+    restore_video_channel(ctx);
+    restore_audio_channel(ctx);
+    VELM_LOG_LEAVE(LOG_INF, STATUS_SUCCESS);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS VelmEvtDeviceD0Exit(WDFDEVICE, WDF_POWER_DEVICE_STATE target) {
+    TalKM_LogOutput(LOG_INF, "VelmEvtDeviceD0Exit: target state %i\r\n", (int)target);
+    return STATUS_SUCCESS;
+}
+
+void VelmEvtDeviceSurpriseRemoval(WDFDEVICE) {
+    TalKM_LogOutput(LOG_WRN, "VelmEvtDeviceSurpriseRemoval\r\n");
+}
+
+void VelmMAIN_EvtIoStop(WDFQUEUE queue, WDFREQUEST request, ULONG action) {
+    PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
+    WdfRequestStopAcknowledge(request, FALSE);
+    for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c) {
+        if ((action & WdfRequestStopActionSuspend) && ctx->DmaState[c] == VELM_DMA_GRABBING) {
+            VelmDMA_PauseGrabbing(ctx, c);
+            ctx->DmaState[c] = VELM_DMA_SUSPENDED;
+        }
+        if (action & WdfRequestStopActionPurge)
+            VelmDMA_StopGrabbing(ctx, c);
+    }
+}
+
+void VelmMAIN_EvtIoResume(WDFQUEUE queue, WDFREQUEST) {
+    PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
+    for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c)
+        if (ctx->DmaState[c] == VELM_DMA_SUSPENDED)
+            VelmDMA_ResumeGrabbing(ctx, c);
+}

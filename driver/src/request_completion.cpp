@@ -1,0 +1,37 @@
+#include "request_completion.h"
+
+#include "camera_events.h"
+#include "kernel_log.h"
+
+void Velm_CompleteRequest(WDFREQUEST request, NTSTATUS status, ULONG_PTR information) {
+    TalKM_LogOutput(LOG_INF,
+                    "WdfRequestCompleteWithInformation, Request=0x%08X, status=0x%08X, len=%i\r\n",
+                    (ULONG)(ULONG_PTR)request, (ULONG)status, (int)information);
+    VelmCamEvents_ReleaseRequestReference(request);
+    WdfRequestCompleteWithInformation(request, status, information);
+}
+
+void Velm_MarkCancelable(WDFREQUEST request, PFN_WDF_REQUEST_CANCEL cancel) {
+    if (WdfRequestMarkCancelableEx(request, cancel) == STATUS_CANCELLED)
+        cancel(request);
+}
+
+NTSTATUS GetIoCtlBuffers(WDFREQUEST request, size_t inMin, size_t outMin, PVOID* in, PVOID* out) {
+    if (inMin) {
+        NTSTATUS status = WdfRequestRetrieveInputBuffer(request, inMin, in, NULL);
+        if (!NT_SUCCESS(status)) {
+            TalKM_LogOutput(LOG_ERR, "GetIoCtlBuffers failed for IN buffer, status=0x%08X\r\n",
+                            (ULONG)status);
+            return status;
+        }
+    }
+    if (outMin) {
+        NTSTATUS status = WdfRequestRetrieveOutputBuffer(request, outMin, out, NULL);
+        if (!NT_SUCCESS(status)) {
+            TalKM_LogOutput(LOG_ERR, "GetIoCtlBuffers failed for OUT buffer, status=0x%08X\r\n",
+                            (ULONG)status);
+            return status;
+        }
+    }
+    return STATUS_SUCCESS;
+}

@@ -1,0 +1,11 @@
+// Completing requests the way every handler of the driver does: logged, exactly once.
+#pragma once
+
+#include "device_context.h"
+
+void Velm_CompleteRequest(WDFREQUEST request, NTSTATUS status, ULONG_PTR information);
+// Marks a request cancelable; one that is already cancelled goes to its cancel routine at once.
+void Velm_MarkCancelable(WDFREQUEST request, PFN_WDF_REQUEST_CANCEL cancel);
+// Retrieves the input buffer (inMin 0: not retrieved) and the output buffer (outMin 0: not
+// retrieved) with their minimum sizes; a shorter buffer fails with the framework's status.
+NTSTATUS GetIoCtlBuffers(WDFREQUEST request, size_t inMin, size_t outMin, PVOID* in, PVOID* out);

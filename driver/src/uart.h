@@ -1,0 +1,24 @@
+// The card's UART: what bring-up, power, the interrupt routine, file create and the dispatcher
+// call.
+#pragma once
+
+#include "device_context.h"
+
+NTSTATUS VelmUART_Init(PVELM_DEVICE_CONTEXT ctx);
+void VelmUART_Release(PVELM_DEVICE_CONTEXT ctx);
+// Writes the saved baud-rate divisor back after power-up.
+void VelmUART_RestoreDivisor(PVELM_DEVICE_CONTEXT ctx);
+// Empties the channel's receive ring; called synchronised with the interrupt.
+void VelmUART_ResetRxRing(PVELM_DEVICE_CONTEXT ctx, unsigned channel);
+void VelmUART_DeleteComPort(PVELM_DEVICE_CONTEXT ctx);
+
+BOOLEAN VelmUART_Isr(PVELM_DEVICE_CONTEXT ctx, unsigned channel, ULONG64 mask, ULONG64 status,
+                     PULONG64 ack);
+void VelmUART_RxDpc(PVELM_DEVICE_CONTEXT ctx, unsigned channel);
+void VelmUART_TxDpc(PVELM_DEVICE_CONTEXT ctx, unsigned channel);
+
+EVT_WDF_IO_QUEUE_IO_DEVICE_CONTROL VelmUART_EvtIoDeviceControl;
+EVT_WDF_IO_QUEUE_IO_READ VelmUART_EvtIoRead;
+EVT_WDF_IO_QUEUE_IO_WRITE VelmUART_EvtIoWrite;
+// The UART requests other than read and write; completes the request.
+void VelmUART_DeviceControl(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, ULONG code);
