@@ -142,7 +142,8 @@ LONG_PTR NTAPI ObfDereferenceObject(PVOID Object) {
             r.objects.erase(it);
         }
     }
-    delete dead;
+    if (dead)
+        dead->destroy(dead);
     return 0;
 }
 

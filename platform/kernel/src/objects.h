@@ -5,6 +5,7 @@
 #include "ntddk.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 namespace velm::win32 {
@@ -21,17 +22,26 @@ constexpr UCHAR kTypeThread = 6;
 constexpr UCHAR kTypeUserEvent = 0x7E;
 
 // A referenced object; the registry frees it when ObDereferenceObject drops the last reference.
+// Not polymorphic: the header must sit at the object's address, where the Ke* functions read
+// the object's type, so each kind names its own destroy function.
 struct RefObject {
     DISPATCHER_HEADER Header{};
     std::atomic<long> refs{1};
-    virtual ~RefObject() = default;
+    void (*destroy)(RefObject*) = nullptr;
 };
+static_assert(offsetof(RefObject, Header) == 0);
+
+template <class T> void destroy_ref_object(RefObject* object) {
+    delete static_cast<T*>(object);
+}
 
 struct UserEventRef : RefObject {
+    UserEventRef() { destroy = destroy_ref_object<UserEventRef>; }
     std::shared_ptr<win32::Event> event;
 };
 
 struct KThreadObject : RefObject {
+    KThreadObject() { destroy = destroy_ref_object<KThreadObject>; }
     KPRIORITY priority = 8;
 };
 

@@ -102,6 +102,24 @@ TEST_F(KernelIo, RequestSeenAsIrp) {
     CloseHandle(h);
 }
 
+TEST_F(KernelIo, EventHandleReferencedInCallerContextIsSet) {
+    HANDLE h = open();
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ULONG64 value = (ULONG64)(ULONG_PTR)event;
+    ASSERT_TRUE(control(h, IOCTL_TEST_SIGNAL, &value, sizeof(value)));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    CloseHandle(event);
+
+    HANDLE not_an_event = open(); // closed, null, and of another type
+    for (ULONG64 bad : {(ULONG64)0, (ULONG64)(ULONG_PTR)event, (ULONG64)(ULONG_PTR)not_an_event}) {
+        value = bad;
+        EXPECT_FALSE(control(h, IOCTL_TEST_SIGNAL, &value, sizeof(value)));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    }
+    CloseHandle(not_an_event);
+    CloseHandle(h);
+}
+
 TEST_F(KernelIo, BadInputGivesWindowsErrors) {
     EXPECT_EQ(
         CreateFileW(u"\\\\.\\NO_SUCH_DEVICE", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),

@@ -21,6 +21,11 @@ struct TEST_CONTEXT {
 };
 WDF_DECLARE_CONTEXT_TYPE_WITH_NAME(TEST_CONTEXT, TestContext)
 
+struct SIGNAL_CONTEXT {
+    PVOID event; // referenced in the caller's context
+};
+WDF_DECLARE_CONTEXT_TYPE_WITH_NAME(SIGNAL_CONTEXT, SignalContext)
+
 extern "C" DRIVER_INITIALIZE DriverEntry;
 
 namespace {
@@ -143,6 +148,38 @@ void Irp(WDFREQUEST request) {
     WdfRequestCompleteWithInformation(request, STATUS_SUCCESS, sizeof(answer));
 }
 
+void Signal(WDFREQUEST request) {
+    auto* signal = SignalContext(request);
+    KeSetEvent((PKEVENT)signal->event, IO_NO_INCREMENT, FALSE);
+    ObDereferenceObject(signal->event);
+    WdfRequestComplete(request, STATUS_SUCCESS);
+}
+
+// Event handles are only meaningful in the caller's process: referenced here, before queueing.
+void NTAPI InCallerContext(WDFDEVICE device, WDFREQUEST request) {
+    WDF_REQUEST_PARAMETERS parameters;
+    WDF_REQUEST_PARAMETERS_INIT(&parameters);
+    WdfRequestGetParameters(request, &parameters);
+    if (parameters.Parameters.DeviceIoControl.IoControlCode == IOCTL_TEST_SIGNAL) {
+        PVOID in = nullptr;
+        NTSTATUS status = WdfRequestRetrieveInputBuffer(request, 8, &in, nullptr);
+        WDF_OBJECT_ATTRIBUTES attributes;
+        WDF_OBJECT_ATTRIBUTES_INIT_CONTEXT_TYPE(&attributes, SIGNAL_CONTEXT);
+        SIGNAL_CONTEXT* signal = nullptr;
+        if (NT_SUCCESS(status))
+            status = WdfObjectAllocateContext((WDFOBJECT)request, &attributes, (PVOID*)&signal);
+        if (NT_SUCCESS(status))
+            status = ObReferenceObjectByHandle(
+                (HANDLE)(ULONG_PTR) * (ULONG64*)in, EVENT_MODIFY_STATE, *ExEventObjectType,
+                WdfRequestGetRequestorMode(request), &signal->event, nullptr);
+        if (!NT_SUCCESS(status))
+            return WdfRequestComplete(request, status);
+    }
+    NTSTATUS status = WdfDeviceEnqueueRequest(device, request);
+    if (!NT_SUCCESS(status))
+        WdfRequestComplete(request, status);
+}
+
 void Fault(TEST_CONTEXT* ctx, WDFREQUEST request, ULONG code) {
     switch (code) {
     case IOCTL_TEST_COMPLETE_TWICE:
@@ -194,6 +231,8 @@ void dispatch(TEST_CONTEXT* ctx, WDFREQUEST request, ULONG code) {
         return WdfRequestComplete(request, STATUS_SUCCESS);
     case IOCTL_TEST_IRP:
         return Irp(request);
+    case IOCTL_TEST_SIGNAL:
+        return Signal(request);
     default:
         return Fault(ctx, request, code);
     }
@@ -368,6 +407,7 @@ void set_callbacks(PWDFDEVICE_INIT init) {
     WDF_FILEOBJECT_CONFIG file;
     WDF_FILEOBJECT_CONFIG_INIT(&file, FileCreate, FileClose, WDF_NO_EVENT_CALLBACK);
     WdfDeviceInitSetFileObjectConfig(init, &file, WDF_NO_OBJECT_ATTRIBUTES);
+    WdfDeviceInitSetIoInCallerContextCallback(init, InCallerContext);
 }
 
 void NTAPI DeviceCleanup(WDFOBJECT device) {
