@@ -61,10 +61,14 @@ void DriverTest::TearDown() {
 }
 
 void DriverTest::boot(const std::string& description) {
+    ASSERT_EQ(boot_status(description), STATUS_SUCCESS);
+}
+
+NTSTATUS DriverTest::boot_status(const std::string& description) {
     std::string error;
     machine_ = sim::machine_from_description(stepped(description), error);
-    ASSERT_TRUE(machine_) << error;
-    ASSERT_EQ(kernel::test::boot(machine_, VELM_DRIVER_PATH), STATUS_SUCCESS);
+    EXPECT_TRUE(machine_) << error;
+    return machine_ ? kernel::test::boot(machine_, VELM_DRIVER_PATH) : STATUS_UNSUCCESSFUL;
 }
 
 std::vector<std::u16string> DriverTest::interface_paths(const GUID& guid) {

@@ -80,6 +80,8 @@ protected:
 
     // Boots a machine from a description; every board is stepped.
     void boot(const std::string& description = "board");
+    // The same, answering the boot's status (a machine whose only card does not start fails).
+    NTSTATUS boot_status(const std::string& description);
     std::shared_ptr<sim::Board> board(size_t index = 0) { return machine_->board(index); }
 
     // Device paths of an interface class, in SetupAPI's order.
