@@ -2,31 +2,22 @@
 #include "debug_log.h"
 #include "log_site.h"
 #include "static_init.h"
+#include "temp_home.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
 using namespace orvsdi;
 
-class LogOptionsTest : public ::testing::Test {
+class LogOptionsTest : public TempHome {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/velm_sdk1_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-        setenv("VELMORA_HOME", pattern, 1);
-    }
     void TearDown() override {
         if (key_)
             RegCloseKey(key_);
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
-        unsetenv("VELMORA_HOME");
+        TempHome::TearDown();
     }
     HKEY key() {
         if (!key_) {
@@ -45,7 +36,6 @@ protected:
                        static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
     }
 
-    std::filesystem::path home_;
     HKEY key_ = nullptr;
 };
 

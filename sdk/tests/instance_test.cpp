@@ -1,0 +1,154 @@
+// A grabber instance of an open board: versions, capabilities, tester access, register and
+// receiver access, the driver-log requests and refused arguments.
+#include "sdk_test.h"
+
+namespace {
+
+class Instance : public SdkTest {
+protected:
+    void open(bool one_window = false) {
+        boot({{"", one_window}});
+        grabber_.reset(sdk().ORVSDI_Init());
+        ASSERT_NE(grabber_, nullptr);
+    }
+    void* grabber() const { return grabber_.get(); }
+
+    Grabber grabber_;
+};
+
+TEST_F(Instance, VersionsWithAndWithoutHandle) {
+    open();
+    DWORD sdk_version = 0, sdk_build = 0;
+    EXPECT_EQ(sdk().ORVSDI_GetVersions(nullptr, &sdk_version, &sdk_build, nullptr, nullptr, nullptr,
+                                       nullptr),
+              ORVSDI_STATUS_OK);
+    EXPECT_EQ(sdk_version, 0x00020001u);
+    EXPECT_EQ(sdk_build, 99u);
+
+    DWORD driver_version = 0;
+    EXPECT_EQ(sdk().ORVSDI_GetVersions(nullptr, nullptr, nullptr, &driver_version, nullptr, nullptr,
+                                       nullptr),
+              ORVSDI_STATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(log_.contains(u"hGrabber is NULL"));
+
+    DWORD driver_build = 0, revision = 0xFFFFFFFF, image = 0xFFFFFFFF;
+    ASSERT_EQ(sdk().ORVSDI_GetVersions(grabber(), nullptr, nullptr, &driver_version, &driver_build,
+                                       &revision, &image),
+              ORVSDI_STATUS_OK);
+    EXPECT_EQ(driver_version, 0x00020001u);
+    EXPECT_EQ(driver_build, 99u); // sub-minor 0 in the high word
+    EXPECT_NE(revision, 0xFFFFFFFFu);
+    EXPECT_NE(image, 0xFFFFFFFFu);
+}
+
+TEST_F(Instance, CapabilitiesShowTheUart) {
+    open();
+    ULONGLONG caps = 0;
+    ASSERT_EQ(sdk().ORVSDI_GetDevCaps(grabber(), &caps), ORVSDI_STATUS_OK);
+    EXPECT_EQ(caps & VELM_CAPS_UART, VELM_CAPS_UART);
+    EXPECT_EQ(sdk().ORVSDI_GetDevCaps(grabber(), nullptr), ORVSDI_STATUS_INVALID_PARAMETER);
+}
+
+// An offset beyond the window fails in the driver, so a 253 for it shows nothing was sent.
+constexpr ULONGLONG kOffsetDriverRefuses = 0x1000;
+
+TEST_F(Instance, TesterAccessIsCounted) {
+    open();
+    ULONGLONG value = 0;
+    EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, kOffsetDriverRefuses, &value),
+              ORVSDI_STATUS_NO_ACCESS);
+    EXPECT_EQ(sdk().noexp_ORVSDI_WriteConf(grabber(), 0, kOffsetDriverRefuses, 1),
+              ORVSDI_STATUS_NO_ACCESS);
+    EXPECT_FALSE(log_.contains(u"DeviceIOCtl(0xCE322008)"));
+
+    ASSERT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(grabber()), ORVSDI_STATUS_OK);
+    ASSERT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(grabber()), ORVSDI_STATUS_OK);
+    EXPECT_TRUE(log_.contains(u"Tester access already gained"));
+    ASSERT_EQ(sdk().noexp_ORVSDI_ReleaseTesterAccess(grabber()), ORVSDI_STATUS_OK);
+    EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, 0, &value), ORVSDI_STATUS_OK);
+
+    ASSERT_EQ(sdk().noexp_ORVSDI_ReleaseTesterAccess(grabber()), ORVSDI_STATUS_OK);
+    EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, 0, &value), ORVSDI_STATUS_NO_ACCESS);
+    EXPECT_EQ(sdk().noexp_ORVSDI_ReleaseTesterAccess(grabber()), ORVSDI_STATUS_OK);
+    EXPECT_TRUE(log_.contains(u"Tester access already released"));
+}
+
+TEST_F(Instance, TesterAccessHeldElsewhereIsDeniedUntilReleased) {
+    open();
+    ASSERT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(grabber()), ORVSDI_STATUS_OK);
+    Grabber other(sdk().ORVSDI_Init());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(other.get()), ORVSDI_STATUS_ACCESS_DENIED);
+    EXPECT_TRUE(log_.contains(u"ErrorCode=5(0x00000005).")) << log_.text();
+    ULONGLONG value = 0;
+    EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(other.get(), 0, 0, &value), ORVSDI_STATUS_NO_ACCESS);
+
+    grabber_.reset(); // its open-card request ends and the driver drops its flags
+    EXPECT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(other.get()), ORVSDI_STATUS_OK);
+}
+
+TEST_F(Instance, RegistersThroughTheTesterFunctions) {
+    open();
+    ASSERT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(grabber()), ORVSDI_STATUS_OK);
+    ULONGLONG value = 0x1234;
+    EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, 0xFF8, &value), ORVSDI_STATUS_OK);
+    EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, kOffsetDriverRefuses, &value),
+              ORVSDI_STATUS_FAILED);
+    EXPECT_TRUE(log_.contains(u"DeviceIOCtl(0xCE322008) failed. ErrorCode=87")) << log_.text();
+    EXPECT_EQ(sdk().noexp_ORVSDI_WriteConf(grabber(), 0, kOffsetDriverRefuses, 0),
+              ORVSDI_STATUS_FAILED);
+}
+
+// The receiver belongs to the board: port 1 reaches it through port 0.
+TEST_F(Instance, ReceiverRegistersThroughEitherPort) {
+    open();
+    const auto board = machine_->board(0);
+    const BYTE written = sdk().noexp_ORVSDI_WriteI2C(grabber(), 1, 0x0F0, 0x0055);
+    if (written == ORVSDI_STATUS_NOT_SUPPORTED)
+        GTEST_SKIP() << "the driver does not serve receiver registers yet";
+    ASSERT_EQ(written, ORVSDI_STATUS_OK);
+    EXPECT_EQ(board->receiver_register(0x0F0), 0x0055);
+    WORD value = 0;
+    ASSERT_EQ(sdk().noexp_ORVSDI_ReadI2C(grabber(), 1, 0x0F0, &value), ORVSDI_STATUS_OK);
+    EXPECT_EQ(value, 0x0055);
+
+    EXPECT_EQ(sdk().noexp_ORVSDI_WriteI2C(grabber(), 2, 0x0F0, 1), ORVSDI_STATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(log_.contains(u"Invalid port 2"));
+    EXPECT_EQ(sdk().noexp_ORVSDI_ReadI2C(grabber(), 2, 0x0F0, &value),
+              ORVSDI_STATUS_INVALID_PARAMETER);
+}
+
+TEST_F(Instance, DriverLogRequests) {
+    open();
+    EXPECT_EQ(sdk().noexp_ORVSDI_LoadLogOptions(grabber()), ORVSDI_STATUS_OK);
+    EXPECT_EQ(sdk().noexp_ORVSDI_FlushLog(grabber()), ORVSDI_STATUS_OK);
+}
+
+TEST_F(Instance, NullHandlesAndPointersAreRefused) {
+    open();
+    WORD word = 0;
+    ULONGLONG quad = 0;
+    const struct {
+        const char* call;
+        BYTE status;
+    } cases[] = {
+        {"Done", sdk().ORVSDI_Done(nullptr)},
+        {"GetDevCaps", sdk().ORVSDI_GetDevCaps(nullptr, &quad)},
+        {"GetTesterAccess", sdk().noexp_ORVSDI_GetTesterAccess(nullptr)},
+        {"ReleaseTesterAccess", sdk().noexp_ORVSDI_ReleaseTesterAccess(nullptr)},
+        {"WriteConf", sdk().noexp_ORVSDI_WriteConf(nullptr, 0, 0, 0)},
+        {"ReadConf", sdk().noexp_ORVSDI_ReadConf(nullptr, 0, 0, &quad)},
+        {"ReadConf value", sdk().noexp_ORVSDI_ReadConf(grabber(), 0, 0, nullptr)},
+        {"WriteI2C", sdk().noexp_ORVSDI_WriteI2C(nullptr, 0, 0, 0)},
+        {"ReadI2C", sdk().noexp_ORVSDI_ReadI2C(nullptr, 0, 0, &word)},
+        {"ReadI2C value", sdk().noexp_ORVSDI_ReadI2C(grabber(), 0, 0, nullptr)},
+        {"LoadLogOptions", sdk().noexp_ORVSDI_LoadLogOptions(nullptr)},
+        {"FlushLog", sdk().noexp_ORVSDI_FlushLog(nullptr)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.status, ORVSDI_STATUS_INVALID_PARAMETER) << c.call;
+    EXPECT_EQ(log_.count(u"hGrabber is NULL"), 10u);
+    EXPECT_EQ(log_.count(u"pValue is NULL"), 2u);
+}
+
+} // namespace
