@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -43,10 +44,13 @@ std::string hex(uint64_t value) {
     return out;
 }
 
+constexpr const char* kSegmentDirectory = "/dev/shm";
+constexpr const char* kSegmentPrefix = "velm-mutex-";
+
 // Names are scoped by VELMORA_HOME, the machine this process belongs to.
 std::string segment_path(const std::u16string& name) {
-    return "/dev/shm/velm-" + hex(fnv1a(velmora_home().lexically_normal().string())) + "-mutex-" +
-           hex(fnv1a(to_utf8(name)));
+    return std::string(kSegmentDirectory) + "/" + kSegmentPrefix +
+           hex(fnv1a(velmora_home().lexically_normal().string())) + "-" + hex(fnv1a(to_utf8(name)));
 }
 
 int lock_with_timeout(pthread_mutex_t* m, DWORD timeout_ms) {
@@ -79,6 +83,7 @@ public:
     explicit NamedMutex(std::unique_ptr<MutexSegment> segment) : segment_(std::move(segment)) {}
 
     pid_t opener() const { return segment_->opener(); }
+    void leave() { segment_->leave(); }
 
     // The creating thread already holds the lock.
     void adopt(DWORD tid) {
@@ -161,6 +166,24 @@ Registry& registry() {
     return *r;
 }
 
+// At a normal exit the process stops using its names even though its handles stay open.
+void leave_all() {
+    auto& r = registry();
+    std::lock_guard lock(r.lock);
+    for (auto& [name, entry] : r.mutexes)
+        if (auto mutex = entry.lock(); mutex && mutex->opener() == getpid())
+            mutex->leave();
+}
+
+// Once per process: clear what killed processes left behind, and leave at exit.
+void prepare_segments() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        MutexSegment::remove_stale(kSegmentDirectory, kSegmentPrefix);
+        std::atexit(leave_all);
+    });
+}
+
 } // namespace
 
 std::shared_ptr<Ownable> open_named_mutex(const std::u16string& name, bool create,
@@ -172,6 +195,7 @@ std::shared_ptr<Ownable> open_named_mutex(const std::u16string& name, bool creat
         existed = true;
         return mutex;
     }
+    prepare_segments();
     DWORD error = ERROR_SUCCESS;
     auto segment = MutexSegment::open(segment_path(name), create, initial_owner, existed, error);
     if (!segment) {

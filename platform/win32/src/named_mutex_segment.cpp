@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,6 +162,16 @@ MutexBlock* open_block(const std::string& path, int& err) {
     return b;
 }
 
+// With meta held: removes the name when no live process uses the block any more.
+bool remove_if_unused(MutexBlock& b, const std::string& path) {
+    prune_dead_users(b);
+    if (has_users(b))
+        return false;
+    b.dead = 1;
+    unlink(path.c_str());
+    return true;
+}
+
 enum class Joined { yes, gone, stale };
 
 // Counts this process among the block's users, unless the block is being removed (gone) or
@@ -168,18 +179,12 @@ enum class Joined { yes, gone, stale };
 Joined join(MutexBlock& b, const std::string& path) {
     lock_robust(&b.meta);
     Joined result = Joined::yes;
-    if (b.dead) {
+    if (b.dead)
         result = Joined::gone;
-    } else {
-        prune_dead_users(b);
-        if (!has_users(b)) {
-            b.dead = 1;
-            unlink(path.c_str());
-            result = Joined::stale;
-        } else {
-            add_user(b, getpid());
-        }
-    }
+    else if (remove_if_unused(b, path))
+        result = Joined::stale;
+    else
+        add_user(b, getpid());
     pthread_mutex_unlock(&b.meta);
     return result;
 }
@@ -225,17 +230,36 @@ std::unique_ptr<MutexSegment> MutexSegment::open(const std::string& path, bool c
     return nullptr;
 }
 
-MutexSegment::~MutexSegment() {
-    if (getpid() == opener_) {
-        lock_robust(&block_->meta);
-        remove_user(*block_, opener_);
-        prune_dead_users(*block_);
-        if (!has_users(*block_)) {
-            block_->dead = 1;
-            unlink(path_.c_str());
-        }
-        pthread_mutex_unlock(&block_->meta);
+void MutexSegment::remove_stale(const std::string& directory, const std::string& prefix) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+        std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || name.find(".new.") != name.npos)
+            continue;
+        int err = 0;
+        MutexBlock* b = open_block(entry.path().string(), err);
+        if (!b)
+            continue;
+        lock_robust(&b->meta);
+        if (!b->dead)
+            remove_if_unused(*b, entry.path().string());
+        pthread_mutex_unlock(&b->meta);
+        munmap(b, sizeof(MutexBlock));
     }
+}
+
+void MutexSegment::leave() {
+    if (left_ || getpid() != opener_)
+        return;
+    left_ = true;
+    lock_robust(&block_->meta);
+    remove_user(*block_, opener_);
+    remove_if_unused(*block_, path_);
+    pthread_mutex_unlock(&block_->meta);
+}
+
+MutexSegment::~MutexSegment() {
+    leave();
     munmap(block_, sizeof(MutexBlock));
 }
 

@@ -21,7 +21,13 @@ public:
     // nullptr with `error` set to a Win32 error on failure (ERROR_FILE_NOT_FOUND when missing).
     static std::unique_ptr<MutexSegment> open(const std::string& path, bool create,
                                               bool initial_owner, bool& existed, DWORD& error);
+    // Removes the blocks in `directory` whose file names start with `prefix` and whose
+    // processes have all ended (left behind by processes that were killed).
+    static void remove_stale(const std::string& directory, const std::string& prefix);
     ~MutexSegment();
+    // Stops counting this process among the block's users (at the latest on destruction); the
+    // last user removes the name. The mapping stays usable.
+    void leave();
     MutexSegment(const MutexSegment&) = delete;
     MutexSegment& operator=(const MutexSegment&) = delete;
 
@@ -37,6 +43,7 @@ private:
     MutexBlock* block_;
     std::string path_;
     pid_t opener_;
+    bool left_ = false;
 };
 
 } // namespace velm::win32
