@@ -172,6 +172,14 @@ NTSTATUS unsafe_user_buffer(Request* r, void* user, ULONG length, size_t minimum
     return STATUS_SUCCESS;
 }
 
+// A framework memory object over one of a request's buffers, ending with the request.
+NTSTATUS memory_over(WDFREQUEST request, PVOID buffer, size_t length, WDFMEMORY* memory) {
+    WDF_OBJECT_ATTRIBUTES attributes;
+    WDF_OBJECT_ATTRIBUTES_INIT(&attributes);
+    attributes.ParentObject = (WDFOBJECT)(void*)request;
+    return WdfMemoryCreatePreallocated(&attributes, buffer, length, memory);
+}
+
 } // namespace
 
 void NTAPI WdfRequestCompleteWithInformation(WDFREQUEST Request, NTSTATUS Status,
@@ -334,24 +342,14 @@ NTSTATUS NTAPI WdfRequestRetrieveInputMemory(WDFREQUEST Request, WDFMEMORY* Memo
     PVOID buffer;
     size_t length;
     NTSTATUS status = WdfRequestRetrieveInputBuffer(Request, 1, &buffer, &length);
-    if (!NT_SUCCESS(status))
-        return status;
-    WDF_OBJECT_ATTRIBUTES attributes;
-    WDF_OBJECT_ATTRIBUTES_INIT(&attributes);
-    attributes.ParentObject = (WDFOBJECT)(void*)Request;
-    return WdfMemoryCreatePreallocated(&attributes, buffer, length, Memory);
+    return NT_SUCCESS(status) ? memory_over(Request, buffer, length, Memory) : status;
 }
 
 NTSTATUS NTAPI WdfRequestRetrieveOutputMemory(WDFREQUEST Request, WDFMEMORY* Memory) {
     PVOID buffer;
     size_t length;
     NTSTATUS status = WdfRequestRetrieveOutputBuffer(Request, 1, &buffer, &length);
-    if (!NT_SUCCESS(status))
-        return status;
-    WDF_OBJECT_ATTRIBUTES attributes;
-    WDF_OBJECT_ATTRIBUTES_INIT(&attributes);
-    attributes.ParentObject = (WDFOBJECT)(void*)Request;
-    return WdfMemoryCreatePreallocated(&attributes, buffer, length, Memory);
+    return NT_SUCCESS(status) ? memory_over(Request, buffer, length, Memory) : status;
 }
 
 NTSTATUS NTAPI WdfRequestForwardToIoQueue(WDFREQUEST Request, WDFQUEUE DestinationQueue) {
