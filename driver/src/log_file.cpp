@@ -1,5 +1,6 @@
 // The log file: opened by name with a kernel handle for synchronous I/O, written at its end.
 #include "kernel_log.h"
+#include "zw_handle.h"
 
 namespace {
 
@@ -34,13 +35,9 @@ NTSTATUS TalKM_OpenFile(PCWSTR name, ULONG mode, PHANDLE handle) {
     OpenMode m;
     if (!mode_of(mode, &m))
         return STATUS_INVALID_PARAMETER;
-    UNICODE_STRING path;
-    RtlInitUnicodeString(&path, name);
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, NULL,
-                               NULL);
+    KernelObjectName path(name);
     IO_STATUS_BLOCK io;
-    return ZwCreateFile(handle, m.access, &attributes, &io, NULL, m.attributes, m.share,
+    return ZwCreateFile(handle, m.access, &path.attributes, &io, NULL, m.attributes, m.share,
                         m.disposition, FILE_SYNCHRONOUS_IO_NONALERT, NULL, 0);
 }
 

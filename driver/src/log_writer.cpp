@@ -1,25 +1,11 @@
 // The kernel log's writer thread: on each flush it appends the ring's pending text to the file.
 #include "log_state.h"
 
+#include "zw_handle.h"
+
 #include <ntstrsafe.h>
 
 namespace {
-
-class FileHandle {
-public:
-    FileHandle() = default;
-    ~FileHandle() {
-        if (handle_)
-            ZwClose(handle_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    PHANDLE out() { return &handle_; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_ = NULL;
-};
 
 void write_text(HANDLE file, PVOID data, ULONG length) {
     ULONG written;
@@ -50,7 +36,7 @@ ULONG take_pending() {
 
 void flush_pass() {
     KeWaitForSingleObject(&g_Log.FileMutex, Executive, KernelMode, FALSE, NULL);
-    FileHandle file;
+    ZwHandle file;
     if (g_Log.Ring.Base &&
         NT_SUCCESS(TalKM_OpenFile(g_Log.FileName, TALKM_FILE_APPEND, file.out()))) {
         if (g_Log.Output == VELM_LOG_TO_RING)

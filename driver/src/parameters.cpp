@@ -1,6 +1,7 @@
 #include "parameters.h"
 
 #include "kernel_log.h"
+#include "zw_handle.h"
 
 VELM_OPTIONS g_Options;
 
@@ -8,22 +9,6 @@ namespace {
 
 constexpr ULONG kValueBufferBytes = 1024;
 constexpr ULONG kValueBufferTag = 0x74616C74;
-
-class KeyHandle {
-public:
-    KeyHandle() = default;
-    ~KeyHandle() {
-        if (handle_)
-            ZwClose(handle_);
-    }
-    KeyHandle(const KeyHandle&) = delete;
-    KeyHandle& operator=(const KeyHandle&) = delete;
-    PHANDLE out() { return &handle_; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_ = NULL;
-};
 
 class PoolBuffer {
 public:
@@ -45,23 +30,19 @@ private:
 } // namespace
 
 LONG VelmReadRegDword(PCWSTR keyPath, PCWSTR valueName, PULONG value) {
-    UNICODE_STRING path;
-    RtlInitUnicodeString(&path, keyPath);
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, NULL,
-                               NULL);
-    KeyHandle key;
-    if (!NT_SUCCESS(
-            ZwCreateKey(key.out(), KEY_READ, &attributes, 0, NULL, REG_OPTION_NON_VOLATILE, NULL)))
+    KernelObjectName name(keyPath);
+    ZwHandle key;
+    if (!NT_SUCCESS(ZwCreateKey(key.out(), KEY_READ, &name.attributes, 0, NULL,
+                                REG_OPTION_NON_VOLATILE, NULL)))
         return -1;
     PoolBuffer buffer(kValueBufferBytes, kValueBufferTag);
     if (!buffer.get())
         return -1;
-    UNICODE_STRING name;
-    RtlInitUnicodeString(&name, valueName);
+    UNICODE_STRING value_name;
+    RtlInitUnicodeString(&value_name, valueName);
     ULONG length = 0;
-    if (!NT_SUCCESS(ZwQueryValueKey(key.get(), &name, KeyValuePartialInformation, buffer.get(),
-                                    kValueBufferBytes, &length)))
+    if (!NT_SUCCESS(ZwQueryValueKey(key.get(), &value_name, KeyValuePartialInformation,
+                                    buffer.get(), kValueBufferBytes, &length)))
         return -1;
     auto* info = static_cast<PKEY_VALUE_PARTIAL_INFORMATION>(buffer.get());
     if (info->DataLength != sizeof(ULONG))

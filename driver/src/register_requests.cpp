@@ -5,20 +5,27 @@
 
 namespace {
 
-BOOLEAN offset_valid(ULONG64 offset) {
-    return offset <= VELM_MEMORY_OFFSET_MAX && (offset % sizeof(ULONG64)) == 0;
+// The tester flag and an aligned offset inside the window; else the refusal.
+BOOLEAN checked_offset(const VELM_REQUEST& r, ULONG* offset, VELM_OUTCOME* refusal) {
+    if (!Velm_CheckOwner(r, VELM_ACCESS_TESTER, refusal))
+        return FALSE;
+    ULONG64 requested = static_cast<const VELMCTL_MEMORY_REQUEST*>(r.In)->Offset;
+    if (requested > VELM_MEMORY_OFFSET_MAX || (requested % sizeof(ULONG64)) != 0) {
+        *refusal = Velm_Complete(STATUS_INVALID_PARAMETER, 0);
+        return FALSE;
+    }
+    *offset = (ULONG)requested;
+    return TRUE;
 }
 
 } // namespace
 
 VELM_OUTCOME Velm_ReadMemory(VELM_REQUEST& r) {
     VELM_OUTCOME refusal;
-    if (!Velm_CheckOwner(r, VELM_ACCESS_TESTER, &refusal))
+    ULONG offset;
+    if (!checked_offset(r, &offset, &refusal))
         return refusal;
-    auto* in = static_cast<const VELMCTL_MEMORY_REQUEST*>(r.In);
-    if (!offset_valid(in->Offset))
-        return Velm_Complete(STATUS_INVALID_PARAMETER, 0);
-    ULONG64 value = Velm_ReadReg(r.Ctx, r.Channel, (ULONG)in->Offset);
+    ULONG64 value = Velm_ReadReg(r.Ctx, r.Channel, offset);
     auto* answer = static_cast<VELM_ANSWER_U64*>(r.Out);
     answer->Result = 0;
     answer->Value = value;
@@ -28,12 +35,11 @@ VELM_OUTCOME Velm_ReadMemory(VELM_REQUEST& r) {
 
 VELM_OUTCOME Velm_WriteMemory(VELM_REQUEST& r) {
     VELM_OUTCOME refusal;
-    if (!Velm_CheckOwner(r, VELM_ACCESS_TESTER, &refusal))
+    ULONG offset;
+    if (!checked_offset(r, &offset, &refusal))
         return refusal;
-    auto* in = static_cast<const VELMCTL_MEMORY_REQUEST*>(r.In);
-    if (!offset_valid(in->Offset))
-        return Velm_Complete(STATUS_INVALID_PARAMETER, 0);
-    Velm_WriteReg(r.Ctx, r.Channel, (ULONG)in->Offset, in->Value);
+    ULONG64 value = static_cast<const VELMCTL_MEMORY_REQUEST*>(r.In)->Value;
+    Velm_WriteReg(r.Ctx, r.Channel, offset, value);
     Velm_SetResult(r, 0);
     r.Ctx->MainError[r.Channel] = 0;
     return Velm_Complete(STATUS_SUCCESS, sizeof(VELM_ANSWER));

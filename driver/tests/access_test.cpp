@@ -17,6 +17,16 @@ TEST_F(Access, KeysAreConsecutiveAndSharedByTheBoards) {
         EXPECT_TRUE(k != 0 && k != VELM_KEY_NONE);
 }
 
+TEST_F(Access, AHandleHoldsSixteenKeys) {
+    boot("board");
+    HANDLE h = open_board();
+    for (int i = 0; i < 16; i++)
+        new_key(h);
+    Reply r = control(h, VELMCTL_GET_HANDLE, Request(0, VELM_KEY_NONE), 8);
+    EXPECT_EQ(r.error, (DWORD)ERROR_NO_SYSTEM_RESOURCES);
+    EXPECT_NE(new_key(open_board()), 0u);
+}
+
 TEST_F(Access, WalkStopsAtTheFirstFailureAndKeepsTheLowerBits) {
     boot("board windows=1");
     Client c = client();
@@ -125,18 +135,12 @@ TEST_F(Access, ClosingTheHandleEndsTheOpenCardRequestAndFreesTheFlags) {
     HANDLE overlapped = open_board(0, FILE_FLAG_OVERLAPPED);
     ULONG key = new_key(overlapped);
     ASSERT_TRUE(set_mask(overlapped, key, VELM_ACCESS_DMA1).ok);
-    OVERLAPPED ov{};
-    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Request header(0, key);
-    ULONG answer = 0xDEAD;
-    EXPECT_FALSE(DeviceIoControl(overlapped, VELMCTL_OPEN_CARD, const_cast<uint8_t*>(header.data()),
-                                 header.size(), &answer, 4, nullptr, &ov));
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_IO_PENDING);
-    EXPECT_EQ(WaitForSingleObject(ov.hEvent, 0), (DWORD)WAIT_TIMEOUT);
+    OpenCard open(overlapped, key);
+    EXPECT_TRUE(open.pending());
+    EXPECT_FALSE(open.ended(0));
     close(overlapped);
-    EXPECT_EQ(WaitForSingleObject(ov.hEvent, 10000), (DWORD)WAIT_OBJECT_0);
-    EXPECT_EQ((NTSTATUS)ov.Internal, STATUS_CANCELLED);
-    CloseHandle(ov.hEvent);
+    EXPECT_TRUE(open.ended(10000));
+    EXPECT_EQ(open.status(), STATUS_CANCELLED);
     // Its flag is free; the other client's flags stay.
     EXPECT_TRUE(
         set_mask(first.handle, first.key, VELM_ACCESS_DMA0 | VELM_ACCESS_TESTER | VELM_ACCESS_DMA1)
@@ -148,17 +152,12 @@ TEST_F(Access, CancellingTheOpenCardRequestFreesTheFlags) {
     HANDLE h = open_board(0, FILE_FLAG_OVERLAPPED);
     ULONG key = new_key(h);
     ASSERT_TRUE(set_mask(h, key, VELM_ACCESS_DMA0).ok);
-    OVERLAPPED ov{};
-    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Request header(0, key);
-    ULONG answer = 0;
-    DeviceIoControl(h, VELMCTL_OPEN_CARD, const_cast<uint8_t*>(header.data()), header.size(),
-                    &answer, 4, nullptr, &ov);
-    ASSERT_TRUE(CancelIoEx(h, &ov));
+    OpenCard open(h, key);
+    ASSERT_TRUE(open.pending());
+    ASSERT_TRUE(CancelIoEx(h, open.overlapped()));
     DWORD bytes;
-    EXPECT_FALSE(GetOverlappedResult(h, &ov, &bytes, TRUE));
+    EXPECT_FALSE(GetOverlappedResult(h, open.overlapped(), &bytes, TRUE));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_OPERATION_ABORTED);
-    CloseHandle(ov.hEvent);
     EXPECT_EQ(mask_of(h, key), 0u);
 }
 

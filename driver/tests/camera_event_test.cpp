@@ -69,13 +69,10 @@ TEST_F(CameraEvents, ClosingAClientReleasesOnlyItsOwnEvents) {
     HANDLE ea = new_event(), eb = new_event();
     ASSERT_TRUE(register_event(a, ea).ok);
     ASSERT_TRUE(register_event(b, eb).ok);
-    OVERLAPPED ov{};
-    Request header(0, a.key);
-    ULONG answer;
-    DeviceIoControl(pending, VELMCTL_OPEN_CARD, const_cast<uint8_t*>(header.data()), header.size(),
-                    &answer, 4, nullptr, &ov);
+    OpenCard open(pending, a.key);
+    EXPECT_TRUE(open.pending());
     close(pending); // cancels the open-card request
-    EXPECT_EQ((NTSTATUS)ov.Internal, STATUS_CANCELLED);
+    EXPECT_EQ(open.status(), STATUS_CANCELLED);
     lock_change(false, eb);
     EXPECT_FALSE(is_set(ea));
 }

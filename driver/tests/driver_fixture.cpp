@@ -34,6 +34,21 @@ std::string first_report() {
 
 } // namespace
 
+OpenCard::OpenCard(HANDLE h, ULONG key) : header_(0, key) {
+    ov_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    BOOL done = DeviceIoControl(h, VELMCTL_OPEN_CARD, const_cast<uint8_t*>(header_.data()),
+                                header_.size(), &answer_, sizeof(answer_), nullptr, &ov_);
+    pending_ = !done && GetLastError() == ERROR_IO_PENDING;
+}
+
+OpenCard::~OpenCard() {
+    CloseHandle(ov_.hEvent);
+}
+
+bool OpenCard::ended(DWORD timeout_ms) const {
+    return WaitForSingleObject(ov_.hEvent, timeout_ms) == WAIT_OBJECT_0;
+}
+
 void DriverTest::SetUp() {
     static std::atomic<int> counter;
     home_ = std::filesystem::temp_directory_path() /
@@ -52,6 +67,8 @@ void DriverTest::TearDown() {
     handles_.clear();
     kernel::test::shutdown();
     win32::set_debug_output_capture({});
+    for (ULONG tag : {0x56656C6Du, 0x74616C67u, 0x74616C74u}) // slot text, log ring, values
+        EXPECT_EQ(kernel::test::pool_bytes(tag), 0u) << std::hex << tag;
     EXPECT_TRUE(kernel::test::reports().empty()) << first_report();
     EXPECT_TRUE(kernel::test::dma_faults().empty());
     kernel::test::clear_reports();

@@ -73,6 +73,26 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// A VELMCTL_OPEN_CARD request left pending on an overlapped handle, with its event, header and
+// answer.
+class OpenCard {
+public:
+    OpenCard(HANDLE h, ULONG key);
+    ~OpenCard();
+    OpenCard(const OpenCard&) = delete;
+    OpenCard& operator=(const OpenCard&) = delete;
+    bool pending() const { return pending_; }
+    bool ended(DWORD timeout_ms) const;
+    NTSTATUS status() const { return (NTSTATUS)ov_.Internal; }
+    OVERLAPPED* overlapped() { return &ov_; }
+
+private:
+    Request header_;
+    ULONG answer_ = 0;
+    OVERLAPPED ov_{};
+    bool pending_ = false;
+};
+
 class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override;
