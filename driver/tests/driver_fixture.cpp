@@ -34,6 +34,24 @@ std::string first_report() {
 
 } // namespace
 
+bool contains_shape(const std::string& text, const std::string& shape) {
+    auto fits = [](char c, char s) {
+        if (s == '%')
+            return c >= '0' && c <= '9';
+        if (s == '#')
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        return c == s;
+    };
+    for (size_t at = 0; at + shape.size() <= text.size(); at++) {
+        size_t i = 0;
+        while (i < shape.size() && fits(text[at + i], shape[i]))
+            i++;
+        if (i == shape.size())
+            return true;
+    }
+    return false;
+}
+
 OpenCard::OpenCard(HANDLE h, ULONG key) : header_(0, key) {
     ov_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     BOOL done = DeviceIoControl(h, VELMCTL_OPEN_CARD, const_cast<uint8_t*>(header_.data()),

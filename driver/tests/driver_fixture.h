@@ -93,6 +93,14 @@ private:
     bool pending_ = false;
 };
 
+// Whether `text` contains `shape`, where '%' stands for a decimal digit and '#' for an upper-case
+// hexadecimal digit; every other character stands for itself.
+bool contains_shape(const std::string& text, const std::string& shape);
+// A run of n characters of `shape` ("#" or "%").
+inline std::string digits(char shape, size_t n) {
+    return std::string(n, shape);
+}
+
 class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override;

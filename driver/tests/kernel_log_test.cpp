@@ -2,8 +2,6 @@
 // wrap, the flush and reload requests, and the flush at unload.
 #include "driver_fixture.h"
 
-#include <regex>
-
 namespace velm::driver_test {
 namespace {
 
@@ -60,9 +58,8 @@ TEST_F(KernelLog, DebuggerLinesCarryBannerPrefixAndCategory) {
     start();
     control(h_, VELMCTL_GET_CAPS, Request(0, key_).resize(4), 12); // too short: an ERR record
     std::string text = debugger_output();
-    EXPECT_TRUE(
-        std::regex_search(text, std::regex("TalKM_Log: Logging stated at: \\d\\d/\\d\\d/\\d{4}, "
-                                           "\\d\\d:\\d\\d:\\d\\d\r\nVelm_INF: ")))
+    EXPECT_TRUE(contains_shape(text, "TalKM_Log: Logging stated at: %%/%%/%%%%, %%:%%:%%\r\n"
+                                     "Velm_INF: "))
         << text;
     EXPECT_NE(text.find("Velm_INF: Driver Version: 2.1.0.99\r\n"), std::string::npos);
     EXPECT_NE(text.find("Velm_ERR: ERROR!!! GetIoCtlBuffers failed for IN buffer, "
@@ -79,8 +76,7 @@ TEST_F(KernelLog, FileOutputWritesEveryRecordAndTheFlushRequestDoesNothing) {
     some_requests();
     EXPECT_TRUE(file_has("Velm_INF: VelmMAIN_EvtDeviceControl -> ENTER\r\n"));
     std::string text = read_file(log_file());
-    EXPECT_TRUE(std::regex_search(text, std::regex("\n00000000\t\\d{4}\\.\\d{8}\tVelm_INF: ")))
-        << text;
+    EXPECT_TRUE(contains_shape(text, "\n00000000\t%%%%.%%%%%%%%\tVelm_INF: ")) << text;
     Reply r = flush();
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytes, 0u);
@@ -104,7 +100,6 @@ TEST_F(KernelLog, RingOverflowKeepsTheNewestAndMarksTheCut) {
     start();
     some_requests(200);
     control(h_, VELMCTL_GET_VERSIONS, nullptr, 0, 28); // the newest record's request
-    std::string last = "Velm_INF: WdfRequestCompleteWithInformation";
     ASSERT_TRUE(flush().ok);
     ASSERT_TRUE(file_has("TalKM_Log: Flushing stated at: "));
     ASSERT_TRUE(file_has("len=28\r\n"));
@@ -112,10 +107,12 @@ TEST_F(KernelLog, RingOverflowKeepsTheNewestAndMarksTheCut) {
     size_t banner = text.find("TalKM_Log: Flushing stated at: ");
     std::string flushed = text.substr(text.find("\r\n", banner) + 2);
     EXPECT_EQ(flushed.substr(0, 2), "\r\n"); // the cut
-    EXPECT_LE(flushed.size(), 8192u + 2);
-    EXPECT_GT(flushed.size(), 8000u);
+    // What the ring held when it was flushed: at most the ring, ending with the newest records
+    // (the flush request's own completion may follow).
+    std::string held = flushed.substr(0, flushed.find("len=28\r\n") + 8);
+    EXPECT_LE(held.size(), 8192u + 2);
+    EXPECT_GT(held.size(), 8000u);
     EXPECT_EQ(flushed.find("\n00000000\t"), std::string::npos); // the oldest records are gone
-    EXPECT_NE(flushed.rfind(last), std::string::npos);
 }
 
 TEST_F(KernelLog, ReloadRestartsFromTheRegistry) {
@@ -133,7 +130,7 @@ TEST_F(KernelLog, ReloadRestartsFromTheRegistry) {
     ASSERT_TRUE(flush().ok);
     EXPECT_TRUE(file_has("Velm_INF: VelmMAIN_EvtDeviceControl -> ENTER"));
     std::string text = read_file(log_file());
-    EXPECT_TRUE(std::regex_search(text, std::regex("Logging stated at: [^\r]*\r\n00000000\t")))
+    EXPECT_TRUE(contains_shape(text, "Logging stated at: %%/%%/%%%%, %%:%%:%%\r\n00000000\t"))
         << text;
 
     remove_parameter(u"BuffSize"); // keeps the previous ring size

@@ -2,8 +2,6 @@
 // each channel, read-modify-write and the REG log lines.
 #include "driver_fixture.h"
 
-#include <regex>
-
 namespace velm::driver_test {
 namespace {
 
@@ -85,13 +83,12 @@ TEST_F(Registers, FieldWriteKeepsTheOtherBitsAndEveryAccessIsLogged) {
     ASSERT_TRUE(on.ok);
     EXPECT_EQ(board()->read64(0, REG_VIDEO_PARAMS), 0x3Bu);
     std::string text = debugger_output();
-    const std::string hex16 = "[0-9A-F]{16}";
-    EXPECT_TRUE(
-        std::regex_search(text, std::regex("Velm_REG: reg_read64w bar=0x" + hex16 + ", addr=0x" +
-                                           hex16 + ", val=0x000000000000001B\r\n")))
+    const std::string hex16 = digits('#', 16);
+    EXPECT_TRUE(contains_shape(text, "Velm_REG: reg_read64w bar=0x" + hex16 + ", addr=0x" + hex16 +
+                                         ", val=0x000000000000001B\r\n"))
         << text;
-    EXPECT_TRUE(std::regex_search(
-        text, std::regex("Velm_REG: reg_write64 addr=" + hex16 + ", val=0x000000000000003B\r\n")))
+    EXPECT_TRUE(contains_shape(text, "Velm_REG: reg_write64 addr=" + hex16 +
+                                         ", val=0x000000000000003B\r\n"))
         << text;
 
     Reply get = control(tester_.handle, VELMCTL_GET_ENABLE_LUT, Request(0, tester_.key), 5);
@@ -104,9 +101,9 @@ TEST_F(Registers, FieldWriteKeepsTheOtherBitsAndEveryAccessIsLogged) {
 
     clear_debugger_output();
     ASSERT_TRUE(read_register(tester_.handle, tester_.key, REG_FPGA_REVISION).ok);
-    EXPECT_TRUE(std::regex_search(debugger_output(),
-                                  std::regex("Velm_REG: reg_read64 bar=0x" + hex16 + ", addr=0x" +
-                                             hex16 + ", val=0x1000000000020103\r\n")))
+    EXPECT_TRUE(contains_shape(debugger_output(), "Velm_REG: reg_read64 bar=0x" + hex16 +
+                                                      ", addr=0x" + hex16 +
+                                                      ", val=0x1000000000020103\r\n"))
         << debugger_output();
 }
 
