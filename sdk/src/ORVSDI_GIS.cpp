@@ -94,12 +94,25 @@ void ORVSDI_GIS::RegisterCameraEvents() {
 }
 
 ORVSDI_GIS::~ORVSDI_GIS() {
+    Close();
+}
+
+void ORVSDI_GIS::Close() {
+    if (closed_.exchange(true))
+        return;
     // No arrival may reopen or restart the instance once its destruction has begun.
     notifier_.ShutDown();
     gate_.stop();
     gate_.wait_empty(kCloseWaitMs);
     StopGrabs(nullptr);
     CloseDevice();
+    grab_threads_.WaitOthers();
+}
+
+void ORVSDI_GIS::CancelRequest(OVERLAPPED* overlapped) {
+    const HANDLE device = device_.load();
+    if (UniqueHandle::valid(device))
+        CancelIoEx(device, overlapped);
 }
 
 void ORVSDI_GIS::CloseDevice() {
@@ -111,6 +124,9 @@ void ORVSDI_GIS::CloseDevice() {
         DWORD bytes = 0;
         GetOverlappedResult(device, &open_.overlapped, &bytes, TRUE);
     }
+    for (PortRecord& port : ports_)
+        if (const auto ring = port.current_ring())
+            ring->AwaitRequests();
     CloseHandle(device);
     open_.device = INVALID_HANDLE_VALUE;
 }

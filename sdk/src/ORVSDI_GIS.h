@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device_notifier.h"
+#include "grab_threads.h"
 #include "port_record.h"
 #include "protocol.h"
 #include "request_gate.h"
@@ -22,6 +23,17 @@ public:
     // Opens the board of the device path; status() tells how that went.
     explicit ORVSDI_GIS(const WCHAR* device_path);
     ~ORVSDI_GIS();
+
+    // The handle's reference and one per running grab thread: an instance released inside a
+    // grab callback goes when that thread ends.
+    void AddRef() { ++refs_; }
+    void Release() {
+        if (--refs_ == 0)
+            delete this;
+    }
+    // Stops the driver calls, the grabs and the notifier, closes the device and waits for the
+    // grab threads other than the caller. Idempotent.
+    void Close();
     ORVSDI_GIS(const ORVSDI_GIS&) = delete;
     ORVSDI_GIS& operator=(const ORVSDI_GIS&) = delete;
 
@@ -39,6 +51,10 @@ public:
     DWORD RawRequest(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size,
                      OVERLAPPED* overlapped, bool leave_pending, DWORD* returned = nullptr);
 
+    // Cancels one pending request of the device, when the device is open.
+    void CancelRequest(OVERLAPPED* overlapped);
+    HANDLE device() const { return device_.load(); }
+
     orvsdi::StatusWord status() const { return status_; }
     bool is_open() const { return orvsdi::UniqueHandle::valid(device_.load()); }
     DWORD key() const { return key_; }
@@ -53,6 +69,7 @@ public:
     LONG& tester_count() { return tester_count_; }
     LONG& dma_count(BYTE port) { return dma_counts_[port & 1]; }
     orvsdi::PortRecord& port(BYTE number) { return ports_[number & 1]; }
+    orvsdi::GrabThreads& grab_threads() { return grab_threads_; }
 
 private:
     struct OpenRequest {
@@ -66,7 +83,8 @@ private:
     orvsdi::StatusWord Construct(const WCHAR* device_path);
     orvsdi::StatusWord OpenCard();
     void RegisterCameraEvents();
-    // Cancels the device's requests, waits until they completed, closes it.
+    // Cancels the device's requests, waits until they completed (the open-card request and the
+    // ports' rings; a grab thread awaits its own lock request), closes it.
     void CloseDevice();
     // Stops the ports' grab threads and marks them: 0 stopped, INVALID_HANDLE_VALUE restart.
     void StopGrabs(HANDLE mark);
@@ -83,6 +101,9 @@ private:
     LONG dma_counts_[2] = {0, 0};
     orvsdi::UniqueHandle mutex_access_;
     std::array<orvsdi::PortRecord, 2> ports_;
+    orvsdi::GrabThreads grab_threads_;
     orvsdi::CDeviceNotifier notifier_;
     orvsdi::StatusWord status_ = 0;
+    std::atomic<LONG> refs_{1};
+    std::atomic<bool> closed_{false};
 };

@@ -31,7 +31,7 @@ ORVSDI_HGRABBER ORVSDI_InitByHandle(SP_DEVICE_INTERFACE_DETAIL_DATA_W* pDeviceIn
     }
     if (gis->is_open())
         return gis;
-    delete gis;
+    gis->Release();
     return nullptr;
 }
 
@@ -39,7 +39,8 @@ BYTE ORVSDI_Done(ORVSDI_HGRABBER hGrabber) {
     ORVSDI_GIS* gis = grabber_of(hGrabber, INIT_SITE("ORVSDI_Done"));
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
-    delete gis;
+    gis->Close();
+    gis->Release();
     return ORVSDI_STATUS_OK;
 }
 

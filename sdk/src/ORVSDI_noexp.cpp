@@ -1,6 +1,7 @@
 // Register-tester and driver-log entry points.
 #include "arg_checks.h"
 #include "auto_lock_mutex.h"
+#include "camera_status.h"
 
 using namespace orvsdi;
 
@@ -115,6 +116,10 @@ BYTE noexp_ORVSDI_ReadI2C(ORVSDI_HGRABBER hGrabber, BYTE port, WORD reg, WORD* p
     ORVSDI_GIS* gis = grabber_of(hGrabber, site);
     if (!gis || !port_valid(port, site) || !pointer_given(pValue, u"pValue", site))
         return ORVSDI_STATUS_INVALID_PARAMETER;
+    return status_byte(read_receiver_register(*gis, port, reg, *pValue));
+}
+
+StatusWord orvsdi::read_receiver_register(ORVSDI_GIS& gis, BYTE port, WORD reg, WORD& value) {
 #pragma pack(push, 1)
     struct {
         VELMCTL_HEADER header;
@@ -125,11 +130,11 @@ BYTE noexp_ORVSDI_ReadI2C(ORVSDI_HGRABBER hGrabber, BYTE port, WORD reg, WORD* p
         WORD value;
     } answer{};
 #pragma pack(pop)
-    const StatusWord status = gis->IOCtl(VELMCTL_READ_I2C, port & 0xFE, &request, sizeof(request),
-                                         &answer, sizeof(answer));
+    const StatusWord status = gis.IOCtl(VELMCTL_READ_I2C, port & 0xFE, &request, sizeof(request),
+                                        &answer, sizeof(answer));
     if (status_byte(status) == ORVSDI_STATUS_OK)
-        *pValue = answer.value;
-    return status_byte(status);
+        value = answer.value;
+    return status;
 }
 
 BYTE noexp_ORVSDI_LoadLogOptions(ORVSDI_HGRABBER hGrabber) {

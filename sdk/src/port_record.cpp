@@ -11,7 +11,7 @@ PortRecord::~PortRecord() {
     if (stop_event)
         SetEvent(stop_event.get());
     if (grabbing())
-        CloseHandle(thread);
+        CloseHandle(thread.load());
 }
 
 } // namespace orvsdi

@@ -1,12 +1,15 @@
-// One port of a grabber instance: its grab thread and start parameters, the camera event the
-// driver signals when the input's lock state changes, and the camera data of its last
+// One port of a grabber instance: its frame ring, its grab thread and start parameters, the camera
+// event the driver signals when the input's lock state changes, and the camera data of its last
 // preparation.
 #pragma once
 
+#include "frame_ring.h"
 #include "protocol.h"
 #include "unique_handle.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 class ORVSDI_GIS;
 
@@ -19,21 +22,41 @@ struct PortRecord {
     PortRecord& operator=(const PortRecord&) = delete;
 
     // A grab thread runs, or was started and not stopped by the client.
-    bool grabbing() const { return thread != nullptr && thread != INVALID_HANDLE_VALUE; }
+    bool grabbing() const { return UniqueHandle::valid(thread.load()); }
     // The grab was stopped by a removal and restarts when the board returns.
-    bool marked_for_restart() const { return thread == INVALID_HANDLE_VALUE; }
+    bool marked_for_restart() const { return thread.load() == INVALID_HANDLE_VALUE; }
+    // The calling thread is the port's grab thread.
+    bool on_grab_thread() const { return thread_id.load() == GetCurrentThreadId(); }
 
+    std::shared_ptr<FrameRing> current_ring() {
+        std::lock_guard guard(lock);
+        return ring;
+    }
+    // A copy of the prepared camera data; false when the port is not prepared.
+    bool prepared_copy(ORVSDI_CameraData& copy) {
+        std::lock_guard guard(lock);
+        if (prepared)
+            copy = *prepared;
+        return prepared != nullptr;
+    }
+
+    // Guards the ring and the prepared camera data, which the grab thread, a snapping client and
+    // the hot-plug thread reach.
+    std::mutex lock;
+    std::shared_ptr<FrameRing> ring; // a grab thread keeps its own reference while it runs
+    std::unique_ptr<ORVSDI_CameraData> prepared;
     DWORD buffer_count = 10;
+
     UniqueHandle stop_event;    // auto reset
     UniqueHandle started_event; // auto reset
+    UniqueHandle camera_event;  // auto reset
     // 0 never started or stopped by the client, INVALID_HANDLE_VALUE stopped by a removal.
-    HANDLE thread = nullptr;
-    DWORD thread_id = 0;
+    std::atomic<HANDLE> thread{nullptr};
+    std::atomic<DWORD> thread_id{0};
+    ORVSDI_CameraData* start_data = nullptr; // the client's record while the grab starts
     ORVSDI_GrabCallback callback = nullptr;
     void* user_data = nullptr;
     DWORD skip_flag = 0;
-    std::unique_ptr<ORVSDI_CameraData> prepared;
-    UniqueHandle camera_event; // auto reset
     ORVSDI_GIS* owner = nullptr;
     BYTE number = 0;
 };

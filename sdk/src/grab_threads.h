@@ -1,0 +1,28 @@
+// The grab threads of an instance that may still run: a stop that gave up waiting forgets the
+// port's thread handle, but closing the instance still waits for the thread.
+#pragma once
+
+#include "unique_handle.h"
+
+#include <mutex>
+#include <vector>
+
+namespace orvsdi {
+
+class GrabThreads {
+public:
+    // Keeps a handle of its own to the thread; forgets threads that have ended.
+    void Add(HANDLE thread, DWORD id);
+    // Waits without time limit for every thread but the caller.
+    void WaitOthers();
+
+private:
+    struct Entry {
+        UniqueHandle thread;
+        DWORD id;
+    };
+    std::mutex lock_;
+    std::vector<Entry> threads_;
+};
+
+} // namespace orvsdi
