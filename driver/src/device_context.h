@@ -67,6 +67,7 @@ typedef struct _VELM_DEVICE_CONTEXT {
     VELM_CAMERA_EVENT CameraEvents[VELM_CHANNELS][VELM_CAMERA_EVENTS_PER_CHANNEL];
 
     volatile LONG ComPortOpen; // channel 0's COM-port handle is open
+    struct _VELM_UART* Uart;   // the UART's state (uart_state.h), NULL until it is set up
     volatile LONG DpcFlags;
     ULONG RxDelay;
     ULONG TxDelay;
