@@ -27,17 +27,6 @@ protected:
         return Split(std::u16string_view(text).substr(1), u"\r\n");
     }
 
-    static int Write(DWORD handle, DWORD severity, const WCHAR* message) {
-        TLOwnLogRecord record{};
-        record.dwSeverity = severity;
-        char* time = TLGetTimeStr(&record);
-        record.lpszTime = time;
-        record.lpszMessage = message;
-        const int result = TLOwnLogOutput(handle, &record);
-        TLDestroyInternalStr(&time, nullptr);
-        return result;
-    }
-
     static TLOwnLogRecord RecordOf(const SYSTEMTIME& date) {
         TLOwnLogRecord record{};
         record.dwSeverity = 2;
@@ -78,7 +67,7 @@ TEST_F(LogFile, MadeInTheLogDirectoryOrElseTheCurrentOne) {
         ASSERT_EQ(TLInitOwnLogW(0, c.name, directory.empty() ? nullptr : directory.c_str(), 0, 0, 0,
                                 1, 0),
                   0);
-        EXPECT_EQ(Write(0, 4, u"hello"), 0);
+        EXPECT_EQ(WriteRecord(0, 4, u"hello"), 0);
         EXPECT_EQ(TLCloseOwnLog(0), 0);
 
         const auto lines = Lines(Home() / c.file);
@@ -94,9 +83,9 @@ TEST_F(LogFile, MadeInTheLogDirectoryOrElseTheCurrentOne) {
 TEST_F(LogFile, ReopenedWhenTheRecordDateChanges) {
     const fs::path file = Home() / "Days.txt";
     ASSERT_EQ(TLInitOwnLogW(0, u"Days", nullptr, 0, 0, 0, 1, 0), 0);
-    EXPECT_EQ(Write(0, 2, u"day five"), 0);
+    EXPECT_EQ(WriteRecord(0, 2, u"day five"), 0);
     SetClock(LocalTime(2026, 3, 6));
-    EXPECT_EQ(Write(0, 2, u"day six"), 0);
+    EXPECT_EQ(WriteRecord(0, 2, u"day six"), 0);
     auto lines = Lines(file);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(IsBanner(lines[0]));
@@ -105,10 +94,10 @@ TEST_F(LogFile, ReopenedWhenTheRecordDateChanges) {
 
     // Same date: the open file is kept, even when its name now leads elsewhere.
     fs::rename(file, Home() / "Days-old.txt");
-    EXPECT_EQ(Write(0, 2, u"still day six"), 0);
+    EXPECT_EQ(WriteRecord(0, 2, u"still day six"), 0);
     EXPECT_FALSE(fs::exists(file));
     SetClock(LocalTime(2026, 3, 7));
-    EXPECT_EQ(Write(0, 2, u"day seven"), 0);
+    EXPECT_EQ(WriteRecord(0, 2, u"day seven"), 0);
     TLCloseOwnLog(0);
 
     EXPECT_EQ(Lines(Home() / "Days-old.txt").back(), u"NOTICE: 0; still day six");
@@ -182,7 +171,7 @@ TEST_F(LogFile, TwoProcessesWriteWholeLines) {
             for (int i = 0; i < kRecords; ++i) {
                 const std::u16string message = velm::win32::to_utf16(
                     "process " + std::to_string(child) + " record " + std::to_string(i));
-                failures += Write(0, 2, message.c_str()) != 0;
+                failures += WriteRecord(0, 2, message.c_str()) != 0;
             }
             TLCloseOwnLog(0);
             _exit(failures == 0 ? 0 : 1);

@@ -66,6 +66,21 @@ inline std::u16string DecodeUtf16(const std::string& bytes) {
     return text;
 }
 
+// A record as the SDK fills one, with the time text and date of the clock, written to the log.
+inline int WriteRecord(DWORD handle, DWORD severity, const WCHAR* message) {
+    TLOwnLogRecord record{};
+    record.dwSeverity = severity;
+    record.dwCode = 0;
+    record.dwProcessId = GetCurrentProcessId();
+    record.dwThreadId = GetCurrentThreadId();
+    char* time = TLGetTimeStr(&record);
+    record.lpszTime = time;
+    record.lpszMessage = message;
+    const int result = TLOwnLogOutput(handle, &record);
+    TLDestroyInternalStr(&time, nullptr);
+    return result;
+}
+
 // Every text sent to the debugger, one entry per call.
 class DebugCapture {
 public:

@@ -13,21 +13,6 @@ namespace {
 
 class RecordWriter : public LogTest {
 protected:
-    // A record as the SDK fills one, with the time text and date of the clock.
-    static int WriteRecord(DWORD handle, DWORD severity, const WCHAR* message) {
-        TLOwnLogRecord record{};
-        record.dwSeverity = severity;
-        record.dwCode = 0;
-        record.dwProcessId = GetCurrentProcessId();
-        record.dwThreadId = GetCurrentThreadId();
-        char* time = TLGetTimeStr(&record);
-        record.lpszTime = time;
-        record.lpszMessage = message;
-        const int result = TLOwnLogOutput(handle, &record);
-        TLDestroyInternalStr(&time, nullptr);
-        return result;
-    }
-
     static std::u16string Banner(const char16_t* location, const char16_t* arrows,
                                  const char16_t* names) {
         const std::u16string message = std::u16string(arrows) + names + u" for: " +
@@ -97,48 +82,53 @@ TEST_F(RecordWriter, RecordIdsAndNestingPerThread) {
 // Grab threads keep logging while the owner closes the log: their records are either written
 // whole or refused, and none touches the closed engine.
 TEST_F(RecordWriter, RecordsWhileAnotherThreadCloses) {
-    ASSERT_EQ(TLCreateOwnLog(kSdkLog), 0);
-    ASSERT_EQ(TLInitOwnLogW(kSdkLog, u"Race", nullptr, 0, 0, 0, 0, 5), 0);
-    ASSERT_EQ(TLSetOwnLogSeverityThreshold(kSdkLog, 0, TL_OUTPUT_IDE), 0);
-    DebugCapture debugger;
+    constexpr int kRounds = 10;
     constexpr int kThreads = 4;
-    std::latch writing(kThreads);
-    std::atomic<bool> closed{false};
-    std::atomic<int> refusedAfterClose{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&] {
-            for (int n = 0;; ++n) {
-                if (n == 10)
-                    writing.count_down();
-                const bool wasClosed = closed.load();
-                const int result = WriteRecord(kSdkLog, 2, u"grab");
-                if (wasClosed) {
-                    refusedAfterClose += result == -1;
-                    break;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(TLCreateOwnLog(kSdkLog), 0);
+        ASSERT_EQ(TLInitOwnLogW(kSdkLog, u"Race", nullptr, 0, 0, 0, 0, 5), 0);
+        ASSERT_EQ(TLSetOwnLogSeverityThreshold(kSdkLog, 0, TL_OUTPUT_IDE), 0);
+        DebugCapture debugger;
+        std::latch writing(kThreads);
+        std::atomic<bool> closed{false};
+        std::atomic<int> refusedAfterClose{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&] {
+                for (int n = 0;; ++n) {
+                    if (n == 10)
+                        writing.count_down();
+                    const bool wasClosed = closed.load();
+                    const int result = WriteRecord(kSdkLog, 2, u"grab");
+                    if (wasClosed) {
+                        refusedAfterClose += result == -1;
+                        break;
+                    }
+                    EXPECT_TRUE(result == 0 || result == -1);
                 }
-                EXPECT_TRUE(result == 0 || result == -1);
-            }
-        });
-    }
-    writing.wait();
-    EXPECT_EQ(TLCloseOwnLog(kSdkLog), 0);
-    closed = true;
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_EQ(refusedAfterClose.load(), kThreads);
+            });
+        }
+        writing.wait();
+        EXPECT_EQ(TLCloseOwnLog(kSdkLog), 0);
+        closed = true;
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(refusedAfterClose.load(), kThreads);
 
-    std::map<std::u16string, std::vector<std::u16string>> byThread;
-    for (const auto& record : debugger.Records()) {
-        if (record.find(u"LogEngine::Close") != std::u16string::npos)
-            continue;
-        const size_t pt = record.find(u"; PT=");
-        ASSERT_NE(pt, std::u16string::npos) << velm::win32::to_utf8(record);
-        ASSERT_TRUE(record.ends_with(u"; MSG=grab")) << velm::win32::to_utf8(record);
-        byThread[record.substr(pt, record.find(u"; NL=") - pt)].push_back(record);
+        std::map<std::u16string, std::vector<std::u16string>> byThread;
+        for (const auto& record : debugger.Records()) {
+            if (record.find(u"LogEngine::Close") != std::u16string::npos)
+                continue;
+            const size_t pt = record.find(u"; PT=");
+            ASSERT_NE(pt, std::u16string::npos) << velm::win32::to_utf8(record);
+            ASSERT_TRUE(record.ends_with(u"; MSG=grab")) << velm::win32::to_utf8(record);
+            byThread[record.substr(pt, record.find(u"; NL=") - pt)].push_back(record);
+        }
+        EXPECT_EQ(byThread.size(), size_t(kThreads));
+        for (const auto& [thread, records] : byThread)
+            EXPECT_NE(records.front().find(u"; NL=0; "), std::u16string::npos);
     }
-    for (const auto& [thread, records] : byThread)
-        EXPECT_NE(records.front().find(u"; NL=0; "), std::u16string::npos);
 }
 
 } // namespace
