@@ -262,7 +262,9 @@ typedef struct VELM_ANSWER_BUFFER_DATA {
 
 #pragma pack(pop)
 
-enum DMA_STATUS { DMA_STATUS_OK = 0, DMA_STATUS_ABORTED = 16 };
+/* dma_status values. Named apart from the SDK interface's frame-status macros of the same
+ * values, so that either header may be included first. */
+enum VELM_DMA_STATUS { VELM_DMA_STATUS_OK = 0, VELM_DMA_STATUS_ABORTED = 16 };
 
 typedef enum DMA_BUFFER_STATE {
     DMA_BUFFER_FREE = 0,

@@ -1,5 +1,4 @@
-// The driver protocol and the SDK's C interface together. The protocol header comes first: its
-// DMA_STATUS enumerators share their names with the interface's frame-status macros.
+// The driver protocol and the SDK's C interface together.
 #pragma once
 
 #include <windows.h>
