@@ -17,6 +17,7 @@ SdkLibrary load() {
     library.name = reinterpret_cast<decltype(&::name)>(GetProcAddress(library.module, #name));     \
     EXPECT_NE(library.name, nullptr) << #name;
     SDK_PART1_FUNCTIONS(SDK_BIND)
+    SDK_PART2_FUNCTIONS(SDK_BIND)
 #undef SDK_BIND
     return library;
 }

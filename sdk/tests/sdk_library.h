@@ -24,9 +24,32 @@
     X(noexp_ORVSDI_LoadLogOptions)                                                                 \
     X(noexp_ORVSDI_FlushLog)
 
+#define SDK_PART2_FUNCTIONS(X)                                                                     \
+    X(ORVSDI_GetDMAAccess)                                                                         \
+    X(ORVSDI_ReleaseDMAAccess)                                                                     \
+    X(ORVSDI_SetBufferCount)                                                                       \
+    X(ORVSDI_GetCameraStatus)                                                                      \
+    X(ORVSDI_IsCameraConnected)                                                                    \
+    X(ORVSDI_GetDefaultColorSpaceConverterParams)                                                  \
+    X(ORVSDI_GetColorSpaceConverterParams)                                                         \
+    X(ORVSDI_SetColorSpaceConverterParams)                                                         \
+    X(ORVSDI_GetLUT)                                                                               \
+    X(ORVSDI_SetLUT)                                                                               \
+    X(ORVSDI_ClearLUT)                                                                             \
+    X(ORVSDI_EnableLUT)                                                                            \
+    X(ORVSDI_IsLUTEnable)                                                                          \
+    X(ORVSDI_StartGrab)                                                                            \
+    X(ORVSDI_StopGrab)                                                                             \
+    X(ORVSDI_GetGrabStat)                                                                          \
+    X(ORVSDI_SnapFrames)                                                                           \
+    X(ORVSDI_SetSnapTimeout)                                                                       \
+    X(ORVSDI_GetSnapTimeout)                                                                       \
+    X(ORVSDI_ResetDMA)
+
 struct SdkLibrary {
 #define SDK_MEMBER(name) decltype(&::name) name = nullptr;
     SDK_PART1_FUNCTIONS(SDK_MEMBER)
+    SDK_PART2_FUNCTIONS(SDK_MEMBER)
 #undef SDK_MEMBER
     HMODULE module = nullptr;
 };

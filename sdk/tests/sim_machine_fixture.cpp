@@ -21,6 +21,18 @@ void enable_sdk_debugger_log() {
 
 } // namespace
 
+void SimMachineTest::enable_driver_log() {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              u"SYSTEM\\CurrentControlSet\\Services\\VELMKD\\Parameters", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    set_dword(key, u"LogEnabled", 1);
+    set_dword(key, u"LogLevel", 0x10 | 0x10000 | 0x20000); // DMA, warnings, errors
+    set_dword(key, u"LogOutput", 1);                       // the debugger
+    RegCloseKey(key);
+}
+
 void SimMachineTest::SetUp() {
     TempHome::SetUp();
     enable_sdk_debugger_log();
@@ -38,6 +50,7 @@ void SimMachineTest::boot(const std::vector<BoardSpec>& boards) {
         velm::sim::BoardConfig board;
         board.stepped = true;
         board.location = spec.location;
+        board.standard = spec.standard;
         if (spec.one_window)
             board.windows = {4096};
         config.boards.push_back(board);

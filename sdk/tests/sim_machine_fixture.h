@@ -23,9 +23,13 @@ protected:
     struct BoardSpec {
         std::string location;
         bool one_window = false;
+        std::string standard = "1080i50";
     };
     // Boots a machine of stepped boards.
     void boot(const std::vector<BoardSpec>& boards);
+    // Makes the driver write its DMA, warning and error lines to the debugger from the next
+    // boot on.
+    void enable_driver_log();
     void boot_boards(unsigned count) { boot(std::vector<BoardSpec>(count)); }
 
     std::shared_ptr<velm::sim::SimMachine> machine_;

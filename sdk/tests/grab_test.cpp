@@ -1,0 +1,369 @@
+// Grabbing and snapping through libORVSDI.so on a stepped board.
+#include "grab_fixture.h"
+
+#include "velm/win32/system.h"
+#include "velm_regs.h"
+
+#include <atomic>
+#include <future>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr DWORD k1080Frame10Bit = 5529600; // 640 words x 8 bytes x 1080 lines, whole pages
+constexpr DWORD kAudioBlock24Bit = 12288;  // 12,000 bytes in whole pages
+
+class Grab : public GrabTest {
+protected:
+    // Snaps on port 0 on another thread and steps the board one frame at a time until the snap
+    // returned.
+    BYTE snap(ORVSDI_CameraData& data, std::vector<BYTE>& buffer) {
+        auto snapped = std::async(std::launch::async, [&] {
+            return sdk().ORVSDI_SnapFrames(grabber(), 0, &data, buffer.data(),
+                                           static_cast<DWORD>(buffer.size()), nullptr);
+        });
+        for (int i = 0; i < 200 && snapped.wait_for(0s) != std::future_status::ready; ++i) {
+            step(1);
+            snapped.wait_for(20ms);
+        }
+        return snapped.get();
+    }
+
+    // Steps one frame at a time until the sink holds n records.
+    bool step_until(FrameSink& sink, size_t n) {
+        for (int i = 0; i < 40 && sink.count() < n; ++i) {
+            step(1);
+            sink.wait_count(n, 250ms);
+        }
+        return sink.count() >= n;
+    }
+
+    static void expect_in_order(const std::vector<FrameSink::Frame>& frames, DWORD size) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const ORVSDI_FrameInfo& f = frames[i].info;
+            EXPECT_EQ(f.dwStatus, 0u) << i;
+            EXPECT_EQ(f.dwRawSize, size) << i;
+            ASSERT_TRUE(frames[i].stamp) << i;
+            EXPECT_EQ(*frames[i].stamp, f.dwFrameNumber) << i;
+            if (i > 0) {
+                EXPECT_EQ(f.dwFrameNumber, frames[i - 1].info.dwFrameNumber + 1) << i;
+            }
+        }
+    }
+
+    size_t prepares_sent() const { return log_.count(u"frameSize=0x"); }
+};
+
+TEST_F(Grab, SnapSizeQueryThenOneFrame) {
+    enable_driver_log();
+    open();
+    ORVSDI_CameraData data{};
+    DWORD size = 0;
+    EXPECT_EQ(sdk().ORVSDI_SnapFrames(grabber(), 0, &data, nullptr, 0, &size),
+              ORVSDI_STATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(log_.contains(u"lpBuffer is NULL"));
+    EXPECT_EQ(size, k1080Frame10Bit);
+    EXPECT_EQ(data.CameraStatus.Width, 1920);
+
+    std::vector<BYTE> buffer(size);
+    ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK);
+    EXPECT_TRUE(velm::sim::read_frame_stamp(buffer.data(), size, layout_of(data)));
+    // The format did not change and the ring is still registered: no second prepare request.
+    EXPECT_EQ(prepares_sent(), 1u) << log_.text();
+    ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK);
+    EXPECT_EQ(prepares_sent(), 1u);
+
+    data.PixelFormat = PIXEL_FORMAT_YCRCB_16BIT;
+    ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK);
+    EXPECT_EQ(prepares_sent(), 2u);
+    EXPECT_TRUE(velm::sim::read_frame_stamp(buffer.data(), buffer.size(), layout_of(data)));
+
+    std::vector<BYTE> small(1000);
+    EXPECT_EQ(sdk().ORVSDI_SnapFrames(grabber(), 0, &data, small.data(), 1000, nullptr),
+              ORVSDI_STATUS_FAILED);
+}
+
+TEST_F(Grab, SnapTimesOutWithoutAFrame) {
+    open();
+    DWORD timeout = 0;
+    ASSERT_EQ(sdk().ORVSDI_GetSnapTimeout(grabber(), 0, &timeout), ORVSDI_STATUS_OK);
+    EXPECT_EQ(timeout, 500u);
+    ASSERT_EQ(sdk().ORVSDI_SetSnapTimeout(grabber(), 0, 50), ORVSDI_STATUS_OK);
+    ASSERT_EQ(sdk().ORVSDI_GetSnapTimeout(grabber(), 0, &timeout), ORVSDI_STATUS_OK);
+    EXPECT_EQ(timeout, 50u);
+
+    ORVSDI_CameraData data{};
+    std::vector<BYTE> buffer(k1080Frame10Bit);
+    EXPECT_EQ(sdk().ORVSDI_SnapFrames(grabber(), 0, &data, buffer.data(), k1080Frame10Bit, nullptr),
+              ORVSDI_STATUS_FAILED); // no frame was stepped
+    EXPECT_EQ(sdk().ORVSDI_ResetDMA(grabber(), 0), ORVSDI_STATUS_OK);
+}
+
+TEST_F(Grab, FunctionsNeedDmaAccess) {
+    open();
+    ASSERT_EQ(sdk().ORVSDI_ReleaseDMAAccess(grabber(), 0), ORVSDI_STATUS_OK);
+    ORVSDI_CameraData data{};
+    DWORD value = 0;
+    FrameSink sink;
+    const struct {
+        const char* call;
+        BYTE status;
+    } cases[] = {
+        {"StartGrab", start(0, sink)},
+        {"StopGrab", sdk().ORVSDI_StopGrab(grabber(), 0)},
+        {"SnapFrames", sdk().ORVSDI_SnapFrames(grabber(), 0, &data, nullptr, 0, &value)},
+        {"SetSnapTimeout", sdk().ORVSDI_SetSnapTimeout(grabber(), 0, 5)},
+        {"GetSnapTimeout", sdk().ORVSDI_GetSnapTimeout(grabber(), 0, &value)},
+        {"ResetDMA", sdk().ORVSDI_ResetDMA(grabber(), 0)},
+        {"SetBufferCount", sdk().ORVSDI_SetBufferCount(grabber(), 0, 5)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.status, ORVSDI_STATUS_NO_ACCESS) << c.call;
+    EXPECT_EQ(log_.count(u"No DMA Access!"), 1u);
+    ORVSDI_GrabStat stat{};
+    EXPECT_EQ(sdk().ORVSDI_GetGrabStat(grabber(), 0, &stat), ORVSDI_STATUS_OK);
+}
+
+// A ring whose descriptors alone would pass 4 GiB cannot be had.
+TEST_F(Grab, RingThatCannotBeHad) {
+    open();
+    ASSERT_EQ(sdk().ORVSDI_SetBufferCount(grabber(), 0, 100000000), ORVSDI_STATUS_OK);
+    ORVSDI_CameraData data{};
+    DWORD size = 0;
+    EXPECT_EQ(sdk().ORVSDI_SnapFrames(grabber(), 0, &data, nullptr, 0, &size),
+              ORVSDI_STATUS_NO_MEMORY);
+    FrameSink sink;
+    EXPECT_EQ(start(0, sink), ORVSDI_STATUS_FAILED);
+    EXPECT_TRUE(log_.contains(u"Prepare Failed!"));
+    EXPECT_TRUE(log_.contains(u"Grab not started!"));
+}
+
+TEST_F(Grab, FramesReachTheCallbackInOrder) {
+    open();
+    FrameSink sink;
+    ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+    const ORVSDI_CameraData& data = camera_data_[0];
+    EXPECT_EQ(data.CameraStatus.Width, 1920);
+    EXPECT_EQ(data.CameraStatus.Rate, 50);
+    EXPECT_EQ(data.TransferMode, DWORD(TRANSFER_FRAMES));
+
+    step(6);
+    ASSERT_TRUE(sink.wait_count(6));
+    step(4);
+    ASSERT_TRUE(sink.wait_count(10));
+    expect_in_order(sink.frames(), k1080Frame10Bit);
+
+    ORVSDI_GrabStat stat{};
+    ASSERT_EQ(sdk().ORVSDI_GetGrabStat(grabber(), 0, &stat), ORVSDI_STATUS_OK);
+    EXPECT_EQ(stat.CameraRate, 25u);
+    EXPECT_EQ(sdk().ORVSDI_GetGrabStat(grabber(), 0, nullptr), ORVSDI_STATUS_INVALID_PARAMETER);
+
+    EXPECT_EQ(sdk().ORVSDI_StopGrab(grabber(), 0), ORVSDI_STATUS_OK);
+    step(3);
+    EXPECT_EQ(sink.count(), 10u);
+}
+
+// On a system that takes chunks below 32 MiB the ring of ten 8-bit frames is registered as 8 + 2
+// frames; frames of the second chunk arrive like the others.
+TEST_F(Grab, ChunkedRingOnAnOlderSystem) {
+    velm::win32::set_windows_version(velm::win32::WindowsVersion{5, 1});
+    open();
+    FrameSink sink;
+    const BYTE started = start(0, sink, PIXEL_FORMAT_YCRCB_16BIT);
+    velm::win32::set_windows_version(std::nullopt);
+    ASSERT_EQ(started, ORVSDI_STATUS_OK);
+    for (size_t n = 6; n <= 18; n += 6) {
+        step(6);
+        ASSERT_TRUE(sink.wait_count(n));
+    }
+    expect_in_order(sink.frames(), 4149248); // 1920 x 2 x 1080 in whole pages
+}
+
+TEST_F(Grab, FormatChangeEndsTheGrabWithOneStatus32) {
+    open();
+    FrameSink sink;
+    ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+    step(2);
+    ASSERT_TRUE(sink.wait_count(2));
+    board().change_standard("720p50", 0);
+    ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    ASSERT_TRUE(sink.wait_count(3));
+    const ORVSDI_FrameInfo last = sink.frames()[2].info;
+    EXPECT_EQ(last.dwStatus, DWORD(DMA_STATUS_DICONNECTED));
+    EXPECT_EQ(last.lpRawBuffer, nullptr);
+    EXPECT_EQ(last.dwFrameNumber, 0u);
+    EXPECT_EQ(last.dwRawSize, 0u);
+    step(2);
+    EXPECT_EQ(sink.count(), 3u); // the grab stopped itself
+
+    FrameSink again;
+    ASSERT_EQ(start(0, again), ORVSDI_STATUS_OK);
+    EXPECT_EQ(camera_data_[0].CameraStatus.Height, 720);
+    EXPECT_EQ(camera_data_[0].CameraStatus.Mode, DWORD(CAMERA_MODE_PROGRESSIVE));
+    step(2);
+    ASSERT_TRUE(again.wait_count(2));
+    expect_in_order(again.frames(), 2461696); // 427 words x 8 bytes x 720 lines in whole pages
+}
+
+class UnknownStandard : public Grab {
+protected:
+    static constexpr char16_t kReceiverReadFailed[] = u"DeviceIOCtl(0xCE322100) failed";
+
+    // A lock change while the receiver cannot be read: the board is locked, its standard 255.
+    void lock_change_with_receiver_stuck(FrameSink& sink) {
+        open();
+        ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+        step(1);
+        ASSERT_TRUE(sink.wait_count(1));
+        ASSERT_EQ(log_.count(kReceiverReadFailed), 0u);
+        board().set_i2c_stuck(true);
+        board().set_signal(false);
+        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+        board().set_signal(true);
+        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+        // A frame ends a wait for the frame locked across the change, if the thread is in it.
+        for (int i = 0; i < 20 && !log_.wait_count(kReceiverReadFailed, 10, 250ms); ++i)
+            step(1);
+        ASSERT_GE(log_.count(kReceiverReadFailed), 10u) << "the status is polled";
+    }
+};
+
+TEST_F(UnknownStandard, PollingEndsWithTheStop) {
+    FrameSink sink;
+    lock_change_with_receiver_stuck(sink);
+    EXPECT_EQ(sdk().ORVSDI_StopGrab(grabber(), 0), ORVSDI_STATUS_OK);
+    grabber_.reset(); // Done waits for the thread
+}
+
+TEST_F(UnknownStandard, PollingIsBoundedAndTheGrabGoesOn) {
+    FrameSink sink;
+    lock_change_with_receiver_stuck(sink);
+    const size_t seen = sink.count();
+    ASSERT_TRUE(step_until(sink, seen + 2));
+    for (const auto& f : sink.frames())
+        EXPECT_EQ(f.info.dwStatus, 0u);
+}
+
+TEST_F(Grab, AbortedFrameReachesTheCallbackAndGoesBack) {
+    open();
+    // Three buffers: one held back would leave the driver none to hand out.
+    ASSERT_EQ(sdk().ORVSDI_SetBufferCount(grabber(), 0, 3), ORVSDI_STATUS_OK);
+    FrameSink sink;
+    ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+    board().inject(velm::sim::OneShotFault::dma_abort, 0);
+    step(1);
+    ASSERT_TRUE(sink.wait_count(1));
+    const ORVSDI_FrameInfo aborted = sink.frames()[0].info;
+    EXPECT_EQ(aborted.dwStatus, DWORD(DMA_STATUS_ABORTED));
+    EXPECT_EQ(aborted.lpRawBuffer, nullptr);
+    EXPECT_EQ(aborted.dwRawSize, 0u);
+    EXPECT_TRUE(log_.contains(u"ORVEXCTL_DMA_LOCK_BUFFER returns with DMA Status = 16"));
+    ASSERT_TRUE(step_until(sink, 4));
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(sink.frames()[i].info.dwStatus, 0u);
+}
+
+TEST_F(Grab, StopInsideTheCallback) {
+    open();
+    FrameSink sink;
+    std::atomic<int> stops{0};
+    std::atomic<BYTE> stopped{0xEE};
+    sink.on_frame = [&](const ORVSDI_FrameInfo&) {
+        if (stops++ == 0)
+            stopped = sdk().ORVSDI_StopGrab(grabber(), 0);
+    };
+    ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+    step(3);
+    ASSERT_TRUE(sink.wait_count(1));
+    step(2);
+    EXPECT_EQ(stopped.load(), ORVSDI_STATUS_OK);
+    EXPECT_EQ(sink.count(), 1u);
+
+    sink.on_frame = nullptr;
+    ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+    step(1);
+    EXPECT_TRUE(sink.wait_count(2));
+}
+
+TEST_F(Grab, VideoAndAudioAtOnce) {
+    open();
+    ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 1), ORVSDI_STATUS_OK);
+    FrameSink video, audio;
+    ASSERT_EQ(start(0, video), ORVSDI_STATUS_OK);
+    ASSERT_EQ(start(1, audio), ORVSDI_STATUS_OK);
+    step(3);
+    step_audio(4);
+    ASSERT_TRUE(video.wait_count(3));
+    ASSERT_TRUE(audio.wait_count(4));
+    expect_in_order(video.frames(), k1080Frame10Bit);
+    for (const auto& block : audio.frames()) {
+        EXPECT_EQ(block.info.dwStatus, 0u);
+        EXPECT_EQ(block.info.dwRawSize, kAudioBlock24Bit);
+        EXPECT_NE(block.info.lpRawBuffer, nullptr);
+        EXPECT_GT(block.info.dwCount, 0u);
+    }
+    // The port-1 snap request does not exist in the driver.
+    DWORD size = 0;
+    std::vector<BYTE> buffer(kAudioBlock24Bit);
+    EXPECT_EQ(sdk().ORVSDI_SnapFrames(grabber(), 1, &camera_data_[1], buffer.data(),
+                                      kAudioBlock24Bit, &size),
+              ORVSDI_STATUS_NOT_SUPPORTED);
+    EXPECT_EQ(size, kAudioBlock24Bit);
+}
+
+// Done waits for a callback that runs on another thread; the frame stays readable until it
+// returns.
+TEST_F(Grab, DoneWaitsForARunningCallback) {
+    open();
+    FrameSink sink;
+    std::promise<void> entered, release;
+    auto released = release.get_future().share();
+    std::atomic<size_t> sum{0};
+    std::string order;
+    std::mutex order_lock;
+    sink.on_frame = [&](const ORVSDI_FrameInfo& info) {
+        if (sink.count() != 1)
+            return;
+        entered.set_value();
+        released.wait();
+        const BYTE* raw = static_cast<const BYTE*>(info.lpRawBuffer);
+        for (DWORD i = 0; i < info.dwRawSize; i += 4096)
+            sum += raw[i];
+        std::lock_guard guard(order_lock);
+        order += "returned ";
+    };
+    ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+    step(1);
+    entered.get_future().wait();
+    auto done = std::async(std::launch::async, [&] {
+        EXPECT_EQ(sdk().ORVSDI_Done(grabber_.release()), ORVSDI_STATUS_OK);
+        std::lock_guard guard(order_lock);
+        order += "done";
+    });
+    release.set_value();
+    done.get();
+    EXPECT_EQ(order, "returned done");
+}
+
+// Done inside the callback: the instance goes when its grab thread ends.
+TEST_F(Grab, DoneInsideTheCallback) {
+    open();
+    FrameSink sink;
+    std::atomic<BYTE> done{0xEE};
+    ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+    void* handle = grabber_.release();
+    sink.on_frame = [&](const ORVSDI_FrameInfo&) {
+        if (sink.count() == 1)
+            done = sdk().ORVSDI_Done(handle);
+    };
+    step(2);
+    ASSERT_TRUE(sink.wait_count(1));
+    // The thread's next lock request is refused as the instance closed, and the thread ends.
+    EXPECT_TRUE(log_.wait_count(u"DeviceIOCtl(0xCE322630) failed. ErrorCode=995", 1));
+    EXPECT_EQ(done.load(), ORVSDI_STATUS_OK);
+    EXPECT_EQ(sink.count(), 1u);
+}
+
+} // namespace
