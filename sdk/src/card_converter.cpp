@@ -26,15 +26,17 @@ struct EnableRequest {
 #pragma pack(pop)
 static_assert(sizeof(CscRequest) == 58 && sizeof(CscAnswer) == 57 && sizeof(EnableRequest) == 6);
 
-// The instance when the handle is valid and the port is 0; else NULL with *status set.
-ORVSDI_GIS* card_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site, BYTE* status) {
+// The instance when the handle is valid, the port is 0 and the pointer, when one is named, is
+// given; else NULL with *status set.
+ORVSDI_GIS* card_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site, BYTE* status,
+                      const void* pointer = nullptr, const WCHAR* name = nullptr) {
     ORVSDI_GIS* gis = grabber_on_port(handle, port, site);
     *status = ORVSDI_STATUS_INVALID_PARAMETER;
     if (gis && !port_supported(port, site)) {
         *status = ORVSDI_STATUS_NOT_SUPPORTED;
         return nullptr;
     }
-    return gis;
+    return gis && (!name || pointer_given(pointer, name, site)) ? gis : nullptr;
 }
 
 // The converter calls of builds with the port-0 rule address port 0 whatever port is given.
@@ -42,12 +44,16 @@ BYTE converter_port(BYTE port) {
     return build::port0_rule() ? 0 : port;
 }
 
+template <class Request, class Answer>
+BYTE card_request(ORVSDI_GIS& gis, DWORD code, Request& request, Answer& answer) {
+    return status_byte(gis.IOCtl(code, 0, &request, sizeof(request), &answer, sizeof(answer)));
+}
+
 BYTE set_lut(ORVSDI_GIS& gis, const ORVSDI_LUT& lut) {
     VELMCTL_LUT_REQUEST request{};
     std::memcpy(&request.Lut, &lut, sizeof(request.Lut));
     VELM_ANSWER answer{};
-    return status_byte(
-        gis.IOCtl(VELMCTL_SET_RGB_LUT, 0, &request, sizeof(request), &answer, sizeof(answer)));
+    return card_request(gis, VELMCTL_SET_RGB_LUT, request, answer);
 }
 
 } // namespace
@@ -62,17 +68,15 @@ BYTE ORVSDI_GetDefaultColorSpaceConverterParams(ORVSDI_CSC* pCSC, DWORD) {
 }
 
 BYTE ORVSDI_GetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_CSC* pCSC) {
-    const log::Site site = GRAB_SITE("ORVSDI_GetColorSpaceConverterParams");
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, converter_port(port), site, &status);
+    ORVSDI_GIS* gis =
+        card_port(hGrabber, converter_port(port), GRAB_SITE("ORVSDI_GetColorSpaceConverterParams"),
+                  &status, pCSC, u"pCSC");
     if (!gis)
         return status;
-    if (!pointer_given(pCSC, u"pCSC", site))
-        return ORVSDI_STATUS_INVALID_PARAMETER;
     VELMCTL_HEADER request{};
     CscAnswer answer{};
-    status = status_byte(
-        gis->IOCtl(VELMCTL_COLOR_CONV_GET, 0, &request, sizeof(request), &answer, sizeof(answer)));
+    status = card_request(*gis, VELMCTL_COLOR_CONV_GET, request, answer);
     if (status == ORVSDI_STATUS_OK)
         *pCSC = from_csc_block(answer.block);
     return status;
@@ -80,46 +84,35 @@ BYTE ORVSDI_GetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port, OR
 
 BYTE ORVSDI_SetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port,
                                          const ORVSDI_CSC* pCSC) {
-    const log::Site site = GRAB_SITE("ORVSDI_SetColorSpaceConverterParams");
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, converter_port(port), site, &status);
+    ORVSDI_GIS* gis =
+        card_port(hGrabber, converter_port(port), GRAB_SITE("ORVSDI_SetColorSpaceConverterParams"),
+                  &status, pCSC, u"pCSC");
     if (!gis)
         return status;
-    if (!pointer_given(pCSC, u"pCSC", site))
-        return ORVSDI_STATUS_INVALID_PARAMETER;
     CscRequest request{};
     request.block = to_csc_block(*pCSC);
     VELM_ANSWER answer{};
-    return status_byte(
-        gis->IOCtl(VELMCTL_COLOR_CONV_SET, 0, &request, sizeof(request), &answer, sizeof(answer)));
+    return card_request(*gis, VELMCTL_COLOR_CONV_SET, request, answer);
 }
 
 BYTE ORVSDI_GetLUT(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_LUT* pLUT) {
-    const log::Site site = GRAB_SITE("ORVSDI_GetLUT");
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, port, site, &status);
+    ORVSDI_GIS* gis = card_port(hGrabber, port, GRAB_SITE("ORVSDI_GetLUT"), &status, pLUT, u"pLUT");
     if (!gis)
         return status;
-    if (!pointer_given(pLUT, u"pLUT", site))
-        return ORVSDI_STATUS_INVALID_PARAMETER;
     VELMCTL_HEADER request{};
     VELM_ANSWER_LUT answer{};
-    status = status_byte(
-        gis->IOCtl(VELMCTL_GET_RGB_LUT, 0, &request, sizeof(request), &answer, sizeof(answer)));
+    status = card_request(*gis, VELMCTL_GET_RGB_LUT, request, answer);
     if (status == ORVSDI_STATUS_OK)
         std::memcpy(pLUT, &answer.Lut, sizeof(*pLUT));
     return status;
 }
 
 BYTE ORVSDI_SetLUT(ORVSDI_HGRABBER hGrabber, BYTE port, const ORVSDI_LUT* pLUT) {
-    const log::Site site = GRAB_SITE("ORVSDI_SetLUT");
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, port, site, &status);
-    if (!gis)
-        return status;
-    if (!pointer_given(pLUT, u"pLUT", site))
-        return ORVSDI_STATUS_INVALID_PARAMETER;
-    return set_lut(*gis, *pLUT);
+    ORVSDI_GIS* gis = card_port(hGrabber, port, GRAB_SITE("ORVSDI_SetLUT"), &status, pLUT, u"pLUT");
+    return gis ? set_lut(*gis, *pLUT) : status;
 }
 
 BYTE ORVSDI_ClearLUT(ORVSDI_HGRABBER hGrabber, BYTE port) {
@@ -143,22 +136,18 @@ BYTE ORVSDI_EnableLUT(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE enable) {
     EnableRequest request{};
     request.enable = enable ? 1 : 0;
     VELM_ANSWER answer{};
-    return status_byte(
-        gis->IOCtl(VELMCTL_SET_ENABLE_LUT, 0, &request, sizeof(request), &answer, sizeof(answer)));
+    return card_request(*gis, VELMCTL_SET_ENABLE_LUT, request, answer);
 }
 
 BYTE ORVSDI_IsLUTEnable(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE* pEnable) {
-    const log::Site site = GRAB_SITE("ORVSDI_IsLUTEnable");
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, port, site, &status);
+    ORVSDI_GIS* gis =
+        card_port(hGrabber, port, GRAB_SITE("ORVSDI_IsLUTEnable"), &status, pEnable, u"pEnable");
     if (!gis)
         return status;
-    if (!pointer_given(pEnable, u"pEnable", site))
-        return ORVSDI_STATUS_INVALID_PARAMETER;
     VELMCTL_HEADER request{};
     VELM_ANSWER_U8 answer{};
-    status = status_byte(
-        gis->IOCtl(VELMCTL_GET_ENABLE_LUT, 0, &request, sizeof(request), &answer, sizeof(answer)));
+    status = card_request(*gis, VELMCTL_GET_ENABLE_LUT, request, answer);
     if (status == ORVSDI_STATUS_OK)
         *pEnable = answer.Value ? 1 : 0;
     return status;

@@ -57,11 +57,10 @@ void ORVSDI_GIS::DeviceArrived(const DEV_BROADCAST_DEVICEINTERFACE_W* broadcast)
 void ORVSDI_GIS::RestartMarkedPorts() {
     static constexpr DWORD kPortBits[2] = {VELM_ACCESS_DMA0, VELM_ACCESS_DMA1};
     for (PortRecord& port : ports_) {
-        if (!(access_mask() & kPortBits[port.number]) || !port.prepared ||
-            !port.marked_for_restart())
+        ORVSDI_CameraData copy{};
+        if (!(access_mask() & kPortBits[port.number]) || !port.marked_for_restart() ||
+            !port.take_prepared(copy))
             continue;
-        ORVSDI_CameraData copy = *port.prepared;
-        port.prepared.reset();
         restart_grab(*this, port, copy);
     }
 }

@@ -40,6 +40,16 @@ struct PortRecord {
         return prepared != nullptr;
     }
 
+    // Moves the prepared camera data out, so that the next preparation starts afresh.
+    bool take_prepared(ORVSDI_CameraData& copy) {
+        std::lock_guard guard(lock);
+        if (!prepared)
+            return false;
+        copy = *prepared;
+        prepared.reset();
+        return true;
+    }
+
     // Guards the ring and the prepared camera data, which the grab thread, a snapping client and
     // the hot-plug thread reach.
     std::mutex lock;
