@@ -17,18 +17,21 @@ constexpr DWORD kAudioBlock24Bit = 12288;  // 12,000 bytes in whole pages
 
 class Grab : public GrabTest {
 protected:
-    // Snaps on port 0 on another thread and steps the board one frame at a time until the snap
-    // returned.
+    // Snaps on port 0 while another thread steps the board. The snap runs on this thread: a
+    // thread's pending requests, the ring's among them, end with the thread.
     BYTE snap(ORVSDI_CameraData& data, std::vector<BYTE>& buffer) {
-        auto snapped = std::async(std::launch::async, [&] {
-            return sdk().ORVSDI_SnapFrames(grabber(), 0, &data, buffer.data(),
-                                           static_cast<DWORD>(buffer.size()), nullptr);
+        std::atomic<bool> snapped{false};
+        auto stepper = std::async(std::launch::async, [&] {
+            for (int i = 0; i < 2000 && !snapped; ++i) {
+                board().step(1);
+                velm::kernel::test::wait_idle(0);
+            }
         });
-        for (int i = 0; i < 200 && snapped.wait_for(0s) != std::future_status::ready; ++i) {
-            step(1);
-            snapped.wait_for(20ms);
-        }
-        return snapped.get();
+        const BYTE status = sdk().ORVSDI_SnapFrames(grabber(), 0, &data, buffer.data(),
+                                                    static_cast<DWORD>(buffer.size()), nullptr);
+        snapped = true;
+        stepper.get();
+        return status;
     }
 
     // Steps one frame at a time until the sink holds n records.
