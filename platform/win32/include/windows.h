@@ -15,6 +15,7 @@
 #include "stringapiset.h"
 #include "fileapi.h"
 #include "ioapiset.h"
+#include "commapi.h"
 #include "winreg.h"
 #include "winuser.h"
 #include "velm_crt.h"
