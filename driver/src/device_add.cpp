@@ -161,8 +161,8 @@ NTSTATUS create_queues(PVELM_DEVICE_CONTEXT ctx) {
          NULL},
         {&ctx->UartTxQueue, sequential, FALSE, VelmUART_EvtIoDeviceControl, NULL,
          VelmUART_EvtIoWrite},
-        {&ctx->DmaQueue[0], sequential, FALSE, VelmDMA_EvtIoDeviceControl, NULL, NULL},
-        {&ctx->DmaQueue[1], sequential, FALSE, VelmDMA_EvtIoDeviceControl, NULL, NULL},
+        {&ctx->DmaQueue[0], sequential, FALSE, VelmDMA_EvtDeviceControl, NULL, NULL},
+        {&ctx->DmaQueue[1], sequential, FALSE, VelmDMA_EvtDeviceControl, NULL, NULL},
         {&ctx->I2cQueue[0], sequential, FALSE, VelmI2C_EvtDeviceControl, NULL, NULL},
         {&ctx->I2cQueue[1], sequential, FALSE, VelmI2C_EvtDeviceControl, NULL, NULL},
     };

@@ -4,6 +4,7 @@
 #include <ntddk.h>
 #include <wdf.h>
 
+#include "dma_channel.h"
 #include "velm_ioctl.h"
 #include "velm_regs.h"
 
@@ -58,7 +59,7 @@ typedef struct _VELM_DEVICE_CONTEXT {
     UCHAR LutEnable[VELM_CHANNELS];
     UCHAR SavedVideoParams[VELM_CHANNELS][VELM_SAVED_VIDEO_PARAMS];
     ULONG DmaState[VELM_CHANNELS];
-    WDFREQUEST LockRequest[VELM_CHANNELS];
+    VELM_DMA_CHANNEL Dma[VELM_CHANNELS];
 
     ULONG Owner[VELM_ACCESS_BITS]; // key owning each access-mask bit, 0 = unowned
     ULONG MainError[VELM_CHANNELS];

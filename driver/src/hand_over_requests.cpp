@@ -11,7 +11,7 @@ VELM_OUTCOME Velm_LockBuffer(VELM_REQUEST& r) {
     PVELM_DEVICE_CONTEXT ctx = r.Ctx;
     unsigned c = r.Channel;
     auto* answer = static_cast<VELM_ANSWER_BUFFER_DATA*>(r.Out);
-    if (ctx->LockRequest[c]) {
+    if (ctx->Dma[c].LockReq) {
         ctx->DmaError[c] = VELM_DMA_ERROR_LOCK_PENDING;
         answer->Result = VELM_DMA_ERROR_LOCK_PENDING;
         return Velm_Complete(STATUS_INTERNAL_ERROR, 0);
@@ -21,12 +21,11 @@ VELM_OUTCOME Velm_LockBuffer(VELM_REQUEST& r) {
         answer->Result = VELM_DMA_ERROR_STOPPED;
         return Velm_Complete(STATUS_INVALID_DEVICE_STATE, 0);
     }
-    NTSTATUS status = VelmDMA_LockBuffer(ctx, c, r.Request, &answer->Data);
+    NTSTATUS status = VelmDMA_LockRequest(ctx, c, r.Request, &answer->Data);
     answer->Result = ctx->DmaError[c];
     if (status != STATUS_PENDING)
         return Velm_Complete(status, NT_SUCCESS(status) ? sizeof(*answer) : 0);
-    ctx->LockRequest[c] = r.Request;
-    Velm_MarkCancelable(r.Request, VelmDMA_EvtLockCancel);
+    Velm_MarkCancelable(r.Request, VelmDMA_EvtLockBuffCancel);
     return Velm_Pending();
 }
 
@@ -35,7 +34,7 @@ VELM_OUTCOME Velm_FreeBuffer(VELM_REQUEST& r) {
     if (!Velm_CheckOwner(r, 0, &refusal))
         return refusal;
     auto* in = static_cast<const VELMCTL_U32_REQUEST*>(r.In);
-    NTSTATUS status = VelmDMA_FreeBuffer(r.Ctx, r.Channel, in->Value);
+    NTSTATUS status = VelmDMA_BuffFree(r.Ctx, r.Channel, in->Value);
     Velm_SetResult(r, r.Ctx->DmaError[r.Channel]);
     return Velm_Complete(status, NT_SUCCESS(status) ? sizeof(VELM_ANSWER) : 0);
 }

@@ -115,7 +115,7 @@ NTSTATUS VelmEvtPrepareHardware(WDFDEVICE device, WDFCMRESLIST, WDFCMRESLIST tra
 NTSTATUS VelmEvtReleaseHardware(WDFDEVICE device, WDFCMRESLIST) {
     VELM_LOG_ENTER(LOG_INF);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(device);
-    for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c)
+    for (unsigned c = 0; c < VELM_CHANNELS; ++c)
         VelmDMA_Release(ctx, c);
     VelmUART_Release(ctx);
     unmap_windows(ctx);

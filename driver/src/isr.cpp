@@ -40,8 +40,10 @@ void handle_lock_change(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
     }
 }
 
-BOOLEAN service_channel(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
-    ULONG64 status = Velm_ReadReg(ctx, channel, REG_IRQ_STATUS);
+// A card that is gone reads all ones.
+constexpr ULONG64 kNoCard = ~0ull;
+
+BOOLEAN service_channel(PVELM_DEVICE_CONTEXT ctx, unsigned channel, ULONG64 status) {
     ULONG64 mask = Velm_ReadReg(ctx, channel, REG_IRQ_MASK);
     ULONG64 ack = 0;
     BOOLEAN claimed = VelmUART_Isr(ctx, channel, mask, status, &ack);
@@ -50,6 +52,7 @@ BOOLEAN service_channel(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
     if (status & mask & lockChange) {
         ack |= lockChange;
         handle_lock_change(ctx, channel);
+        claimed = TRUE;
     }
     Velm_WriteReg(ctx, channel, REG_IRQ_STATUS, ack);
     return claimed;
@@ -60,8 +63,12 @@ BOOLEAN service_channel(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
 BOOLEAN VelmIsr(WDFINTERRUPT interrupt, ULONG) {
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfInterruptGetDevice(interrupt));
     BOOLEAN claimed = FALSE;
-    for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c)
-        claimed = service_channel(ctx, c) || claimed;
+    for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c) {
+        ULONG64 status = Velm_ReadReg(ctx, c, REG_IRQ_STATUS);
+        if (status == kNoCard)
+            return FALSE;
+        claimed = service_channel(ctx, c, status) || claimed;
+    }
     Velm_WriteReg(ctx, 0, REG_IRQ_STATUS, velm_bit(VELM_IRQ_END_OF_SERVICE));
     if (ctx->DpcFlags != 0 || TalKM_LogActive())
         WdfInterruptQueueDpcForIsr(interrupt);

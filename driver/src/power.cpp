@@ -80,9 +80,13 @@ void VelmMAIN_EvtIoStop(WDFQUEUE queue, WDFREQUEST request, ULONG action) {
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
     WdfRequestStopAcknowledge(request, FALSE);
     for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c) {
-        if ((action & WdfRequestStopActionSuspend) && ctx->DmaState[c] == VELM_DMA_GRABBING) {
-            VelmDMA_PauseGrabbing(ctx, c);
-            ctx->DmaState[c] = VELM_DMA_SUSPENDED;
+        if (action & WdfRequestStopActionSuspend) {
+            // A channel paused for want of a signal is suspended as well: the lock change that
+            // would resume it may come while the card is off.
+            if (ctx->DmaState[c] == VELM_DMA_GRABBING)
+                VelmDMA_PauseGrabbing(ctx, c);
+            if (ctx->DmaState[c] == VELM_DMA_PAUSED)
+                ctx->DmaState[c] = VELM_DMA_SUSPENDED;
         }
         if (action & WdfRequestStopActionPurge)
             VelmDMA_StopGrabbing(ctx, c);
@@ -91,7 +95,12 @@ void VelmMAIN_EvtIoStop(WDFQUEUE queue, WDFREQUEST request, ULONG action) {
 
 void VelmMAIN_EvtIoResume(WDFQUEUE queue, WDFREQUEST) {
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
-    for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c)
-        if (ctx->DmaState[c] == VELM_DMA_SUSPENDED)
+    for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c) {
+        if (ctx->DmaState[c] != VELM_DMA_SUSPENDED)
+            continue;
+        if (VelmSDI_CameraConnected(ctx, c))
             VelmDMA_ResumeGrabbing(ctx, c);
+        else
+            ctx->DmaState[c] = VELM_DMA_PAUSED; // the lock-change DPC resumes it
+    }
 }

@@ -11,6 +11,16 @@ void Velm_CompleteRequest(WDFREQUEST request, NTSTATUS status, ULONG_PTR informa
     WdfRequestCompleteWithInformation(request, status, information);
 }
 
+BOOLEAN Velm_CompleteCancelable(WDFREQUEST request, NTSTATUS status, ULONG_PTR information) {
+    if (WdfRequestUnmarkCancelable(request) == STATUS_CANCELLED) {
+        TalKM_LogOutput(LOG_INF, "Request 0x%08X is being cancelled\r\n",
+                        (ULONG)(ULONG_PTR)request);
+        return FALSE;
+    }
+    Velm_CompleteRequest(request, status, information);
+    return TRUE;
+}
+
 void Velm_MarkCancelable(WDFREQUEST request, PFN_WDF_REQUEST_CANCEL cancel) {
     if (WdfRequestMarkCancelableEx(request, cancel) == STATUS_CANCELLED)
         cancel(request);

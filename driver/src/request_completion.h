@@ -4,6 +4,9 @@
 #include "device_context.h"
 
 void Velm_CompleteRequest(WDFREQUEST request, NTSTATUS status, ULONG_PTR information);
+// Completes a request marked cancelable: withdraws the mark first, and leaves a request whose
+// cancel is already under way to its cancel routine. FALSE when it was left.
+BOOLEAN Velm_CompleteCancelable(WDFREQUEST request, NTSTATUS status, ULONG_PTR information);
 // Marks a request cancelable; one that is already cancelled goes to its cancel routine at once.
 void Velm_MarkCancelable(WDFREQUEST request, PFN_WDF_REQUEST_CANCEL cancel);
 // Retrieves the input buffer (inMin 0: not retrieved) and the output buffer (outMin 0: not

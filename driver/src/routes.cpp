@@ -25,16 +25,12 @@ struct FrameMemory {
     PFN_WDF_REQUEST_CANCEL cancel;
 };
 
-NTSTATUS snap(PVELM_DEVICE_CONTEXT ctx, unsigned, WDFREQUEST request, PMDL mdl) {
-    return VelmDMA_SnapImage(ctx, request, mdl);
-}
-
 const FrameMemory kFrameMemory[] = {
-    {VELMCTL_DMA_SET_IMAGE_BUFFER_0, 0, VelmDMA_SetImageBuffer, VelmDMA_EvtImageBufferCancel},
-    {VELMCTL_DMA_SET_IMAGE_BUFFER_1, 1, VelmDMA_SetImageBuffer, VelmDMA_EvtImageBufferCancel},
-    {VELMCTL_DMA_SET_BUFFER_DATA_0, 0, VelmDMA_SetBufferData, VelmDMA_EvtBufferDataCancel},
-    {VELMCTL_DMA_SET_BUFFER_DATA_1, 1, VelmDMA_SetBufferData, VelmDMA_EvtBufferDataCancel},
-    {VELMCTL_DMA_SNAP_IMAGE_0, 0, snap, VelmDMA_EvtSnapCancel},
+    {VELMCTL_DMA_SET_IMAGE_BUFFER_0, 0, VelmDMA_AddImageBuffer, VelmDMA_EvtBuffCancel},
+    {VELMCTL_DMA_SET_IMAGE_BUFFER_1, 1, VelmDMA_AddImageBuffer, VelmDMA_EvtBuffCancel},
+    {VELMCTL_DMA_SET_BUFFER_DATA_0, 0, VelmDMA_SetImageDataBuffer, VelmDMA_EvtBuffDataCancel},
+    {VELMCTL_DMA_SET_BUFFER_DATA_1, 1, VelmDMA_SetImageDataBuffer, VelmDMA_EvtBuffDataCancel},
+    {VELMCTL_DMA_SNAP_IMAGE_0, 0, VelmDMA_Snap, VelmDMA_EvtSnapCancel},
 };
 
 ULONG dma_flag(unsigned channel) {

@@ -111,11 +111,11 @@ TEST_F(Access, FrameMemoryNeedsAHandleWhoseKeyOwnsTheChannel) {
     EXPECT_EQ(last_errors(other.handle).MainError[0], (ULONG)VELM_ERROR_ACCESS_DENIED);
     r = control(other.handle, VELMCTL_DMA_SNAP_IMAGE_0, nullptr, 0, 4096);
     EXPECT_EQ(r.error, (DWORD)ERROR_ACCESS_DENIED);
-    // Past the access check the request reaches the DMA part.
+    // Past the access check the request reaches the DMA part: nothing is prepared.
     r = control(owner.handle, VELMCTL_DMA_SET_IMAGE_BUFFER_0, nullptr, 0, 4096);
-    EXPECT_EQ(r.error, (DWORD)ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(r.error, (DWORD)ERROR_BAD_COMMAND);
     r = control(other.handle, VELMCTL_DMA_SET_BUFFER_DATA_1, nullptr, 0, 4096);
-    EXPECT_EQ(r.error, (DWORD)ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(r.error, (DWORD)ERROR_INTERNAL_ERROR);
 }
 
 TEST_F(Access, DmaQueueRequestsNeedTheChannelsFlag) {
@@ -126,7 +126,7 @@ TEST_F(Access, DmaQueueRequestsNeedTheChannelsFlag) {
     EXPECT_EQ(last_errors(c.handle).MainError[1], (ULONG)VELM_ERROR_ACCESS_DENIED);
     ASSERT_TRUE(set_mask(c.handle, c.key, VELM_ACCESS_DMA0 | VELM_ACCESS_DMA1).ok);
     r = control(c.handle, VELMCTL_DMA_STOP_GRABBING, Request(1, c.key), 4);
-    EXPECT_EQ(r.error, (DWORD)ERROR_NOT_SUPPORTED); // forwarded to the channel's DMA queue
+    EXPECT_TRUE(r.ok) << r.error; // forwarded to the channel's DMA queue
 }
 
 TEST_F(Access, ClosingTheHandleEndsTheOpenCardRequestAndFreesTheFlags) {

@@ -78,21 +78,15 @@ TEST_F(Protocol, PartsWithoutTheirHardwareAnswerNotSupported) {
         DWORD in, out;
     };
     const Case cases[] = {
-        {VELMCTL_GET_SDI_STATUS, 5, 10},       {VELMCTL_READ_I2C, 7, 6},
-        {VELMCTL_COLOR_CONV_SET, 58, 4},       {VELMCTL_COLOR_CONV_GET, 5, 57},
-        {VELMCTL_SET_RGB_LUT, 1029, 4},        {VELMCTL_GET_STATISTICS, 5, 80},
-        {VELMCTL_DMA_PREPARE_GRABBING, 14, 8}, {VELMCTL_DMA_GET_SNAP_TIMEOUT, 5, 8},
-        {VELMCTL_GET_UART_BR, 5, 12},          {VELMCTL_UART_READ, 13, 264},
-        {VELMCTL_UART_WRITE, 269, 8},          {VELMCTL_DMA_FREE_BUFFER, 9, 4},
+        {VELMCTL_GET_UART_BR, 5, 12},
+        {VELMCTL_UART_READ, 13, 264},
+        {VELMCTL_UART_WRITE, 269, 8},
     };
     for (const auto& c : cases) {
         Reply r = control(h_, c.code, Request(0, key_).resize(c.in), c.out);
         EXPECT_FALSE(r.ok) << std::hex << c.code;
         EXPECT_EQ(r.error, (DWORD)ERROR_NOT_SUPPORTED) << std::hex << c.code;
     }
-    std::vector<uint8_t> frames(2 * 4096);
-    Reply r = control(h_, VELMCTL_DMA_SET_IMAGE_BUFFER_0, nullptr, 0, (DWORD)frames.size());
-    EXPECT_EQ(r.error, (DWORD)ERROR_NOT_SUPPORTED);
 }
 
 TEST_F(Protocol, LockOnAStoppedChannelAnswersStopped) {

@@ -1,0 +1,176 @@
+// The SDI receiver's registers behind the card's I2C command register, with bounded polls of
+// its busy bit, and the requests of the channels' I2C queues.
+#include "kernel_log.h"
+#include "registers.h"
+#include "request_completion.h"
+#include "sdi_receiver.h"
+
+namespace {
+
+constexpr unsigned kBusyPolls = 100;
+constexpr ULONG kBusyPollMicroseconds = 2;
+constexpr ULONG kCommandMicroseconds = 10;
+constexpr ULONG kAddressMask = 0xFFF;
+
+// Polls until the interface is idle; the last value read, or FALSE when it stayed busy.
+BOOLEAN wait_idle(PVELM_DEVICE_CONTEXT ctx, ULONG64* last) {
+    for (unsigned i = 0; i < kBusyPolls; ++i) {
+        *last = Velm_ReadReg(ctx, 0, REG_SDI_I2C);
+        if (!(*last & velm_bit(VELM_I2C_BUSY)))
+            return TRUE;
+        KeStallExecutionProcessor(kBusyPollMicroseconds);
+    }
+    TalKM_LogOutput(LOG_ERR, "I2C BUSY!\r\n");
+    return FALSE;
+}
+
+ULONG64 command(USHORT address) {
+    return (ULONG64)(address & kAddressMask) << VELM_I2C_ADDRESS_FIRST;
+}
+
+BOOLEAN read_register(PVELM_DEVICE_CONTEXT ctx, USHORT address, PUSHORT value) {
+    ULONG64 last;
+    if (!wait_idle(ctx, &last))
+        return FALSE;
+    Velm_WriteI2cCommand(ctx, command(address) | velm_bit(VELM_I2C_OPERATION));
+    KeStallExecutionProcessor(kCommandMicroseconds);
+    if (!wait_idle(ctx, &last))
+        return FALSE;
+    *value = (USHORT)velm_field_get(last, VELM_I2C_READ_DATA_FIRST, VELM_I2C_READ_DATA_LAST);
+    TalKM_LogOutput(LOG_I2C, "VelmI2C_Read: addr=0x%02X, val = 0x%04X\r\n", (ULONG)address,
+                    (ULONG)*value);
+    return TRUE;
+}
+
+// Every access goes through window 0's register whatever the channel.
+void clear_error(PVELM_DEVICE_CONTEXT ctx, unsigned channel, ULONG category, PCSTR text) {
+    ctx->MainError[channel] = 0;
+    if (channel != 0)
+        TalKM_LogOutput(category, text);
+}
+
+BOOLEAN busy(PVELM_DEVICE_CONTEXT ctx) {
+    ctx->MainError[0] = VELM_ERROR_I2C_BUSY;
+    return FALSE;
+}
+
+void complete(WDFREQUEST request, PVOID out, ULONG result, NTSTATUS status, size_t size) {
+    static_cast<VELM_ANSWER*>(out)->Result = result;
+    Velm_CompleteRequest(request, status, NT_SUCCESS(status) ? size : 0);
+}
+
+struct I2cRequest {
+    USHORT Address;
+    USHORT Value;
+};
+
+// The request's channel and its payload after the header.
+NTSTATUS retrieve(WDFREQUEST request, size_t in, size_t out, PVOID* output, unsigned* channel,
+                  I2cRequest* payload) {
+    PVOID input = NULL;
+    NTSTATUS status = GetIoCtlBuffers(request, in, out, &input, output);
+    if (!NT_SUCCESS(status))
+        return status;
+    auto* bytes = static_cast<const UCHAR*>(input);
+    *channel = velm_channel_of(bytes[0]);
+    *payload = {};
+    RtlCopyMemory(payload, bytes + sizeof(VELMCTL_HEADER), in - sizeof(VELMCTL_HEADER));
+    return STATUS_SUCCESS;
+}
+
+void sdi_status(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
+    PVOID out;
+    unsigned c;
+    I2cRequest payload;
+    NTSTATUS status = retrieve(request, sizeof(VELMCTL_HEADER), 10, &out, &c, &payload);
+    if (!NT_SUCCESS(status))
+        return Velm_CompleteRequest(request, status, 0);
+    VELM_SDI_STATUS sdi;
+    Velm_GetSDIStatus(ctx, c, &sdi);
+    RtlCopyMemory(static_cast<PUCHAR>(out) + sizeof(ULONG), &sdi, sizeof(sdi));
+    complete(request, out, 0, STATUS_SUCCESS, 10);
+}
+
+void read_request(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
+    PVOID out;
+    unsigned c;
+    I2cRequest payload;
+    NTSTATUS status = retrieve(request, sizeof(VELMCTL_HEADER) + 2, 6, &out, &c, &payload);
+    if (!NT_SUCCESS(status))
+        return Velm_CompleteRequest(request, status, 0);
+    USHORT value = 0;
+    status = STATUS_SUCCESS;
+    if (!VelmI2C_Read(ctx, c, payload.Address, &value)) {
+        status = STATUS_INTERNAL_ERROR;
+        TalKM_LogOutput(LOG_ERR, "VelmI2C_Read failed, status=0x%08x\r\n", (ULONG)status);
+    }
+    RtlCopyMemory(static_cast<PUCHAR>(out) + sizeof(ULONG), &value, sizeof(value));
+    complete(request, out, ctx->MainError[c], status, 6);
+}
+
+void write_request(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
+    PVOID out;
+    unsigned c;
+    I2cRequest payload;
+    NTSTATUS status = retrieve(request, sizeof(VELMCTL_HEADER) + 4, 4, &out, &c, &payload);
+    if (!NT_SUCCESS(status))
+        return Velm_CompleteRequest(request, status, 0);
+    status = STATUS_SUCCESS;
+    if (!VelmI2C_Write(ctx, c, payload.Address, payload.Value)) {
+        status = STATUS_INTERNAL_ERROR;
+        TalKM_LogOutput(LOG_ERR, "VelmI2C_Write failed, status=0x%08x\r\n", (ULONG)status);
+    }
+    complete(request, out, ctx->MainError[c], status, 4);
+}
+
+} // namespace
+
+BOOLEAN VelmI2C_ReadQuiet(PVELM_DEVICE_CONTEXT ctx, USHORT address, PUSHORT value) {
+    return read_register(ctx, address, value);
+}
+
+BOOLEAN VelmI2C_Read(PVELM_DEVICE_CONTEXT ctx, unsigned channel, USHORT address, PUSHORT value) {
+    clear_error(ctx, channel, LOG_WRN, "Invalid Channel!!! Forcing chnl=0\r\n");
+    return read_register(ctx, address, value) || busy(ctx);
+}
+
+BOOLEAN VelmI2C_Write(PVELM_DEVICE_CONTEXT ctx, unsigned channel, USHORT address, USHORT value) {
+    clear_error(ctx, channel, LOG_ERR, "Invalid Channel!!! Forcing chnl=0;\r\n");
+    ULONG64 last;
+    if (!wait_idle(ctx, &last))
+        return busy(ctx);
+    KeStallExecutionProcessor(kCommandMicroseconds);
+    Velm_WriteI2cCommand(ctx, command(address) | value);
+    TalKM_LogOutput(LOG_I2C, "VelmI2C_Write: addr=0x%02X, val = 0x%04X\r\n", (ULONG)address,
+                    (ULONG)value);
+    return TRUE;
+}
+
+void Velm_GetSDIStatus(PVELM_DEVICE_CONTEXT ctx, unsigned channel, VELM_SDI_STATUS* status) {
+    USHORT mode;
+    status->Mode = VelmI2C_Read(ctx, channel, SDI_RX_REG_MODE, &mode)
+                       ? (UCHAR)velm_field_get(mode, SDI_RX_MODE_FIRST, SDI_RX_MODE_LAST)
+                       : (UCHAR)SDI_RX_MODE_UNREADABLE;
+    ULONG64 irq = Velm_ReadReg(ctx, channel, REG_IRQ_STATUS);
+    ULONG64 discretes = Velm_ReadReg(ctx, channel, REG_SDI_DISCRETES);
+    status->Status = (UCHAR)velm_field_get(irq, VELM_IRQ_SDI_LOCKED_RT, VELM_IRQ_SDI_LOCKED_RT);
+    status->SMPTE = (UCHAR)velm_field_get(discretes, VELM_SDI_SMPTE_BYPASS, VELM_SDI_SMPTE_BYPASS);
+    status->DE1 = (UCHAR)velm_field_get(discretes, VELM_SDI_DATA_ERROR_1, VELM_SDI_DATA_ERROR_1);
+    status->Y1_ANC = (UCHAR)velm_field_get(discretes, VELM_SDI_Y1_ANC, VELM_SDI_Y1_ANC);
+    status->Lock = (UCHAR)velm_field_get(discretes, VELM_SDI_LOCKED, VELM_SDI_LOCKED);
+}
+
+void VelmI2C_EvtDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t, size_t, ULONG code) {
+    PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
+    switch (code) {
+    case VELMCTL_GET_SDI_STATUS:
+        return sdi_status(ctx, request);
+    case VELMCTL_READ_I2C:
+        return read_request(ctx, request);
+    case VELMCTL_WRITE_I2C:
+        return write_request(ctx, request);
+    default:
+        TalKM_LogOutput(LOG_INF, "Received IOCTL: 0x%08X\r\n", code);
+        Velm_CompleteRequest(request, STATUS_INVALID_DEVICE_REQUEST, 0);
+    }
+}
