@@ -1,0 +1,22 @@
+// Invariants of the fuzz targets: a broken one is printed and ends the process with abort(), so
+// that libFuzzer keeps the input that broke it.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace velm::fuzz {
+
+[[noreturn]] inline void fail(const std::string& what) {
+    std::fprintf(stderr, "fuzz invariant broken: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+inline void require(bool holds, const std::string& what) {
+    if (!holds)
+        fail(what);
+}
+
+} // namespace velm::fuzz

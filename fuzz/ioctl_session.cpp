@@ -1,0 +1,146 @@
+#include "ioctl_session.h"
+
+#include "fuzz_check.h"
+#include "velm_ioctl.h"
+
+#include "ntddk.h"
+#include "setupapi.h"
+#include "velm/kernel/test_api.h"
+
+#include <cstring>
+
+namespace velm::fuzz {
+namespace {
+
+// A board with the UART and both windows, and one without either.
+const char kMachine[] = "board mode=stepped\n"
+                        "board device=0x0002 windows=1 mode=stepped\n";
+
+const char16_t kParametersKey[] = u"SYSTEM\\CurrentControlSet\\Services\\VELMKD\\Parameters";
+
+constexpr ULONG kAllFlagsFree = 0xFFFFFFFFu; // the mask of key 0 when nobody owns a flag
+constexpr DWORD kWaitMs = 10000;
+
+void set_parameter(HKEY key, const char16_t* name, DWORD value) {
+    require(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                           sizeof(value)) == ERROR_SUCCESS,
+            "RegSetValueExW on the driver's Parameters key");
+}
+
+// Every record of the kernel log is formatted (to the debugger, which goes nowhere), so that
+// each request also runs the log's formatting of the values it carries.
+void enable_kernel_log() {
+    HKEY key;
+    require(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kParametersKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr) == ERROR_SUCCESS,
+            "RegCreateKeyExW of the driver's Parameters key");
+    set_parameter(key, u"LogEnabled", 1);
+    set_parameter(key, u"LogLevel", 0xFFFFFFFF);
+    set_parameter(key, u"LogOutput", 1);
+    RegCloseKey(key);
+}
+
+std::vector<std::u16string> interface_paths(const GUID& guid) {
+    std::vector<std::u16string> paths;
+    HDEVINFO set =
+        SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    if (set == INVALID_HANDLE_VALUE)
+        return paths;
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = sizeof(data);
+    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data); i++) {
+        DWORD size = 0;
+        SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr);
+        std::vector<uint8_t> buffer(size);
+        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(buffer.data());
+        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+        if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr))
+            paths.push_back(detail->DevicePath);
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return paths;
+}
+
+HANDLE open_overlapped(const std::u16string& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+// A buffered request on an overlapped handle, waited for; its answer, or empty on failure.
+std::vector<uint8_t> ask(HANDLE h, ULONG code, const void* in, DWORD in_size, DWORD out_size) {
+    std::vector<uint8_t> out(out_size);
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    BOOL ok = DeviceIoControl(h, code, const_cast<void*>(in), in_size, out.data(), out_size,
+                              nullptr, &ov);
+    if (!ok && GetLastError() == ERROR_IO_PENDING) {
+        require(WaitForSingleObject(ov.hEvent, kWaitMs) == WAIT_OBJECT_0,
+                "a probe request did not end");
+        ok = NT_SUCCESS(static_cast<NTSTATUS>(ov.Internal));
+    }
+    CloseHandle(ov.hEvent);
+    if (!ok)
+        out.clear();
+    return out;
+}
+
+std::string first_report() {
+    auto reports = kernel::test::reports();
+    return reports.empty() ? std::string() : reports.front().text;
+}
+
+} // namespace
+
+DriverSession::DriverSession() {
+    enable_kernel_log();
+    std::string error;
+    machine_ = sim::machine_from_description(kMachine, error);
+    require(machine_ != nullptr, "machine description: " + error);
+    require(kernel::test::boot(machine_, VELM_DRIVER_PATH) == STATUS_SUCCESS,
+            "the machine did not boot with the driver");
+    main_paths_ = interface_paths(GUID_DEVINTERFACE_VELM);
+    uart_paths_ = interface_paths(GUID_DEVINTERFACE_VELM_UART);
+    require(main_paths_.size() == machine_->board_count(), "a board has no main interface");
+    for (const auto& path : main_paths_) {
+        probes_.push_back(open_overlapped(path));
+        require(probes_.back() != INVALID_HANDLE_VALUE, "the probe handle did not open");
+    }
+    for (int i = 0; i < 2; ++i)
+        events_.push_back(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    for (size_t b = 0; b < boards(); ++b)
+        kernel::test::wait_idle(b, kWaitMs);
+    pool_bytes_ = kernel::test::pool_bytes();
+}
+
+DriverSession::~DriverSession() {
+    for (HANDLE h : probes_)
+        CloseHandle(h);
+    for (HANDLE h : events_)
+        CloseHandle(h);
+    kernel::test::shutdown();
+    machine_.reset();
+}
+
+void DriverSession::check_flags_free(size_t board) {
+    VELMCTL_HEADER header{0, 0};
+    std::vector<uint8_t> answer =
+        ask(probes_[board], VELMCTL_GET_ACCESS_MASK, &header, sizeof(header), 8);
+    require(answer.size() == 8, "VELMCTL_GET_ACCESS_MASK with key 0 failed");
+    ULONG unowned = 0;
+    std::memcpy(&unowned, answer.data() + 4, sizeof(unowned));
+    require(unowned == kAllFlagsFree,
+            "an access flag is still owned after every key released its flags");
+}
+
+void DriverSession::check_after_input() {
+    for (size_t b = 0; b < boards(); ++b)
+        require(kernel::test::wait_idle(b, kWaitMs), "a device did not become idle");
+    require(kernel::test::reports().empty(), "request checker: " + first_report());
+    require(kernel::test::dma_faults().empty(), "a DMA access outside locked memory");
+    for (size_t b = 0; b < boards(); ++b)
+        check_flags_free(b);
+    require(kernel::test::pool_bytes() == pool_bytes_, "pool allocations left after the input");
+}
+
+} // namespace velm::fuzz

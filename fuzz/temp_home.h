@@ -1,0 +1,22 @@
+// A fresh temporary directory as VELMORA_HOME for the life of a fuzz process, removed at exit.
+#pragma once
+
+#include <filesystem>
+
+namespace velm::fuzz {
+
+class TempHome {
+public:
+    // Creates the directory and points VELMORA_HOME (and VELMORA_TIME_SCALE) at it.
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace velm::fuzz
