@@ -67,16 +67,17 @@ TEST(CameraRate, RoundingAnd24HzAndInterlace) {
 }
 
 TEST(CscBlock, DefaultsTravelAsIntegersOver256) {
+    // The block is packed: its fields are compared as copies, never bound by reference.
     const VELM_CSC_BLOCK block = to_csc_block(default_csc());
-    EXPECT_EQ(block.YOff, 64u);
-    EXPECT_EQ(block.CrOff, 512u);
-    EXPECT_EQ(block.Y1, 297u);
-    EXPECT_EQ(block.R1, 408u);
-    EXPECT_EQ(block.G1, 208u);
-    EXPECT_EQ(block.G2, 100u);
-    EXPECT_EQ(block.B1, 516u);
-    EXPECT_EQ(block.RedGain, 256u);
-    EXPECT_EQ(block.RMax, 255);
+    EXPECT_EQ(+block.YOff, 64u);
+    EXPECT_EQ(+block.CrOff, 512u);
+    EXPECT_EQ(+block.Y1, 297u);
+    EXPECT_EQ(+block.R1, 408u);
+    EXPECT_EQ(+block.G1, 208u);
+    EXPECT_EQ(+block.G2, 100u);
+    EXPECT_EQ(+block.B1, 516u);
+    EXPECT_EQ(+block.RedGain, 256u);
+    EXPECT_EQ(+block.RMax, 255);
 
     const ORVSDI_CSC back = from_csc_block(block);
     EXPECT_EQ(back.Y1, 297 / 256.0f);
@@ -94,9 +95,9 @@ TEST(CscBlock, OffsetsAreSignMagnitude) {
     csc.GreenOffset = 5;
     csc.BlueOffset = -127;
     const VELM_CSC_BLOCK block = to_csc_block(csc);
-    EXPECT_EQ(block.RedOffset, 0x85);
-    EXPECT_EQ(block.GreenOffset, 0x05);
-    EXPECT_EQ(block.BlueOffset, 0xFF);
+    EXPECT_EQ(+block.RedOffset, 0x85);
+    EXPECT_EQ(+block.GreenOffset, 0x05);
+    EXPECT_EQ(+block.BlueOffset, 0xFF);
     const ORVSDI_CSC back = from_csc_block(block);
     EXPECT_EQ(back.RedOffset, -5);
     EXPECT_EQ(back.GreenOffset, 5);
