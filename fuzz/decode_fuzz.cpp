@@ -1,0 +1,196 @@
+// Fuzz target: ORVSDI_Decode with random camera data, converter, lookup table, output format,
+// stride and raw pixels. The raw frame and the image are heap buffers of exactly the sizes the
+// frame layouts give, so that any read or write outside them is caught. The stride query must
+// answer the minimum stride, a refused call must leave the image alone, and an image decoded
+// bottom-up (negative stride) must hold the same lines as one decoded top-down.
+#include "fuzz_check.h"
+
+#include "ORVSDI.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velm::fuzz::require;
+
+constexpr size_t kMaxPixels = 1 << 20;
+constexpr uint8_t kUntouched = 0xA5;
+
+struct Frame {
+    ORVSDI_CameraData camera{};
+    DWORD out_format = 0;
+    bool with_csc = false;
+    ORVSDI_CSC csc{};
+    bool with_lut = false;
+    ORVSDI_LUT lut{};
+};
+
+DWORD small_or_any(FuzzedDataProvider& data, DWORD usual_max) {
+    return data.ConsumeIntegralInRange(0, 7) == 0
+               ? data.ConsumeIntegral<DWORD>()
+               : data.ConsumeIntegralInRange<DWORD>(0, usual_max);
+}
+
+Frame read_frame(FuzzedDataProvider& data) {
+    Frame f;
+    f.camera.PixelFormat = small_or_any(data, 3);
+    f.camera.TransferMode = small_or_any(data, 1);
+    f.camera.CameraStatus.Mode = small_or_any(data, 1);
+    const WORD width = data.ConsumeIntegral<WORD>();
+    const size_t max_lines = std::min<size_t>(0xFFFF, kMaxPixels / std::max<size_t>(width, 1));
+    f.camera.CameraStatus.Width = width;
+    f.camera.CameraStatus.Height =
+        data.ConsumeIntegralInRange<WORD>(0, static_cast<WORD>(max_lines));
+    f.out_format = small_or_any(data, 3);
+    f.with_csc = data.ConsumeBool();
+    if (f.with_csc)
+        data.ConsumeData(&f.csc, sizeof(f.csc));
+    f.with_lut = data.ConsumeBool();
+    if (f.with_lut)
+        data.ConsumeData(&f.lut, sizeof(f.lut));
+    return f;
+}
+
+// The layouts of the raw frame and the image, as the card and the decoder define them.
+struct Geometry {
+    bool supported = false;
+    int min_stride = 0;
+    size_t raw_bytes = 0;
+    size_t lines = 0; // image lines
+};
+
+Geometry geometry_of(const Frame& f) {
+    Geometry g;
+    const DWORD pixel_format = f.camera.PixelFormat;
+    const DWORD out_code = std::max(f.out_format, pixel_format);
+    if (out_code > 2)
+        return g;
+    g.supported = true;
+    const size_t width = f.camera.CameraStatus.Width;
+    static constexpr int kPixelBytes[3] = {4, 2, 3};
+    g.min_stride = (static_cast<int>(width) * kPixelBytes[out_code] + 3) & ~3;
+    const bool one_field = f.camera.CameraStatus.Mode == CAMERA_MODE_INTERLACED &&
+                           f.camera.TransferMode == TRANSFER_FIELDS;
+    g.lines = f.camera.CameraStatus.Height / (one_field ? 2 : 1);
+    const size_t line_bytes =
+        pixel_format == PIXEL_FORMAT_YCRCB_20BIT
+            ? 8 * ((2 * width + 5) / 6)
+            : ((pixel_format == PIXEL_FORMAT_YCRCB_16BIT ? 2 : 3) * width + 3) & ~size_t{3};
+    g.raw_bytes = line_bytes * g.lines;
+    return g;
+}
+
+// An image buffer of exactly |stride| x lines bytes; pOut is its first line in the stride's
+// direction.
+class Image {
+public:
+    Image(int stride, size_t lines)
+        : stride_(stride), lines_(lines), bytes_(static_cast<size_t>(std::abs(stride)) * lines),
+          buffer_(new uint8_t[std::max<size_t>(bytes_, 1)]) {
+        std::memset(buffer_.get(), kUntouched, bytes_);
+    }
+    void* out() const {
+        if (stride_ >= 0 || lines_ == 0)
+            return buffer_.get();
+        return buffer_.get() + static_cast<size_t>(-stride_) * (lines_ - 1);
+    }
+    // Image line k as the decoder addresses it.
+    const uint8_t* line(size_t k) const {
+        return static_cast<const uint8_t*>(out()) + static_cast<ptrdiff_t>(k) * stride_;
+    }
+    bool untouched() const {
+        return std::all_of(buffer_.get(), buffer_.get() + bytes_,
+                           [](uint8_t b) { return b == kUntouched; });
+    }
+
+private:
+    int stride_;
+    size_t lines_;
+    size_t bytes_;
+    std::unique_ptr<uint8_t[]> buffer_;
+};
+
+BYTE decode(const Frame& f, const void* raw, const Image* image, int* stride) {
+    return ORVSDI_Decode(&f.camera, raw, image ? image->out() : nullptr, stride, f.out_format,
+                         f.with_csc ? &f.csc : nullptr, f.with_lut ? &f.lut : nullptr);
+}
+
+void check_query(const Frame& f, const Geometry& g, const void* raw) {
+    int stride = 0;
+    const BYTE status = decode(f, raw, nullptr, &stride);
+    if (!g.supported) {
+        require(status == ORVSDI_STATUS_NOT_SUPPORTED, "an unknown format was not refused");
+        return;
+    }
+    require(status == ORVSDI_STATUS_INVALID_PARAMETER, "the stride query did not answer 1");
+    require(stride == g.min_stride, "the stride query answered " + std::to_string(stride) +
+                                        " instead of " + std::to_string(g.min_stride));
+}
+
+int pick_stride(FuzzedDataProvider& data, int min_stride) {
+    int stride = min_stride;
+    switch (data.ConsumeIntegralInRange(0, 3)) {
+    case 0:
+        stride = data.ConsumeIntegralInRange(0, std::max(min_stride - 1, 0));
+        break;
+    case 1:
+        stride = min_stride + data.ConsumeIntegralInRange(1, 64);
+        break;
+    default:
+        break;
+    }
+    return data.ConsumeBool() ? -stride : stride;
+}
+
+void check_lines_match(const Image& a, const Image& b, size_t lines, int stride) {
+    const size_t row = static_cast<size_t>(std::abs(stride));
+    for (size_t k = 0; k < lines; ++k)
+        require(std::memcmp(a.line(k), b.line(k), row) == 0,
+                "line " + std::to_string(k) + " differs between top-down and bottom-up decoding");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    const Frame frame = read_frame(input);
+    const Geometry g = geometry_of(frame);
+    int stride = g.supported ? pick_stride(input, g.min_stride) : 0;
+
+    std::vector<uint8_t> pixels = input.ConsumeRemainingBytes<uint8_t>();
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[std::max<size_t>(g.raw_bytes, 1)]);
+    for (size_t i = 0; i < g.raw_bytes; ++i)
+        raw[i] = pixels.empty() ? static_cast<uint8_t>(i) : pixels[i % pixels.size()];
+
+    check_query(frame, g, raw.get());
+    if (!g.supported)
+        return 0;
+    Image image(stride, g.lines);
+    const int given = stride;
+    const BYTE status = decode(frame, raw.get(), &image, &stride);
+    if (std::abs(given) < g.min_stride) {
+        require(status == ORVSDI_STATUS_INVALID_PARAMETER && stride == g.min_stride,
+                "a stride below the minimum was not answered with the minimum");
+        require(image.untouched(), "a refused decode wrote into the image");
+        return 0;
+    }
+    if (status == ORVSDI_STATUS_NO_MEMORY)
+        return 0;
+    require(status == ORVSDI_STATUS_OK, "decoding failed with " + std::to_string(status));
+    int flipped = -stride;
+    Image other(flipped, g.lines);
+    const BYTE again = decode(frame, raw.get(), &other, &flipped);
+    if (again == ORVSDI_STATUS_NO_MEMORY)
+        return 0;
+    require(again == ORVSDI_STATUS_OK, "decoding with the opposite stride failed");
+    check_lines_match(image, other, g.lines, stride);
+    return 0;
+}
