@@ -72,21 +72,29 @@ template <class C> std::basic_string<C> format(const C* fmt, va_list args) {
         ++p;
         while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0')
             spec.push_back(*p++);
-        auto number = [&]() {
+        // A '*' takes its number from the arguments; a negative width reads as the '-' flag,
+        // a negative precision as none at all.
+        auto number = [&](const char* lead, bool negative_is_none) {
+            std::string digits;
             if (*p == '*') {
                 int v = va_arg(ap, int);
-                for (char c : std::to_string(v))
-                    spec.push_back((C)c);
                 ++p;
-                return;
+                if (v < 0 && negative_is_none)
+                    return;
+                digits = std::to_string(v);
+            } else {
+                while (*p >= '0' && *p <= '9')
+                    digits.push_back((char)*p++);
             }
-            while (*p >= '0' && *p <= '9')
-                spec.push_back(*p++);
+            for (const char* c = lead; *c; ++c)
+                spec.push_back((C)*c);
+            for (char c : digits)
+                spec.push_back((C)c);
         };
-        number();
+        number("", false);
         if (*p == '.') {
-            spec.push_back(*p++);
-            number();
+            ++p;
+            number(".", true);
         }
         Size size = Size::Default;
         for (;;) {
@@ -161,8 +169,8 @@ template <class C> std::basic_string<C> format(const C* fmt, va_list args) {
         case 'G':
         case 'a':
         case 'A':
-            if (size == Size::LongDouble)
-                append_one(out, spec, (double)va_arg(ap, long double));
+            if (size == Size::LongDouble) // the spec keeps its L, so the value stays long
+                append_one(out, spec, va_arg(ap, long double));
             else
                 append_one(out, spec, va_arg(ap, double));
             break;
