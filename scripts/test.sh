@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the default preset, then the same tests under
-# the address and undefined-behaviour sanitizers.
+# the address and undefined-behaviour sanitizers, then each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,3 +14,9 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$JOBS"
     ctest --preset "$preset" -j "$JOBS" --label-exclude soak
 done
+
+echo "=== preset fuzz ==="
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$JOBS" \
+    --target fuzz_driver_ioctl fuzz_lut_file fuzz_decode fuzz_log_format
+fuzz/run.sh build/fuzz 15
