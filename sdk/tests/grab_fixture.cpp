@@ -37,14 +37,20 @@ void GrabTest::open(const BoardSpec& spec) {
     ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 0), ORVSDI_STATUS_OK);
 }
 
+// One frame (block) at a time: the driver loads the next transfer in its DPC, and a stepped card
+// does not wait for it.
 void GrabTest::step(unsigned frames) {
-    ASSERT_TRUE(board().step(frames));
-    ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    for (unsigned i = 0; i < frames; ++i) {
+        ASSERT_TRUE(board().step(1));
+        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    }
 }
 
 void GrabTest::step_audio(unsigned blocks) {
-    ASSERT_TRUE(board().step_audio_blocks(blocks));
-    ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    for (unsigned i = 0; i < blocks; ++i) {
+        ASSERT_TRUE(board().step_audio_blocks(1));
+        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    }
 }
 
 BYTE GrabTest::start(BYTE port, FrameSink& sink, DWORD pixel_format) {

@@ -46,7 +46,7 @@ protected:
     void* grabber() const { return grabber_.get(); }
     velm::sim::Board& board() const { return *machine_->board(0); }
 
-    // Advances the board by frames (audio blocks) and waits until the driver handled them.
+    // Advances the board by frames (audio blocks), each handled by the driver before the next.
     void step(unsigned frames);
     void step_audio(unsigned blocks);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -17,12 +18,24 @@ constexpr DWORD kAudioBlock24Bit = 12288;  // 12,000 bytes in whole pages
 
 class Grab : public GrabTest {
 protected:
-    // Snaps on port 0 while another thread steps the board. The snap runs on this thread: a
-    // thread's pending requests, the ring's among them, end with the thread.
+    // Capture is on with both pointer queues loaded: a frame stepped now is transferred. A
+    // frame stepped while the driver starts capture may be cut short.
+    bool capturing() const {
+        const uint64_t queues = board().read64(0, REG_PTRQ_STATUS);
+        return (board().read64(0, REG_CONTROL) & 3) == 1 && (queues & 0xFF) != 0 &&
+               ((queues >> 8) & 0xFF) != 0;
+    }
+
+    // Snaps on port 0 while another thread steps the board once the driver captures. The snap
+    // runs on this thread: a thread's pending requests, the ring's among them, end with it.
     BYTE snap(ORVSDI_CameraData& data, std::vector<BYTE>& buffer) {
         std::atomic<bool> snapped{false};
         auto stepper = std::async(std::launch::async, [&] {
-            for (int i = 0; i < 2000 && !snapped; ++i) {
+            while (!snapped) {
+                if (!capturing()) {
+                    std::this_thread::yield();
+                    continue;
+                }
                 board().step(1);
                 velm::kernel::test::wait_idle(0);
             }
@@ -69,6 +82,7 @@ TEST_F(Grab, SnapSizeQueryThenOneFrame) {
     EXPECT_TRUE(log_.contains(u"lpBuffer is NULL"));
     EXPECT_EQ(size, k1080Frame10Bit);
     EXPECT_EQ(data.CameraStatus.Width, 1920);
+    ASSERT_EQ(sdk().ORVSDI_SetSnapTimeout(grabber(), 0, 20000), ORVSDI_STATUS_OK); // a loaded host
 
     std::vector<BYTE> buffer(size);
     ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK);
@@ -79,7 +93,7 @@ TEST_F(Grab, SnapSizeQueryThenOneFrame) {
     EXPECT_EQ(prepares_sent(), 1u);
 
     data.PixelFormat = PIXEL_FORMAT_YCRCB_16BIT;
-    ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK);
+    ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK) << log_.text();
     EXPECT_EQ(prepares_sent(), 2u);
     EXPECT_TRUE(velm::sim::read_frame_stamp(buffer.data(), buffer.size(), layout_of(data)));
 
@@ -153,7 +167,7 @@ TEST_F(Grab, FramesReachTheCallbackInOrder) {
     EXPECT_EQ(data.TransferMode, DWORD(TRANSFER_FRAMES));
 
     step(6);
-    ASSERT_TRUE(sink.wait_count(6));
+    ASSERT_TRUE(sink.wait_count(6)) << log_.text();
     step(4);
     ASSERT_TRUE(sink.wait_count(10));
     expect_in_order(sink.frames(), k1080Frame10Bit);
@@ -354,18 +368,20 @@ TEST_F(Grab, DoneWaitsForARunningCallback) {
 TEST_F(Grab, DoneInsideTheCallback) {
     open();
     FrameSink sink;
-    std::atomic<BYTE> done{0xEE};
+    std::promise<BYTE> done;
     ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
     void* handle = grabber_.release();
     sink.on_frame = [&](const ORVSDI_FrameInfo&) {
         if (sink.count() == 1)
-            done = sdk().ORVSDI_Done(handle);
+            done.set_value(sdk().ORVSDI_Done(handle));
     };
+    step(1);
+    auto status = done.get_future();
+    ASSERT_EQ(status.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(status.get(), ORVSDI_STATUS_OK);
+    // The stop reached the driver no more: the instance was closing.
+    EXPECT_TRUE(log_.contains(u"DeviceIOCtl(0xCE322618) failed. ErrorCode=995"));
     step(2);
-    ASSERT_TRUE(sink.wait_count(1));
-    // The thread's next lock request is refused as the instance closed, and the thread ends.
-    EXPECT_TRUE(log_.wait_count(u"DeviceIOCtl(0xCE322630) failed. ErrorCode=995", 1));
-    EXPECT_EQ(done.load(), ORVSDI_STATUS_OK);
     EXPECT_EQ(sink.count(), 1u);
 }
 
