@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,12 @@ private:
 
 class GrabTest : public SdkTest {
 protected:
+    // The grabber and its grab threads go before the machine.
+    void TearDown() override {
+        grabber_.reset();
+        SdkTest::TearDown();
+    }
+
     // Boots one stepped board, opens it and takes DMA access on port 0.
     void open(const BoardSpec& spec = {});
     void* grabber() const { return grabber_.get(); }
@@ -50,6 +57,9 @@ protected:
     void step(unsigned frames);
     void step_audio(unsigned blocks);
 
+    // A sink that lives until the grabber is gone: a grab may deliver after the test body ends.
+    FrameSink& new_sink() { return sinks_.emplace_back(); }
+
     // Starts a grab on the port into the sink with a fresh camera data record.
     BYTE start(BYTE port, FrameSink& sink, DWORD pixel_format = PIXEL_FORMAT_YCRCB_20BIT);
 
@@ -57,5 +67,6 @@ protected:
     static velm::sim::RawLayout layout_of(const ORVSDI_CameraData& data);
 
     ORVSDI_CameraData camera_data_[2]{};
+    std::deque<FrameSink> sinks_;
     Grabber grabber_;
 };

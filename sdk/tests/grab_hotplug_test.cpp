@@ -8,7 +8,8 @@ class GrabHotPlug : public GrabTest {};
 TEST_F(GrabHotPlug, ReturnRestartsTheGrabsTheRemovalStopped) {
     open();
     ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 1), ORVSDI_STATUS_OK);
-    FrameSink video, audio;
+    FrameSink& video = new_sink();
+    FrameSink& audio = new_sink();
     ASSERT_EQ(start(0, video), ORVSDI_STATUS_OK);
     ASSERT_EQ(start(1, audio), ORVSDI_STATUS_OK);
     step(2);

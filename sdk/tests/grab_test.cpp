@@ -123,7 +123,7 @@ TEST_F(Grab, FunctionsNeedDmaAccess) {
     ASSERT_EQ(sdk().ORVSDI_ReleaseDMAAccess(grabber(), 0), ORVSDI_STATUS_OK);
     ORVSDI_CameraData data{};
     DWORD value = 0;
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     const struct {
         const char* call;
         BYTE status;
@@ -151,7 +151,7 @@ TEST_F(Grab, RingThatCannotBeHad) {
     DWORD size = 0;
     EXPECT_EQ(sdk().ORVSDI_SnapFrames(grabber(), 0, &data, nullptr, 0, &size),
               ORVSDI_STATUS_NO_MEMORY);
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     EXPECT_EQ(start(0, sink), ORVSDI_STATUS_FAILED);
     EXPECT_TRUE(log_.contains(u"Prepare Failed!"));
     EXPECT_TRUE(log_.contains(u"Grab not started!"));
@@ -159,7 +159,7 @@ TEST_F(Grab, RingThatCannotBeHad) {
 
 TEST_F(Grab, FramesReachTheCallbackInOrder) {
     open();
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
     const ORVSDI_CameraData& data = camera_data_[0];
     EXPECT_EQ(data.CameraStatus.Width, 1920);
@@ -187,7 +187,7 @@ TEST_F(Grab, FramesReachTheCallbackInOrder) {
 TEST_F(Grab, ChunkedRingOnAnOlderSystem) {
     velm::win32::set_windows_version(velm::win32::WindowsVersion{5, 1});
     open();
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     const BYTE started = start(0, sink, PIXEL_FORMAT_YCRCB_16BIT);
     velm::win32::set_windows_version(std::nullopt);
     ASSERT_EQ(started, ORVSDI_STATUS_OK);
@@ -200,7 +200,7 @@ TEST_F(Grab, ChunkedRingOnAnOlderSystem) {
 
 TEST_F(Grab, FormatChangeEndsTheGrabWithOneStatus32) {
     open();
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
     step(2);
     ASSERT_TRUE(sink.wait_count(2));
@@ -215,7 +215,7 @@ TEST_F(Grab, FormatChangeEndsTheGrabWithOneStatus32) {
     step(2);
     EXPECT_EQ(sink.count(), 3u); // the grab stopped itself
 
-    FrameSink again;
+    FrameSink& again = new_sink();
     ASSERT_EQ(start(0, again), ORVSDI_STATUS_OK);
     EXPECT_EQ(camera_data_[0].CameraStatus.Height, 720);
     EXPECT_EQ(camera_data_[0].CameraStatus.Mode, DWORD(CAMERA_MODE_PROGRESSIVE));
@@ -248,14 +248,14 @@ protected:
 };
 
 TEST_F(UnknownStandard, PollingEndsWithTheStop) {
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     lock_change_with_receiver_stuck(sink);
     EXPECT_EQ(sdk().ORVSDI_StopGrab(grabber(), 0), ORVSDI_STATUS_OK);
     grabber_.reset(); // Done waits for the thread
 }
 
 TEST_F(UnknownStandard, PollingIsBoundedAndTheGrabGoesOn) {
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     lock_change_with_receiver_stuck(sink);
     const size_t seen = sink.count();
     ASSERT_TRUE(step_until(sink, seen + 2));
@@ -267,7 +267,7 @@ TEST_F(Grab, AbortedFrameReachesTheCallbackAndGoesBack) {
     open();
     // Three buffers: one held back would leave the driver none to hand out.
     ASSERT_EQ(sdk().ORVSDI_SetBufferCount(grabber(), 0, 3), ORVSDI_STATUS_OK);
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
     board().inject(velm::sim::OneShotFault::dma_abort, 0);
     step(1);
@@ -284,7 +284,7 @@ TEST_F(Grab, AbortedFrameReachesTheCallbackAndGoesBack) {
 
 TEST_F(Grab, StopInsideTheCallback) {
     open();
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     std::atomic<int> stops{0};
     std::atomic<BYTE> stopped{0xEE};
     sink.on_frame = [&](const ORVSDI_FrameInfo&) {
@@ -307,7 +307,8 @@ TEST_F(Grab, StopInsideTheCallback) {
 TEST_F(Grab, VideoAndAudioAtOnce) {
     open();
     ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 1), ORVSDI_STATUS_OK);
-    FrameSink video, audio;
+    FrameSink& video = new_sink();
+    FrameSink& audio = new_sink();
     ASSERT_EQ(start(0, video), ORVSDI_STATUS_OK);
     ASSERT_EQ(start(1, audio), ORVSDI_STATUS_OK);
     step(3);
@@ -334,7 +335,7 @@ TEST_F(Grab, VideoAndAudioAtOnce) {
 // returns.
 TEST_F(Grab, DoneWaitsForARunningCallback) {
     open();
-    FrameSink sink;
+    FrameSink& sink = new_sink();
     std::promise<void> entered, release;
     auto released = release.get_future().share();
     std::atomic<size_t> sum{0};
@@ -367,16 +368,16 @@ TEST_F(Grab, DoneWaitsForARunningCallback) {
 // Done inside the callback: the instance goes when its grab thread ends.
 TEST_F(Grab, DoneInsideTheCallback) {
     open();
-    FrameSink sink;
-    std::promise<BYTE> done;
+    FrameSink& sink = new_sink();
+    auto done = std::make_shared<std::promise<BYTE>>(); // the grab thread may outlive the test
+    auto status = done->get_future();
     ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
     void* handle = grabber_.release();
-    sink.on_frame = [&](const ORVSDI_FrameInfo&) {
+    sink.on_frame = [&sink, done, handle](const ORVSDI_FrameInfo&) {
         if (sink.count() == 1)
-            done.set_value(sdk().ORVSDI_Done(handle));
+            done->set_value(sdk().ORVSDI_Done(handle));
     };
     step(1);
-    auto status = done.get_future();
     ASSERT_EQ(status.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(status.get(), ORVSDI_STATUS_OK);
     // The stop reached the driver no more: the instance was closing.
