@@ -70,11 +70,10 @@ BYTE ORVSDI_StopGrab(ORVSDI_HGRABBER hGrabber, BYTE port) {
 }
 
 BYTE ORVSDI_GetGrabStat(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_GrabStat* pGrabStat) {
-    const log::Site site = GRAB_SITE("ORVSDI_GetGrabStat");
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, site);
-    if (!gis || !pointer_given(pGrabStat, u"pGrabStat", site))
-        return ORVSDI_STATUS_INVALID_PARAMETER;
-    return status_byte(read_grab_stat(*gis, port, *pGrabStat));
+    ORVSDI_GIS* gis =
+        grabber_on_port(hGrabber, port, pGrabStat, u"pGrabStat", GRAB_SITE("ORVSDI_GetGrabStat"));
+    return gis ? status_byte(read_grab_stat(*gis, port, *pGrabStat))
+               : ORVSDI_STATUS_INVALID_PARAMETER;
 }
 
 BYTE ORVSDI_SnapFrames(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_CameraData* pCameraData,

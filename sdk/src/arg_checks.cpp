@@ -19,6 +19,12 @@ ORVSDI_GIS* grabber_on_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& 
     return gis && port_valid(port, site) ? gis : nullptr;
 }
 
+ORVSDI_GIS* grabber_on_port(ORVSDI_HGRABBER handle, BYTE port, const void* pointer,
+                            const WCHAR* name, const log::Site& site) {
+    ORVSDI_GIS* gis = grabber_on_port(handle, port, site);
+    return gis && pointer_given(pointer, name, site) ? gis : nullptr;
+}
+
 bool port_supported(BYTE port, const log::Site& site) {
     if (port == 0)
         return true;

@@ -18,6 +18,9 @@ bool port_valid(BYTE port, const log::Site& site);
 
 // The instance behind a handle when the port is 0 or 1; NULL after the failed check's record.
 ORVSDI_GIS* grabber_on_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site);
+// The same, and the pointer given.
+ORVSDI_GIS* grabber_on_port(ORVSDI_HGRABBER handle, BYTE port, const void* pointer,
+                            const WCHAR* name, const log::Site& site);
 
 // False after the record "Port function not supported on port %d" for port 1.
 bool port_supported(BYTE port, const log::Site& site);

@@ -90,17 +90,15 @@ using namespace orvsdi;
 
 BYTE ORVSDI_GetCameraStatus(ORVSDI_HGRABBER hGrabber, BYTE port,
                             ORVSDI_CameraStatus* pCameraStatus) {
-    const log::Site site = GRAB_SITE("ORVSDI_GetCameraStatus");
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, site);
-    if (!gis || !pointer_given(pCameraStatus, u"pCameraStatus", site))
-        return ORVSDI_STATUS_INVALID_PARAMETER;
-    return status_byte(read_camera_status(*gis, port, *pCameraStatus));
+    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, pCameraStatus, u"pCameraStatus",
+                                      GRAB_SITE("ORVSDI_GetCameraStatus"));
+    return gis ? status_byte(read_camera_status(*gis, port, *pCameraStatus))
+               : ORVSDI_STATUS_INVALID_PARAMETER;
 }
 
 BYTE ORVSDI_IsCameraConnected(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE* pConnected) {
-    const log::Site site = GRAB_SITE("ORVSDI_IsCameraConnected");
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, site);
-    if (!gis || !pointer_given(pConnected, u"pConnected", site))
-        return ORVSDI_STATUS_INVALID_PARAMETER;
-    return status_byte(read_camera_connected(*gis, port, *pConnected));
+    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, pConnected, u"pConnected",
+                                      GRAB_SITE("ORVSDI_IsCameraConnected"));
+    return gis ? status_byte(read_camera_connected(*gis, port, *pConnected))
+               : ORVSDI_STATUS_INVALID_PARAMETER;
 }

@@ -94,9 +94,9 @@ StatusWord prepare_port(ORVSDI_GIS& gis, PortRecord& port, ORVSDI_CameraData& da
 using namespace orvsdi;
 
 BYTE noexp_ORVSDI_Prepare(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_CameraData* pCameraData) {
-    const log::Site site = GRAB_SITE("noexp_ORVSDI_Prepare");
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, site);
-    if (!gis || !pointer_given(pCameraData, u"pCameraData", site))
+    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, pCameraData, u"pCameraData",
+                                      GRAB_SITE("noexp_ORVSDI_Prepare"));
+    if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     return status_byte(prepare_port(*gis, gis->port(port), *pCameraData));
 }

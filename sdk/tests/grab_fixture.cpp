@@ -73,3 +73,13 @@ velm::sim::RawLayout GrabTest::layout_of(const ORVSDI_CameraData& data) {
     layout.field = 0;
     return layout;
 }
+
+std::pair<FrameSink*, FrameSink*> GrabTest::grab_video_and_audio() {
+    open();
+    EXPECT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 1), ORVSDI_STATUS_OK);
+    FrameSink& video = new_sink();
+    FrameSink& audio = new_sink();
+    EXPECT_EQ(start(0, video), ORVSDI_STATUS_OK);
+    EXPECT_EQ(start(1, audio), ORVSDI_STATUS_OK);
+    return {&video, &audio};
+}

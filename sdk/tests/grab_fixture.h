@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Records every callback of one port: the frame record, and the frame number stamped into the
@@ -59,6 +60,9 @@ protected:
 
     // A sink that lives until the grabber is gone: a grab may deliver after the test body ends.
     FrameSink& new_sink() { return sinks_.emplace_back(); }
+
+    // Opens the board and grabs video and audio into two new sinks.
+    std::pair<FrameSink*, FrameSink*> grab_video_and_audio();
 
     // Starts a grab on the port into the sink with a fresh camera data record.
     BYTE start(BYTE port, FrameSink& sink, DWORD pixel_format = PIXEL_FORMAT_YCRCB_20BIT);

@@ -305,12 +305,10 @@ TEST_F(Grab, StopInsideTheCallback) {
 }
 
 TEST_F(Grab, VideoAndAudioAtOnce) {
-    open();
-    ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 1), ORVSDI_STATUS_OK);
-    FrameSink& video = new_sink();
-    FrameSink& audio = new_sink();
-    ASSERT_EQ(start(0, video), ORVSDI_STATUS_OK);
-    ASSERT_EQ(start(1, audio), ORVSDI_STATUS_OK);
+    auto [video_sink, audio_sink] = grab_video_and_audio();
+    ASSERT_FALSE(HasFailure());
+    FrameSink& video = *video_sink;
+    FrameSink& audio = *audio_sink;
     step(3);
     step_audio(4);
     ASSERT_TRUE(video.wait_count(3));
