@@ -52,6 +52,10 @@ bool frame_memory(ULONG code) {
     return info && info->route == VELM_ROUTE_FRAME_MEMORY;
 }
 
+bool buffer_data(ULONG code) {
+    return code == VELMCTL_DMA_SET_BUFFER_DATA_0 || code == VELMCTL_DMA_SET_BUFFER_DATA_1;
+}
+
 } // namespace
 
 ULONG pick_code(FuzzedDataProvider& data) {
@@ -80,14 +84,28 @@ size_t pick_size(FuzzedDataProvider& data, size_t minimum, size_t limit) {
     }
 }
 
+namespace {
+
+size_t frame_memory_size(FuzzedDataProvider& data, ULONG code, size_t frame_bytes) {
+    constexpr size_t kMaxFrames = 3;
+    const size_t frames = data.ConsumeIntegralInRange<size_t>(1, kMaxFrames);
+    if (buffer_data(code) && data.ConsumeBool())
+        return frames * sizeof(DMA_BUFFER_DATA);
+    if (frame_bytes && data.ConsumeBool())
+        return frames * frame_bytes;
+    return pick_size(data, VELM_DMA_PAGE_SIZE, kDirectLimit);
+}
+
+} // namespace
+
 size_t pick_in_size(FuzzedDataProvider& data, ULONG code) {
     const VELM_IOCTL_INFO* info = info_of(code);
     return pick_size(data, info ? info->in_min : VELM_HEADER_IN_MIN, kBufferedLimit);
 }
 
-size_t pick_out_size(FuzzedDataProvider& data, ULONG code) {
+size_t pick_out_size(FuzzedDataProvider& data, ULONG code, size_t frame_bytes) {
     if (frame_memory(code))
-        return pick_size(data, VELM_DMA_PAGE_SIZE, kDirectLimit);
+        return frame_memory_size(data, code, frame_bytes);
     const VELM_IOCTL_INFO* info = info_of(code);
     return pick_size(data, info ? info->out_min : VELM_HEADER_OUT_MIN, kBufferedLimit);
 }

@@ -16,9 +16,10 @@ ULONG pick_code(FuzzedDataProvider& data);
 // A size near `minimum` (one less, equal, one more) or any size up to `limit`.
 size_t pick_size(FuzzedDataProvider& data, size_t minimum, size_t limit);
 
-// Input and output sizes for the code.
+// Input and output sizes for the code. Frame memory is sized in whole frames of `frame_bytes`
+// (a size a prepare request answered; 0 when none is known yet) or in buffer-data records.
 size_t pick_in_size(FuzzedDataProvider& data, ULONG code);
-size_t pick_out_size(FuzzedDataProvider& data, ULONG code);
+size_t pick_out_size(FuzzedDataProvider& data, ULONG code, size_t frame_bytes);
 
 // Raw register writes reach only registers that cannot start the card's DMA engine or its
 // interrupts: a tester writing random values there would make the card write anywhere, which

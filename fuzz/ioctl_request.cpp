@@ -2,13 +2,22 @@
 
 #include "fuzz_check.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace velm::fuzz {
 
 OverlappedRequest::OverlappedRequest(Kind kind, ULONG code, std::vector<uint8_t> in,
-                                     size_t out_size)
-    : kind_(kind), code_(code), in_(std::move(in)), out_(out_size) {
+                                     size_t out_size, const std::vector<uint8_t>& out_content)
+    : kind_(kind), code_(code), in_(std::move(in)), out_size_(out_size) {
+    void* out = nullptr;
+    require(posix_memalign(&out, 4096, std::max<size_t>(out_size, 1)) == 0,
+            "no memory for an output buffer");
+    out_.reset(static_cast<uint8_t*>(out));
+    std::memset(out, 0, out_size);
+    if (!out_content.empty())
+        std::memcpy(out, out_content.data(), std::min(out_size, out_content.size()));
     ov_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     require(ov_.hEvent != nullptr, "CreateEventW for a request");
 }
@@ -20,9 +29,9 @@ OverlappedRequest::~OverlappedRequest() {
 void OverlappedRequest::issue(HANDLE handle) {
     handle_ = handle;
     void* in = in_.empty() ? nullptr : in_.data();
-    void* out = out_.empty() ? nullptr : out_.data();
+    void* out = out_size_ ? out_.get() : nullptr;
     const DWORD in_size = static_cast<DWORD>(in_.size());
-    const DWORD out_size = static_cast<DWORD>(out_.size());
+    const DWORD out_size = static_cast<DWORD>(out_size_);
     switch (kind_) {
     case Kind::Control:
         done_at_once_ = DeviceIoControl(handle, code_, in, in_size, out, out_size, nullptr, &ov_);
@@ -65,14 +74,14 @@ DWORD OverlappedRequest::bytes() const {
 void OverlappedRequest::check_ended() const {
     require(!pending_, "check of a request still pending: " + describe());
     require(HasOverlappedIoCompleted(&ov_), "ended request still marked pending: " + describe());
-    const size_t room = kind_ == Kind::Write ? in_.size() : out_.size();
+    const size_t room = kind_ == Kind::Write ? in_.size() : out_size_;
     require(bytes() <= room, "request reports more bytes than its buffer holds: " + describe());
 }
 
 std::string OverlappedRequest::describe() const {
     char text[160];
     std::snprintf(text, sizeof(text), "code 0x%08X in %zu out %zu status 0x%08X bytes %lu",
-                  static_cast<unsigned>(code_), in_.size(), out_.size(),
+                  static_cast<unsigned>(code_), in_.size(), out_size_,
                   static_cast<unsigned>(ov_.Internal), static_cast<unsigned long>(bytes()));
     return text;
 }

@@ -1,10 +1,14 @@
 // One request of the driver fuzz target in flight: its buffers (exact sizes, so that a write past
-// them is caught), its OVERLAPPED and event, kept alive until the request has ended.
+// them is caught; the output page-aligned, as frame memory must be), its OVERLAPPED and event,
+// kept alive until the request has ended.
 #pragma once
 
 #include "windows.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +18,13 @@ class OverlappedRequest {
 public:
     enum class Kind { Control, Read, Write };
 
-    OverlappedRequest(Kind kind, ULONG code, std::vector<uint8_t> in, size_t out_size);
+    // The output buffer starts with `out_content` (the rest zero).
+    OverlappedRequest(Kind kind, ULONG code, std::vector<uint8_t> in, size_t out_size,
+                      const std::vector<uint8_t>& out_content = {});
     ~OverlappedRequest();
     OverlappedRequest(const OverlappedRequest&) = delete;
     OverlappedRequest& operator=(const OverlappedRequest&) = delete;
 
-    // Sends the request on an overlapped handle; false when it failed at once.
     void issue(HANDLE handle);
     bool pending() const { return pending_; }
     // Waits until the request has ended; false after the time-out.
@@ -28,20 +33,32 @@ public:
 
     // Checks what an ended request reports; fails the run when it is impossible.
     void check_ended() const;
-    // The answer of an ended request: its byte count and success.
+    // The answer of an ended request.
     bool succeeded() const;
     DWORD bytes() const;
-    const std::vector<uint8_t>& out() const { return out_; }
+    // The answer as a record of type T, when the request succeeded with at least its size.
+    template <class T> bool answer(T& record) const {
+        if (!succeeded() || bytes() < sizeof(T) || out_size_ < sizeof(T))
+            return false;
+        std::memcpy(&record, out_.get(), sizeof(T));
+        return true;
+    }
 
+    const std::vector<uint8_t>& in() const { return in_; }
     HANDLE handle() const { return handle_; }
     ULONG code() const { return code_; }
     std::string describe() const;
 
 private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+
     Kind kind_;
     ULONG code_;
     std::vector<uint8_t> in_;
-    std::vector<uint8_t> out_;
+    size_t out_size_;
+    std::unique_ptr<uint8_t, Free> out_;
     OVERLAPPED ov_{};
     HANDLE handle_ = nullptr;
     BOOL done_at_once_ = FALSE;

@@ -5,6 +5,8 @@
 #include "velm_ioctl.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace velm::fuzz {
@@ -14,6 +16,14 @@ constexpr size_t kMaxSteps = 48;
 constexpr size_t kMaxClients = 4;
 constexpr size_t kMaxRequests = 32;
 constexpr DWORD kWaitMs = 10000;
+constexpr ULONG kMaxFrameBytes = 4 << 20;
+constexpr ULONG kFlagChoices[] = {VELM_ACCESS_DMA0,
+                                  VELM_ACCESS_DMA1,
+                                  VELM_ACCESS_DMA0 | VELM_ACCESS_DMA1,
+                                  VELM_ACCESS_TESTER,
+                                  VELM_ACCESS_TESTER | VELM_ACCESS_DMA0,
+                                  VELM_ACCESS_UART,
+                                  0};
 
 HANDLE open_overlapped(const std::u16string& path) {
     return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -21,15 +31,28 @@ HANDLE open_overlapped(const std::u16string& path) {
                        FILE_FLAG_OVERLAPPED, nullptr);
 }
 
+template <class T> std::vector<uint8_t> bytes_of(const T& record) {
+    std::vector<uint8_t> bytes(sizeof(record));
+    std::memcpy(bytes.data(), &record, sizeof(record));
+    return bytes;
+}
+
 template <class T> void put(std::vector<uint8_t>& bytes, size_t at, const T& value) {
     if (at + sizeof(value) <= bytes.size())
         std::memcpy(bytes.data() + at, &value, sizeof(value));
 }
 
+ULONG frame_memory_code(bool image, unsigned channel) {
+    if (image)
+        return channel ? VELMCTL_DMA_SET_IMAGE_BUFFER_1 : VELMCTL_DMA_SET_IMAGE_BUFFER_0;
+    return channel ? VELMCTL_DMA_SET_BUFFER_DATA_1 : VELMCTL_DMA_SET_BUFFER_DATA_0;
+}
+
 } // namespace
 
 IoctlScript::IoctlScript(DriverSession& session, const uint8_t* data, size_t size)
-    : session_(session), data_(data, size), signal_lost_(session.boards(), false) {}
+    : session_(session), data_(data, size), signal_lost_(session.boards(), false),
+      trace_(std::getenv("VELM_FUZZ_TRACE") != nullptr) {}
 
 IoctlScript::~IoctlScript() = default;
 
@@ -67,8 +90,20 @@ void IoctlScript::step() {
     case 5:
         toggle_signal();
         break;
+    case 6:
+        take_flags();
+        break;
+    case 7:
+        set_up_grabbing();
+        break;
+    case 8:
+        lock_or_free();
+        break;
+    case 9:
+        register_event();
+        break;
     default:
-        send_control();
+        send_random_control();
         break;
     }
     collect_ended();
@@ -77,12 +112,10 @@ void IoctlScript::step() {
 void IoctlScript::open_client(bool uart) {
     if (clients_.size() >= kMaxClients)
         return;
+    const size_t board = data_.ConsumeIntegralInRange<size_t>(0, session_.boards() - 1);
     const auto& uart_paths = session_.uart_paths();
-    std::u16string path;
-    if (uart && !uart_paths.empty())
-        path = uart_paths[data_.ConsumeIntegralInRange<size_t>(0, uart_paths.size() - 1)];
-    else
-        path = session_.main_path(data_.ConsumeIntegralInRange<size_t>(0, session_.boards() - 1));
+    const std::u16string& path = uart && !uart_paths.empty() ? uart_paths[board % uart_paths.size()]
+                                                             : session_.main_path(board);
     HANDLE h = open_overlapped(path);
     if (h != INVALID_HANDLE_VALUE)
         clients_.push_back({h, {}});
@@ -94,9 +127,13 @@ void IoctlScript::close_client(size_t index) {
 }
 
 IoctlScript::Client* IoctlScript::pick_client() {
-    if (clients_.empty())
+    if (clients_.empty() || requests_.size() >= kMaxRequests)
         return nullptr;
     return &clients_[data_.ConsumeIntegralInRange<size_t>(0, clients_.size() - 1)];
+}
+
+ULONG IoctlScript::own_key(const Client& client) {
+    return client.keys.empty() ? VELM_KEY_NONE : client.keys.back();
 }
 
 ULONG IoctlScript::pick_key(const Client& client) {
@@ -110,9 +147,7 @@ ULONG IoctlScript::pick_key(const Client& client) {
     case 3: {
         const Client& other =
             clients_[data_.ConsumeIntegralInRange<size_t>(0, clients_.size() - 1)];
-        if (!other.keys.empty())
-            return other.keys[data_.ConsumeIntegralInRange<size_t>(0, other.keys.size() - 1)];
-        return 0;
+        return own_key(other);
     }
     default:
         if (client.keys.empty())
@@ -121,7 +156,7 @@ ULONG IoctlScript::pick_key(const Client& client) {
     }
 }
 
-std::vector<uint8_t> IoctlScript::make_input(ULONG code, const Client& client) {
+std::vector<uint8_t> IoctlScript::random_input(ULONG code, const Client& client) {
     std::vector<uint8_t> in(pick_in_size(data_, code));
     std::vector<uint8_t> payload = data_.ConsumeBytes<uint8_t>(in.size());
     std::copy(payload.begin(), payload.end(), in.begin());
@@ -130,39 +165,132 @@ std::vector<uint8_t> IoctlScript::make_input(ULONG code, const Client& client) {
         put(in, offsetof(VELMCTL_HEADER, Chnl), chnl);
         put(in, offsetof(VELMCTL_HEADER, Handle), pick_key(client));
     }
-    if (code == VELMCTL_SET_CAMERA_EVENT && data_.ConsumeBool()) {
-        HANDLE event = session_.event(data_.ConsumeIntegral<uint8_t>());
-        put(in, offsetof(VELMCTL_EVENT_REQUEST, Event),
-            static_cast<ULONG64>(reinterpret_cast<uintptr_t>(event)));
-    }
     confine_register_write(code, in);
     return in;
 }
 
-void IoctlScript::send_control() {
+OverlappedRequest& IoctlScript::send(Client& client, ULONG code, std::vector<uint8_t> in,
+                                     size_t out_size, const std::vector<uint8_t>& out_content) {
+    requests_.push_back(std::make_unique<OverlappedRequest>(OverlappedRequest::Kind::Control, code,
+                                                            std::move(in), out_size, out_content));
+    requests_.back()->issue(client.handle);
+    return *requests_.back();
+}
+
+void IoctlScript::send_and_wait(Client& client, ULONG code, std::vector<uint8_t> in,
+                                size_t out_size) {
+    OverlappedRequest request(OverlappedRequest::Kind::Control, code, std::move(in), out_size);
+    request.issue(client.handle);
+    require(request.wait(kWaitMs), "a request did not end: " + request.describe());
+    request.check_ended();
+    harvest(request);
+}
+
+void IoctlScript::send_random_control() {
     Client* client = pick_client();
-    if (!client || requests_.size() >= kMaxRequests)
+    if (!client)
         return;
     const ULONG code = pick_code(data_);
-    std::vector<uint8_t> in = make_input(code, *client);
-    const size_t out = pick_out_size(data_, code);
-    issue(*client, std::make_unique<OverlappedRequest>(OverlappedRequest::Kind::Control, code,
-                                                       std::move(in), out));
+    std::vector<uint8_t> in = random_input(code, *client);
+    const size_t out = pick_out_size(data_, code, frame_bytes_);
+    send(*client, code, std::move(in), out, data_.ConsumeBytes<uint8_t>(out));
+}
+
+void IoctlScript::take_flags() {
+    Client* client = pick_client();
+    if (!client)
+        return;
+    const UCHAR chnl = data_.ConsumeBool();
+    const bool another_key = data_.ConsumeBool();
+    if (client->keys.empty() || another_key)
+        send_and_wait(*client, VELMCTL_GET_HANDLE, bytes_of(VELMCTL_HEADER{chnl, VELM_KEY_NONE}),
+                      sizeof(VELM_ANSWER_U32));
+    ULONG mask = kFlagChoices[data_.ConsumeIntegralInRange<size_t>(0, std::size(kFlagChoices) - 1)];
+    if (mask == 0)
+        mask = data_.ConsumeIntegral<ULONG>();
+    send_and_wait(*client, VELMCTL_SET_ACCESS_MASK,
+                  bytes_of(VELMCTL_MASK_REQUEST{{chnl, own_key(*client)}, mask}),
+                  sizeof(VELM_ANSWER));
+}
+
+// Prepare, frame memory in whole frames and the buffer-data array, then start or snap.
+void IoctlScript::set_up_grabbing() {
+    Client* client = pick_client();
+    if (!client)
+        return;
+    const UCHAR channel = data_.ConsumeBool();
+    if (data_.ConsumeIntegralInRange(0, 3) != 3) { // a key of its own with the channel's flag
+        send_and_wait(*client, VELMCTL_GET_HANDLE, bytes_of(VELMCTL_HEADER{channel, VELM_KEY_NONE}),
+                      sizeof(VELM_ANSWER_U32));
+        const ULONG flag = channel ? VELM_ACCESS_DMA1 : VELM_ACCESS_DMA0;
+        send_and_wait(*client, VELMCTL_SET_ACCESS_MASK,
+                      bytes_of(VELMCTL_MASK_REQUEST{{channel, own_key(*client)}, flag}),
+                      sizeof(VELM_ANSWER));
+    }
+    const VELMCTL_HEADER header{channel, own_key(*client)};
+    VELMCTL_PREPARE_REQUEST prepare{header,
+                                    data_.ConsumeIntegralInRange<UCHAR>(0, 3),
+                                    data_.ConsumeBool(),
+                                    data_.ConsumeBool(),
+                                    {}};
+    data_.ConsumeData(prepare.Discretes, sizeof(prepare.Discretes));
+    send_and_wait(*client, VELMCTL_DMA_PREPARE_GRABBING, bytes_of(prepare),
+                  sizeof(VELM_ANSWER_U32));
+    if (frame_bytes_ == 0)
+        return;
+    const size_t frames = data_.ConsumeIntegralInRange<size_t>(1, 4);
+    send(*client, frame_memory_code(true, channel), {}, frames * frame_bytes_);
+    const size_t records = frames * sizeof(DMA_BUFFER_DATA);
+    send(*client, frame_memory_code(false, channel), {}, records,
+         data_.ConsumeBytes<uint8_t>(records));
+    if (channel == 0 && data_.ConsumeIntegralInRange(0, 3) == 3) {
+        send(*client, VELMCTL_DMA_SNAP_IMAGE_0, {},
+             data_.ConsumeIntegralInRange<size_t>(1, 2) * frame_bytes_);
+        return;
+    }
+    const ULONG skip = data_.ConsumeIntegralInRange(0, 3) == 3 ? data_.ConsumeIntegral<ULONG>() : 0;
+    send_and_wait(*client, VELMCTL_DMA_START_GRABBING, bytes_of(VELMCTL_U32_REQUEST{header, skip}),
+                  sizeof(VELM_ANSWER));
+}
+
+void IoctlScript::lock_or_free() {
+    Client* client = pick_client();
+    if (!client)
+        return;
+    const VELMCTL_HEADER header{static_cast<UCHAR>(data_.ConsumeBool()), own_key(*client)};
+    if (data_.ConsumeBool()) {
+        send(*client, VELMCTL_DMA_LOCK_BUFFER, bytes_of(header), sizeof(VELM_ANSWER_BUFFER_DATA));
+        return;
+    }
+    ULONG index = data_.ConsumeIntegral<ULONG>();
+    if (!frame_numbers_.empty() && data_.ConsumeBool())
+        index = frame_numbers_[data_.ConsumeIntegralInRange<size_t>(0, frame_numbers_.size() - 1)];
+    send(*client, VELMCTL_DMA_FREE_BUFFER, bytes_of(VELMCTL_U32_REQUEST{header, index}),
+         sizeof(VELM_ANSWER));
+}
+
+void IoctlScript::register_event() {
+    Client* client = pick_client();
+    if (!client)
+        return;
+    const VELMCTL_HEADER header{static_cast<UCHAR>(data_.ConsumeBool()), own_key(*client)};
+    ULONG64 event = data_.ConsumeIntegral<ULONG64>();
+    if (data_.ConsumeBool())
+        event = reinterpret_cast<uintptr_t>(session_.event(data_.ConsumeIntegral<uint8_t>()));
+    send(*client, VELMCTL_SET_CAMERA_EVENT, bytes_of(VELMCTL_EVENT_REQUEST{header, event}),
+         sizeof(VELM_ANSWER));
 }
 
 void IoctlScript::send_read_write(bool read) {
     Client* client = pick_client();
-    if (!client || requests_.size() >= kMaxRequests)
+    if (!client)
         return;
     const size_t size = data_.ConsumeIntegralInRange<size_t>(0, 300);
     std::vector<uint8_t> in = read ? std::vector<uint8_t>() : data_.ConsumeBytes<uint8_t>(size);
     auto kind = read ? OverlappedRequest::Kind::Read : OverlappedRequest::Kind::Write;
-    issue(*client, std::make_unique<OverlappedRequest>(kind, 0, std::move(in), read ? size : 0));
-}
-
-void IoctlScript::issue(Client& client, std::unique_ptr<OverlappedRequest> request) {
-    request->issue(client.handle);
-    requests_.push_back(std::move(request));
+    requests_.push_back(
+        std::make_unique<OverlappedRequest>(kind, 0, std::move(in), read ? size : 0));
+    requests_.back()->issue(client->handle);
 }
 
 void IoctlScript::cancel_one() {
@@ -173,7 +301,10 @@ void IoctlScript::cancel_one() {
 
 void IoctlScript::step_board() {
     const size_t b = data_.ConsumeIntegralInRange<size_t>(0, session_.boards() - 1);
-    session_.board(b)->step(data_.ConsumeIntegralInRange(1u, 2u));
+    if (data_.ConsumeBool())
+        session_.board(b)->step(data_.ConsumeIntegralInRange(1u, 2u));
+    else
+        session_.board(b)->step_audio_blocks(data_.ConsumeIntegralInRange(1u, 4u));
 }
 
 void IoctlScript::toggle_signal() {
@@ -182,15 +313,29 @@ void IoctlScript::toggle_signal() {
     session_.board(b)->set_signal(!signal_lost_[b]);
 }
 
-void IoctlScript::harvest_key(const OverlappedRequest& request) {
-    if (request.code() != VELMCTL_GET_HANDLE || !request.succeeded() ||
-        request.bytes() < sizeof(VELM_ANSWER_U32))
-        return;
-    VELM_ANSWER_U32 answer;
-    std::memcpy(&answer, request.out().data(), sizeof(answer));
-    for (Client& c : clients_)
-        if (c.handle == request.handle())
-            c.keys.push_back(answer.Value);
+void IoctlScript::harvest(const OverlappedRequest& request) {
+    if (trace_)
+        std::fprintf(stderr, "ended: %s\n", request.describe().c_str());
+    VELM_ANSWER_U32 value;
+    VELM_ANSWER_BUFFER_DATA locked;
+    switch (request.code()) {
+    case VELMCTL_GET_HANDLE:
+        if (request.answer(value))
+            for (Client& c : clients_)
+                if (c.handle == request.handle())
+                    c.keys.push_back(value.Value);
+        break;
+    case VELMCTL_DMA_PREPARE_GRABBING:
+        if (request.answer(value) && value.Value > 0 && value.Value <= kMaxFrameBytes)
+            frame_bytes_ = value.Value;
+        break;
+    case VELMCTL_DMA_LOCK_BUFFER:
+        if (request.answer(locked))
+            frame_numbers_.push_back(locked.Data.buff_index);
+        break;
+    default:
+        break;
+    }
 }
 
 void IoctlScript::collect_ended() {
@@ -198,21 +343,18 @@ void IoctlScript::collect_ended() {
         if (!r->wait(0))
             return false;
         r->check_ended();
-        harvest_key(*r);
+        harvest(*r);
         return true;
     });
 }
 
 void IoctlScript::release_and_close(Client& client) {
     for (ULONG key : client.keys) {
-        VELMCTL_MASK_REQUEST release{{0, key}, 0};
-        std::vector<uint8_t> in(sizeof(release));
-        std::memcpy(in.data(), &release, sizeof(release));
-        OverlappedRequest request(OverlappedRequest::Kind::Control, VELMCTL_SET_ACCESS_MASK,
-                                  std::move(in), sizeof(VELM_ANSWER));
-        request.issue(client.handle);
-        require(request.wait(kWaitMs), "releasing a key's flags did not end");
-        request.check_ended();
+        for (UCHAR chnl : {0, 1})
+            send_and_wait(client, VELMCTL_DMA_STOP_GRABBING, bytes_of(VELMCTL_HEADER{chnl, key}),
+                          sizeof(VELM_ANSWER));
+        send_and_wait(client, VELMCTL_SET_ACCESS_MASK, bytes_of(VELMCTL_MASK_REQUEST{{0, key}, 0}),
+                      sizeof(VELM_ANSWER));
     }
     CloseHandle(client.handle);
 }
@@ -225,7 +367,7 @@ void IoctlScript::end_all_requests() {
     for (auto& r : requests_) {
         require(r->wait(kWaitMs), "request not ended after cancel: " + r->describe());
         r->check_ended();
-        harvest_key(*r);
+        harvest(*r);
     }
     requests_.clear();
 }

@@ -12,9 +12,10 @@
 namespace velm::fuzz {
 namespace {
 
-// A board with the UART and both windows, and one without either.
-const char kMachine[] = "board mode=stepped\n"
-                        "board device=0x0002 windows=1 mode=stepped\n";
+// A board with the UART and both windows, and one without either; standard-definition signals
+// keep whole frames small enough to register many of them.
+const char kMachine[] = "board standard=486i59.94 mode=stepped\n"
+                        "board device=0x0002 windows=1 standard=576i50 mode=stepped\n";
 
 const char16_t kParametersKey[] = u"SYSTEM\\CurrentControlSet\\Services\\VELMKD\\Parameters";
 
@@ -85,6 +86,13 @@ std::vector<uint8_t> ask(HANDLE h, ULONG code, const void* in, DWORD in_size, DW
     return out;
 }
 
+// The frame FIFOs of a channel keep the largest size they were given until the device goes, so
+// they are not counted as left over.
+size_t pool_without_fifos() {
+    constexpr ULONG kFifoTag = 0x5161726E;
+    return kernel::test::pool_bytes() - kernel::test::pool_bytes(kFifoTag);
+}
+
 std::string first_report() {
     auto reports = kernel::test::reports();
     return reports.empty() ? std::string() : reports.front().text;
@@ -110,7 +118,7 @@ DriverSession::DriverSession() {
         events_.push_back(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     for (size_t b = 0; b < boards(); ++b)
         kernel::test::wait_idle(b, kWaitMs);
-    pool_bytes_ = kernel::test::pool_bytes();
+    pool_bytes_ = pool_without_fifos();
 }
 
 DriverSession::~DriverSession() {
@@ -140,7 +148,9 @@ void DriverSession::check_after_input() {
     require(kernel::test::dma_faults().empty(), "a DMA access outside locked memory");
     for (size_t b = 0; b < boards(); ++b)
         check_flags_free(b);
-    require(kernel::test::pool_bytes() == pool_bytes_, "pool allocations left after the input");
+    const size_t pool = pool_without_fifos();
+    require(pool == pool_bytes_, "pool allocations left after the input: " + std::to_string(pool) +
+                                     " bytes instead of " + std::to_string(pool_bytes_));
 }
 
 } // namespace velm::fuzz
