@@ -67,10 +67,9 @@ void VelmDMA_DoDPC(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q) {
         return;
     }
     take_back(ctx, c, q);
+    // A waiting client gets the frame before the queue could record over it.
+    VelmDMA_ServeLock(ctx, c, FALSE);
     VelmDMA_RefillQueue(ctx, c, q);
-    // A queue that could not be started earlier gets another chance now.
-    unsigned other = 1 - q;
-    if (ctx->Dma[c].Queue[other].Load == VELM_QUEUE_IDLE)
-        VelmDMA_RefillQueue(ctx, c, other);
-    VelmDMA_ServeLock(ctx, c);
+    VelmDMA_RetryIdleQueues(ctx, c);
+    VelmDMA_ServeLock(ctx, c, TRUE);
 }

@@ -113,10 +113,23 @@ NTSTATUS VelmDMA_RefillQueue(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q) {
         VelmDMA_SkipFrame(ctx, c, q);
         return STATUS_SUCCESS;
     }
+    if (ch->DoneFifo.Count == 0) { // the client holds every frame the queue could take
+        TalKM_LogOutput(LOG_DMA, "No frame to record into, queue %i idle, chnl=%i\r\n", (int)q,
+                        (int)c);
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
     status = VelmDMA_ReuseFrame(ctx, c, q);
     if (!NT_SUCCESS(status))
         TalKM_LogOutput(LOG_ERR, "VelmDMA_ReuseFrame failed, status=0x%08X\r\n", (ULONG)status);
     return status;
+}
+
+void VelmDMA_RetryIdleQueues(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
+    if (ctx->DmaState[c] != VELM_DMA_GRABBING)
+        return;
+    for (unsigned q = 0; q < 2; ++q)
+        if (ctx->Dma[c].Queue[q].Load == VELM_QUEUE_IDLE && ctx->Dma[c].ReadyFifo.Count)
+            VelmDMA_RefillQueue(ctx, c, q);
 }
 
 NTSTATUS VelmDMA_RestartQueue(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q) {

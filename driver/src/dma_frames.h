@@ -27,6 +27,8 @@ NTSTATUS VelmDMA_ReuseFrame(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q);
 // The next transfer of queue q: a free frame, else the skip page or the oldest completed frame
 // as the skip flag says. On failure the queue stays idle.
 NTSTATUS VelmDMA_RefillQueue(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q);
+// A grabbing channel's queues that hold no transfer try again.
+void VelmDMA_RetryIdleQueues(PVELM_DEVICE_CONTEXT ctx, unsigned c);
 // Queue q again on what it held when the channel paused.
 NTSTATUS VelmDMA_RestartQueue(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q);
 // Pops the oldest completed frame, the two oldest ordered by frame number. STATUS_PENDING when
@@ -52,6 +54,6 @@ VELM_FRAME* VelmDMA_Quiesce(PVELM_DEVICE_CONTEXT ctx, unsigned c, BOOLEAN idleQu
 void VelmDMA_SnapCopy(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG n);
 
 // ---- hand-over -----------------------------------------------------------------------------
-// Completes a pending lock when a frame is waiting, or with DmaError 212 when the channel grabs
-// with both queues idle.
-void VelmDMA_ServeLock(PVELM_DEVICE_CONTEXT ctx, unsigned c);
+// Completes a pending lock when a frame is waiting or, when asked, with DmaError 212 when the
+// channel grabs with both queues idle.
+void VelmDMA_ServeLock(PVELM_DEVICE_CONTEXT ctx, unsigned c, BOOLEAN failWhenStalled);

@@ -169,6 +169,6 @@ NTSTATUS VelmDMA_ResumeGrabbing(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
     if (c == 0)
         KeStallExecutionProcessor(kVideoResumeDelayMicroseconds);
     capture_on(ctx, c);
-    VelmDMA_ServeLock(ctx, c);
+    VelmDMA_ServeLock(ctx, c, TRUE);
     return status;
 }

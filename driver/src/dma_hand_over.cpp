@@ -48,7 +48,7 @@ NTSTATUS VelmDMA_LockRequest(PVELM_DEVICE_CONTEXT ctx, unsigned c, WDFREQUEST re
     return status;
 }
 
-void VelmDMA_ServeLock(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
+void VelmDMA_ServeLock(PVELM_DEVICE_CONTEXT ctx, unsigned c, BOOLEAN failWhenStalled) {
     WDFREQUEST request = ctx->Dma[c].LockReq;
     if (!request)
         return;
@@ -64,7 +64,7 @@ void VelmDMA_ServeLock(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
         complete_lock(ctx, c, STATUS_SUCCESS, sizeof(*answer));
     } else if (status != STATUS_PENDING) {
         complete_lock(ctx, c, status, 0);
-    } else if (stalled(ctx, c)) {
+    } else if (failWhenStalled && stalled(ctx, c)) {
         ctx->DmaError[c] = VELM_DMA_ERROR_TRANSFER;
         complete_lock(ctx, c, STATUS_INTERNAL_ERROR, 0);
     }
@@ -90,5 +90,7 @@ NTSTATUS VelmDMA_BuffFree(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG index) {
     VelmFifo_Push(&ch->ReadyFifo, index);
     VelmDMA_SetState(ch, index, DMA_BUFFER_FREE);
     ctx->DmaError[c] = 0;
+    // A queue left idle while the client held every frame starts again.
+    VelmDMA_RetryIdleQueues(ctx, c);
     return STATUS_SUCCESS;
 }

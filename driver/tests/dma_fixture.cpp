@@ -62,6 +62,15 @@ ULONG_PTR Pending::bytes() const {
     return ov_.InternalHigh;
 }
 
+Reply Pending::reply() const {
+    Reply r;
+    status();
+    r.ok = GetOverlappedResult(handle_, const_cast<OVERLAPPED*>(&ov_), &r.bytes, TRUE);
+    r.error = r.ok ? 0 : GetLastError();
+    r.out = answer_;
+    return r;
+}
+
 void Pending::cancel() {
     CancelIoEx(handle_, &ov_);
 }
@@ -138,8 +147,12 @@ Reply DmaTest::stop(UCHAR chnl) {
     return control(h_, VELMCTL_DMA_STOP_GRABBING, Request(chnl, key_), 4);
 }
 
+// A lock that finds no frame is cancelled after the wait, so a test cannot hang on it.
 Reply DmaTest::lock(UCHAR chnl) {
-    return control(h_, VELMCTL_DMA_LOCK_BUFFER, Request(chnl, key_), 49);
+    Pending p(h_, VELMCTL_DMA_LOCK_BUFFER, Request(chnl, key_), nullptr, 49);
+    EXPECT_FALSE(p.pending(kGenerous)) << "no frame to lock";
+    p.cancel();
+    return p.reply();
 }
 
 std::unique_ptr<Pending> DmaTest::lock_async(UCHAR chnl) {
@@ -178,6 +191,10 @@ DMA_BUFFER_DATA DmaTest::record(UCHAR chnl, ULONG n) const {
     const auto& array = data_[chnl].back().memory;
     std::memcpy(&d, array->data() + n * sizeof(DMA_BUFFER_DATA), sizeof(d));
     return d;
+}
+
+void DmaTest::write_record(UCHAR chnl, ULONG n, const DMA_BUFFER_DATA& d) {
+    std::memcpy(data_[chnl].back().memory->data() + n * sizeof(DMA_BUFFER_DATA), &d, sizeof(d));
 }
 
 uint8_t* DmaTest::frame(UCHAR chnl, ULONG n) const {

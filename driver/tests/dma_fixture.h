@@ -40,7 +40,8 @@ public:
     NTSTATUS status() const;
     ULONG_PTR bytes() const;
     void cancel();
-    const std::vector<uint8_t>& answer() const { return answer_; } // buffered output
+    // The ended request as a reply (buffered output only).
+    Reply reply() const;
 
 private:
     HANDLE handle_;
@@ -77,6 +78,7 @@ protected:
 
     // The record of frame n in the client's array, and the frame's memory.
     DMA_BUFFER_DATA record(UCHAR chnl, ULONG n) const;
+    void write_record(UCHAR chnl, ULONG n, const DMA_BUFFER_DATA& d);
     uint8_t* frame(UCHAR chnl, ULONG n) const;
     // The record a lock answered.
     static DMA_BUFFER_DATA locked(const Reply& r);
