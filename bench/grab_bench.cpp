@@ -29,10 +29,16 @@ namespace {
 constexpr size_t kFrameBytes = 5529600; // 640 words x 8 bytes x 1080 lines
 constexpr unsigned kHeldFrames = 12;    // frames that arrive while the slow client holds one
 
-double process_cpu_ns() {
+double cpu_ns(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e9 + t.tv_nsec;
+}
+double process_cpu_ns() {
+    return cpu_ns(CLOCK_PROCESS_CPUTIME_ID);
+}
+double now_ns() {
+    return cpu_ns(CLOCK_MONOTONIC);
 }
 
 // The few exports the benchmark calls, bound after VELMORA_HOME is set.
@@ -107,18 +113,29 @@ struct Client {
     std::vector<DWORD> numbers;
     uint64_t overwritten = 0;
     uint64_t bad = 0;
+    // CPU time of the grab thread between callbacks: the SDK's loop and its requests.
+    double thread_cpu_left = 0;
+    double between_callbacks_ns = 0;
 
     static void Callback(void* user, const ORVSDI_FrameInfo* info) {
         auto* c = static_cast<Client*>(user);
-        if (info->dwStatus != 0 || !info->lpRawBuffer || info->dwRawSize < kFrameBytes) {
-            c->count_frame(false);
+        const double entered = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+        if (c->thread_cpu_left > 0)
+            c->between_callbacks_ns += entered - c->thread_cpu_left;
+        c->run(*info);
+        c->thread_cpu_left = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+    }
+
+    void run(const ORVSDI_FrameInfo& info) {
+        if (info.dwStatus != 0 || !info.lpRawBuffer || info.dwRawSize < kFrameBytes) {
+            count_frame(false);
             return;
         }
-        if (c->slow)
-            c->hold(*info);
+        if (slow)
+            hold(info);
         else
-            std::memcpy(c->copy.data(), info->lpRawBuffer, kFrameBytes);
-        c->count_frame(true, info->dwFrameNumber);
+            std::memcpy(copy.data(), info.lpRawBuffer, kFrameBytes);
+        count_frame(true, info.dwFrameNumber);
     }
 
     void hold(const ORVSDI_FrameInfo& info) {
@@ -161,6 +178,7 @@ struct Client {
 };
 
 double g_cpu_ns_grab = 0;
+double g_card_ns = 0; // real time per frame in the simulated card's step
 double g_cpu_ns_floor = 0;
 
 bool start(Rig& rig, Client& client, benchmark::State& state) {
@@ -183,9 +201,12 @@ void BM_GrabPath(benchmark::State& state) {
     if (!start(*rig, client, state))
         return;
     uint64_t frames = 0;
+    double card_ns = 0;
     const double cpu = process_cpu_ns();
     for (auto _ : state) {
+        const double before = now_ns();
         rig->board().step(1);
+        card_ns += now_ns() - before;
         if (!client.wait_delivered(++frames)) {
             state.SkipWithError("a frame did not arrive");
             break;
@@ -195,6 +216,11 @@ void BM_GrabPath(benchmark::State& state) {
     rig->sdk.StopGrab(rig->grabber, 0);
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     state.counters["lost"] = double(frames - client.numbers.size());
+    const double n = double(frames ? frames : 1);
+    g_card_ns = card_ns / n;
+    state.counters["card_us"] = card_ns / n / 1e3; // the simulated card's step
+    state.counters["sdk_thread_us"] =
+        client.between_callbacks_ns / n / 1e3; // grab thread outside the callback
 }
 BENCHMARK(BM_GrabPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -237,9 +263,12 @@ void BM_SlowClient(benchmark::State& state) {
             state.SkipWithError("no frame arrived");
             break;
         }
-        rig->board().step(kHeldFrames);
+        // One frame at a time: the driver loads each next transfer in its DPC.
+        for (unsigned i = 0; i < kHeldFrames; ++i) {
+            rig->board().step(1);
+            velm::kernel::test::wait_idle(0);
+        }
         stepped += kHeldFrames;
-        velm::kernel::test::wait_idle(0);
         client.release();
     }
     ORVSDI_GrabStat stat{};
@@ -255,13 +284,17 @@ void BM_SlowClient(benchmark::State& state) {
         reused += n[i] - n[i - 1] - 1;
     const uint64_t written = card.completed - card_before.completed;
     const uint64_t seen_span = n.empty() ? 0 : n.back() - n.front() + 1;
+    const uint64_t dropped = card.dropped - card_before.dropped;
+    const bool accounted =
+        stepped == written + dropped && written == n.size() + reused + (written - seen_span);
     std::printf("slow client: %llu frames stepped, %llu written by the card, %zu delivered, "
                 "%llu reused unseen, %llu after the last delivered or before the first, %llu "
-                "dropped by the card (statistics: %u), %llu overwritten while held\n",
+                "dropped by the card (statistics: %u), %llu overwritten while held; every frame "
+                "accounted for: %s\n",
                 (unsigned long long)stepped, (unsigned long long)written, n.size(),
                 (unsigned long long)reused, (unsigned long long)(written - seen_span),
-                (unsigned long long)(card.dropped - card_before.dropped), stat.DropCount,
-                (unsigned long long)client.overwritten);
+                (unsigned long long)dropped, stat.DropCount, (unsigned long long)client.overwritten,
+                accounted ? "yes" : "NO");
     state.counters["delivered"] = double(n.size());
     state.counters["reused"] = double(reused);
     state.counters["overwritten"] = double(client.overwritten);
@@ -282,6 +315,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::print_ratio(reporter, "grab path / floor (card write + client copy)", "BM_GrabPath",
                        "BM_GrabFloor", "target < 1.10");
+    // The simulated card renders each frame and writes it page by page through the kernel
+    // layer's DMA port, far slower than the one copy a card's write costs the host; this ratio
+    // puts one copy in place of the simulated card's step.
+    const double grab = reporter.time("BM_GrabPath"), floor = reporter.time("BM_GrabFloor");
+    if (grab > 0 && floor > 0 && g_card_ns > 0)
+        std::printf("%-52s %8.3f  (card step %.0f us replaced by one copy; target < 1.10)\n",
+                    "grab path with the card's write as one copy / floor",
+                    (grab - g_card_ns + floor / 2) / floor, g_card_ns / 1e3);
     if (g_cpu_ns_grab > 0 && g_cpu_ns_floor > 0)
         std::printf("CPU time per frame: grab path %.0f us, floor %.0f us, added by driver and "
                     "SDK %.0f us\n",
