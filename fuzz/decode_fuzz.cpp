@@ -21,7 +21,7 @@ namespace {
 
 using velm::fuzz::require;
 
-constexpr size_t kMaxPixels = 1 << 20;
+constexpr size_t kMaxPixels = 1 << 18; // enough for the decoder's parallel loops
 constexpr uint8_t kUntouched = 0xA5;
 
 struct Frame {

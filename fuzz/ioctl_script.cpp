@@ -136,6 +136,10 @@ ULONG IoctlScript::own_key(const Client& client) {
     return client.keys.empty() ? VELM_KEY_NONE : client.keys.back();
 }
 
+VELMCTL_HEADER IoctlScript::own_header(const Client& client) {
+    return {static_cast<UCHAR>(data_.ConsumeBool()), own_key(client)};
+}
+
 ULONG IoctlScript::pick_key(const Client& client) {
     switch (data_.ConsumeIntegralInRange(0, 7)) {
     case 0:
@@ -257,7 +261,7 @@ void IoctlScript::lock_or_free() {
     Client* client = pick_client();
     if (!client)
         return;
-    const VELMCTL_HEADER header{static_cast<UCHAR>(data_.ConsumeBool()), own_key(*client)};
+    const VELMCTL_HEADER header = own_header(*client);
     if (data_.ConsumeBool()) {
         send(*client, VELMCTL_DMA_LOCK_BUFFER, bytes_of(header), sizeof(VELM_ANSWER_BUFFER_DATA));
         return;
@@ -273,7 +277,7 @@ void IoctlScript::register_event() {
     Client* client = pick_client();
     if (!client)
         return;
-    const VELMCTL_HEADER header{static_cast<UCHAR>(data_.ConsumeBool()), own_key(*client)};
+    const VELMCTL_HEADER header = own_header(*client);
     ULONG64 event = data_.ConsumeIntegral<ULONG64>();
     if (data_.ConsumeBool())
         event = reinterpret_cast<uintptr_t>(session_.event(data_.ConsumeIntegral<uint8_t>()));
@@ -323,7 +327,7 @@ void IoctlScript::harvest(const OverlappedRequest& request) {
         if (request.answer(value))
             for (Client& c : clients_)
                 if (c.handle == request.handle())
-                    c.keys.push_back(value.Value);
+                    c.keys.push_back(ULONG{value.Value}); // a copy: the record is packed
         break;
     case VELMCTL_DMA_PREPARE_GRABBING:
         if (request.answer(value) && value.Value > 0 && value.Value <= kMaxFrameBytes)
@@ -331,7 +335,7 @@ void IoctlScript::harvest(const OverlappedRequest& request) {
         break;
     case VELMCTL_DMA_LOCK_BUFFER:
         if (request.answer(locked))
-            frame_numbers_.push_back(locked.Data.buff_index);
+            frame_numbers_.push_back(ULONG{locked.Data.buff_index});
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 
 #include "ioctl_request.h"
 #include "ioctl_session.h"
+#include "velm_ioctl.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -46,6 +47,8 @@ private:
     Client* pick_client();
     ULONG pick_key(const Client& client);
     ULONG own_key(const Client& client);
+    // A header for channel 0 or 1 with the client's newest key.
+    VELMCTL_HEADER own_header(const Client& client);
     std::vector<uint8_t> random_input(ULONG code, const Client& client);
     // A request that leaves the header's channel and key and the payload as given.
     OverlappedRequest& send(Client& client, ULONG code, std::vector<uint8_t> in, size_t out_size,
