@@ -252,6 +252,18 @@ TEST_F(Grab, StopEndsALockAndTheRegistrations) {
     EXPECT_EQ(board()->counters(0).completed, 0u);
 }
 
+TEST_F(Grab, PreparingTheOtherChannelLeavesAGrabAlone) {
+    grab(5);
+    step(1);
+    ASSERT_TRUE(prepare(1, 1).ok); // its pointer lists are its own
+    step(2);
+    for (ULONG fnum = 1; fnum <= 3; ++fnum) {
+        DMA_BUFFER_DATA d = lock_now();
+        EXPECT_EQ(d.fnum, fnum);
+        EXPECT_FALSE(all_bytes(frame(0, d.buff_index), frame_size(0), 0)) << fnum;
+    }
+}
+
 TEST_F(Grab, BothChannelsGrabAtOnce) {
     start_machine(kBoard);
     ASSERT_TRUE(prepare(0, k8Bit).ok);

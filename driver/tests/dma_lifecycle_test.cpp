@@ -77,9 +77,10 @@ TEST_F(Lifecycle, AnEngineThatStaysBusyIsPointedAtTheSkipPage) {
     set_parameter(u"LogOutput", 1);
     grab(std::string(kBoard) + " dma-busy=1000");
     step(1);
-    ASSERT_TRUE(stop(0).ok);
+    close(h_); // the registrations' cancel stops the engine
+    h_ = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(kernel::test::wait_idle(0));
     EXPECT_NE(debugger_output().find("DMA not stopped or card was removed"), std::string::npos);
-    EXPECT_TRUE(registrations_ended(0, STATUS_SUCCESS));
     // The queues hold the skip page: a frame the engine still takes goes there, not into the
     // released memory (the DMA-fault record stays empty).
     board()->write64(0, REG_CONTROL, 1);

@@ -2,6 +2,8 @@
 // table on the card, and the reaction of a running grab to the input going and coming back.
 #include "dma_fixture.h"
 
+#include <cstdlib>
+
 namespace velm::driver_test {
 namespace {
 
@@ -171,6 +173,28 @@ TEST_F(Sdi, LossPausesTheGrabAndReturnResumesIt) {
     EXPECT_EQ(board()->counters(0).completed, 3u);
     for (ULONG fnum = 1; fnum <= 3; ++fnum)
         EXPECT_EQ(locked(lock(0)).fnum, fnum);
+}
+
+// The input goes and comes back while the DPC is still settling after the previous return, so
+// the next DPC pass sees the loss and the return together on a grabbing channel.
+TEST_F(Sdi, LossAndReturnInOnePassLeaveCaptureOn) {
+    std::string scale = std::getenv("VELMORA_TIME_SCALE") ? std::getenv("VELMORA_TIME_SCALE") : "";
+    setenv("VELMORA_TIME_SCALE", "1", 1); // 100 ms settling: time to change the input twice
+    start_machine("board standard=576i50");
+    ASSERT_TRUE(prepare(0, 1).ok);
+    register_ring(0, 5);
+    signal(false);
+    ASSERT_TRUE(start(0).ok); // paused
+    board()->set_signal(true);
+    ASSERT_TRUE(eventually([&] { return capture() == 1; })); // resumed, now settling
+    board()->set_signal(false);
+    ASSERT_TRUE(eventually([&] { return capture() == 0; })); // switched off at the interrupt
+    board()->set_signal(true);
+    ASSERT_TRUE(kernel::test::wait_idle(0));
+    setenv("VELMORA_TIME_SCALE", scale.c_str(), 1);
+    EXPECT_EQ(capture(), 1u);
+    step(1);
+    EXPECT_EQ(locked(lock(0)).fnum, 1u);
 }
 
 TEST_F(Sdi, AStartWithoutSignalWaitsPausedUnlessTheInputIsIgnored) {
