@@ -11,6 +11,9 @@ void VelmUART_RestoreDivisor(PVELM_DEVICE_CONTEXT ctx);
 // Empties the channel's receive ring; called synchronised with the interrupt.
 void VelmUART_ResetRxRing(PVELM_DEVICE_CONTEXT ctx, unsigned channel);
 void VelmUART_DeleteComPort(PVELM_DEVICE_CONTEXT ctx);
+// At a queue stop: cancels the request when it is a read, write or wait the UART holds, and
+// answers TRUE; such a request needs no stop acknowledgement.
+BOOLEAN VelmUART_CancelHeldRequest(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request);
 
 BOOLEAN VelmUART_Isr(PVELM_DEVICE_CONTEXT ctx, unsigned channel, ULONG64 mask, ULONG64 status,
                      PULONG64 ack);
