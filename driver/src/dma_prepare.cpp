@@ -5,23 +5,12 @@
 #include "kernel_log.h"
 #include "registers.h"
 #include "sdi_receiver.h"
+#include "video_params.h"
 
 namespace {
 
 constexpr ULONG64 kAudioBytes24 = 12000; // 2,000 stereo samples of 24 bits
 constexpr ULONG64 kAudioBytes16 = 8000;
-
-enum SavedParam {
-    kVideoMode = 0,
-    kVideoFormat = 1,
-    kDmaFormat = 2,
-    kChipReset = 3,
-    kDvbAsi = 4,
-    kTim861 = 5,
-    kSwEn = 6,
-    kIoprocEn = VELM_SAVED_IOPROC_EN,
-    kStandby = 8,
-};
 
 // Bytes of one video transfer: w pixels, `lines` lines, by pixel format (0 when unknown).
 ULONG64 video_bytes(ULONG64 w, ULONG64 lines, UCHAR format) {
@@ -47,23 +36,6 @@ ULONG64 frame_bytes(PVELM_DEVICE_CONTEXT ctx, unsigned c, const VELMCTL_PREPARE_
                                   VELM_STAT_COUNT_LAST);
     ULONG lines = in.DmaFormat ? *h / 2 : *h;
     return video_bytes(*w, lines, in.PixelFormat);
-}
-
-void write_video_params(PVELM_DEVICE_CONTEXT ctx, const UCHAR* saved) {
-    Velm_SetVideoMode(ctx, 0, saved[kVideoMode]);
-    Velm_SetVideoFormat(ctx, 0, saved[kVideoFormat]);
-    Velm_SetDmaFormat(ctx, 0, saved[kDmaFormat]);
-    Velm_SetChipReset(ctx, 0, saved[kChipReset]);
-    Velm_SetDvbAsi(ctx, 0, saved[kDvbAsi]);
-    Velm_SetStandby(ctx, 0, saved[kStandby]);
-    Velm_SetSwEn(ctx, 0, saved[kSwEn]);
-    Velm_SetTim861(ctx, 0, saved[kTim861]);
-}
-
-void write_audio_params(PVELM_DEVICE_CONTEXT ctx, const UCHAR* saved) {
-    ULONG mode = saved[kVideoMode] != 0; // the block size follows the same rule
-    Velm_SetAudioMode(ctx, 1, mode);
-    VelmAudio_SetMode(ctx, mode);
 }
 
 // For the log only: the request's error words stay as they are.
@@ -99,14 +71,14 @@ NTSTATUS VelmDMA_Prepare(PVELM_DEVICE_CONTEXT ctx, const VELMCTL_PREPARE_REQUEST
         (ULONG)((pages + VELM_PTRQ_ROUNDING - 1) / VELM_PTRQ_ROUNDING * VELM_PTRQ_ROUNDING);
     UCHAR* saved = ctx->SavedVideoParams[c];
     RtlCopyMemory(saved, &in->PixelFormat, VELM_SAVED_VIDEO_PARAMS);
-    saved[kIoprocEn] = 1;
+    saved[VELM_SAVED_IOPROC] = 1;
     ch->MdlCount = 0;
     ch->BuffCount = 0;
     VelmDMA_FillWithSkipPage(ch);
     if (c == 0)
-        write_video_params(ctx, saved);
+        Velm_WriteVideoParams(ctx, FALSE);
     else
-        write_audio_params(ctx, saved);
+        Velm_WriteAudioParams(ctx);
     ctx->DmaError[c] = 0;
     *frameSize = ch->FrameSize;
     TalKM_LogOutput(LOG_DMA,

@@ -1,11 +1,10 @@
 // The driver's frame records and their copy in the client's DMA_BUFFER_DATA array.
 #include "dma_frames.h"
 
-void VelmDMA_PublishRecord(VELM_DMA_CHANNEL* ch, ULONG n) {
-    if (!ch->BuffData || !ch->Frames || n >= ch->FrameCount)
-        return;
-    const VELM_FRAME& f = ch->Frames[n];
-    DMA_BUFFER_DATA* d = &ch->BuffData[n];
+namespace {
+
+// Every field but user_addr, which belongs to the client.
+void fill(const VELM_FRAME& f, ULONG n, DMA_BUFFER_DATA* d) {
     d->fnum = f.Fnum;
     d->ts = f.Ts;
     d->dma_status = f.DmaStatus;
@@ -17,23 +16,21 @@ void VelmDMA_PublishRecord(VELM_DMA_CHANNEL* ch, ULONG n) {
     d->count = f.Count;
 }
 
+} // namespace
+
+void VelmDMA_PublishRecord(VELM_DMA_CHANNEL* ch, ULONG n) {
+    if (ch->BuffData && ch->Frames && n < ch->FrameCount)
+        fill(ch->Frames[n], n, &ch->BuffData[n]);
+}
+
 void VelmDMA_SetState(VELM_DMA_CHANNEL* ch, ULONG n, ULONG state) {
     ch->Frames[n].State = state;
     VelmDMA_PublishRecord(ch, n);
 }
 
 void VelmDMA_CopyRecord(const VELM_DMA_CHANNEL* ch, ULONG n, DMA_BUFFER_DATA* out) {
-    const VELM_FRAME& f = ch->Frames[n];
-    out->fnum = f.Fnum;
-    out->ts = f.Ts;
-    out->dma_status = f.DmaStatus;
     out->user_addr = ch->BuffData ? ch->BuffData[n].user_addr : 0;
-    out->field = f.Field;
-    out->state = f.State;
-    out->n_mdl = f.Mdl;
-    out->n_mdl_buff = f.MdlFrame;
-    out->buff_index = n;
-    out->count = f.Count;
+    fill(ch->Frames[n], n, out);
 }
 
 ULONG VelmDMA_FramesInBuffer(const VELM_DMA_CHANNEL* ch, ULONG slot) {

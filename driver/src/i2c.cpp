@@ -59,68 +59,63 @@ void complete(WDFREQUEST request, PVOID out, ULONG result, NTSTATUS status, size
     Velm_CompleteRequest(request, status, NT_SUCCESS(status) ? size : 0);
 }
 
-struct I2cRequest {
-    USHORT Address;
-    USHORT Value;
+// One request of the I2C queue: its channel, the payload after the header and the answer's
+// payload after Result.
+struct I2cCall {
+    PVELM_DEVICE_CONTEXT ctx;
+    unsigned channel;
+    USHORT address;
+    USHORT value;
+    PUCHAR answer;
 };
 
-// The request's channel and its payload after the header.
-NTSTATUS retrieve(WDFREQUEST request, size_t in, size_t out, PVOID* output, unsigned* channel,
-                  I2cRequest* payload) {
-    PVOID input = NULL;
-    NTSTATUS status = GetIoCtlBuffers(request, in, out, &input, output);
-    if (!NT_SUCCESS(status))
-        return status;
-    auto* bytes = static_cast<const UCHAR*>(input);
-    *channel = velm_channel_of(bytes[0]);
-    *payload = {};
-    RtlCopyMemory(payload, bytes + sizeof(VELMCTL_HEADER), in - sizeof(VELMCTL_HEADER));
-    return STATUS_SUCCESS;
-}
-
-void sdi_status(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
-    PVOID out;
-    unsigned c;
-    I2cRequest payload;
-    NTSTATUS status = retrieve(request, sizeof(VELMCTL_HEADER), 10, &out, &c, &payload);
-    if (!NT_SUCCESS(status))
-        return Velm_CompleteRequest(request, status, 0);
+BOOLEAN serve_status(const I2cCall& call) {
     VELM_SDI_STATUS sdi;
-    Velm_GetSDIStatus(ctx, c, &sdi);
-    RtlCopyMemory(static_cast<PUCHAR>(out) + sizeof(ULONG), &sdi, sizeof(sdi));
-    complete(request, out, 0, STATUS_SUCCESS, 10);
+    Velm_GetSDIStatus(call.ctx, call.channel, &sdi);
+    RtlCopyMemory(call.answer, &sdi, sizeof(sdi));
+    return TRUE;
 }
 
-void read_request(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
-    PVOID out;
-    unsigned c;
-    I2cRequest payload;
-    NTSTATUS status = retrieve(request, sizeof(VELMCTL_HEADER) + 2, 6, &out, &c, &payload);
-    if (!NT_SUCCESS(status))
-        return Velm_CompleteRequest(request, status, 0);
+BOOLEAN serve_read(const I2cCall& call) {
     USHORT value = 0;
-    status = STATUS_SUCCESS;
-    if (!VelmI2C_Read(ctx, c, payload.Address, &value)) {
-        status = STATUS_INTERNAL_ERROR;
-        TalKM_LogOutput(LOG_ERR, "VelmI2C_Read failed, status=0x%08x\r\n", (ULONG)status);
-    }
-    RtlCopyMemory(static_cast<PUCHAR>(out) + sizeof(ULONG), &value, sizeof(value));
-    complete(request, out, ctx->MainError[c], status, 6);
+    BOOLEAN ok = VelmI2C_Read(call.ctx, call.channel, call.address, &value);
+    RtlCopyMemory(call.answer, &value, sizeof(value));
+    return ok;
 }
 
-void write_request(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
-    PVOID out;
-    unsigned c;
-    I2cRequest payload;
-    NTSTATUS status = retrieve(request, sizeof(VELMCTL_HEADER) + 4, 4, &out, &c, &payload);
+BOOLEAN serve_write(const I2cCall& call) {
+    return VelmI2C_Write(call.ctx, call.channel, call.address, call.value);
+}
+
+struct Handler {
+    ULONG code;
+    size_t in, out;
+    BOOLEAN (*serve)(const I2cCall&);
+    PCSTR failure; // NULL: the request cannot fail and answers Result 0
+};
+
+const Handler kHandlers[] = {
+    {VELMCTL_GET_SDI_STATUS, sizeof(VELMCTL_HEADER), 10, serve_status, NULL},
+    {VELMCTL_READ_I2C, sizeof(VELMCTL_HEADER) + 2, 6, serve_read,
+     "VelmI2C_Read failed, status=0x%08x\r\n"},
+    {VELMCTL_WRITE_I2C, sizeof(VELMCTL_HEADER) + 4, 4, serve_write,
+     "VelmI2C_Write failed, status=0x%08x\r\n"},
+};
+
+void serve(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Handler& h) {
+    PVOID in = NULL, out = NULL;
+    NTSTATUS status = GetIoCtlBuffers(request, h.in, h.out, &in, &out);
     if (!NT_SUCCESS(status))
         return Velm_CompleteRequest(request, status, 0);
-    status = STATUS_SUCCESS;
-    if (!VelmI2C_Write(ctx, c, payload.Address, payload.Value)) {
-        status = STATUS_INTERNAL_ERROR;
-        TalKM_LogOutput(LOG_ERR, "VelmI2C_Write failed, status=0x%08x\r\n", (ULONG)status);
-    }
-    complete(request, out, ctx->MainError[c], status, 4);
+    auto* bytes = static_cast<const UCHAR*>(in);
+    USHORT payload[2] = {};
+    RtlCopyMemory(payload, bytes + sizeof(VELMCTL_HEADER), h.in - sizeof(VELMCTL_HEADER));
+    I2cCall call{ctx, velm_channel_of(bytes[0]), payload[0], payload[1],
+                 static_cast<PUCHAR>(out) + sizeof(ULONG)};
+    status = h.serve(call) ? STATUS_SUCCESS : STATUS_INTERNAL_ERROR;
+    if (!NT_SUCCESS(status))
+        TalKM_LogOutput(LOG_ERR, h.failure, (ULONG)status);
+    complete(request, out, h.failure ? ctx->MainError[call.channel] : 0, status, h.out);
 }
 
 } // namespace
@@ -162,15 +157,10 @@ void Velm_GetSDIStatus(PVELM_DEVICE_CONTEXT ctx, unsigned channel, VELM_SDI_STAT
 
 void VelmI2C_EvtDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t, size_t, ULONG code) {
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
-    switch (code) {
-    case VELMCTL_GET_SDI_STATUS:
-        return sdi_status(ctx, request);
-    case VELMCTL_READ_I2C:
-        return read_request(ctx, request);
-    case VELMCTL_WRITE_I2C:
-        return write_request(ctx, request);
-    default:
-        TalKM_LogOutput(LOG_INF, "Received IOCTL: 0x%08X\r\n", code);
-        Velm_CompleteRequest(request, STATUS_INVALID_DEVICE_REQUEST, 0);
+    for (const auto& h : kHandlers) {
+        if (h.code == code)
+            return serve(ctx, request, h);
     }
+    TalKM_LogOutput(LOG_INF, "Received IOCTL: 0x%08X\r\n", code);
+    Velm_CompleteRequest(request, STATUS_INVALID_DEVICE_REQUEST, 0);
 }

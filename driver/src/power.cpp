@@ -7,36 +7,16 @@
 #include "registers.h"
 #include "sdi_receiver.h"
 #include "uart.h"
+#include "video_params.h"
 
 namespace {
 
-enum SavedParam {
-    kVideoMode = 0,
-    kVideoFormat = 1,
-    kDmaFormat = 2,
-    kChipReset = 3,
-    kDvbAsi = 4,
-    kTim861 = 5,
-    kSwEn = 6,
-    kIoprocEn = VELM_SAVED_IOPROC_EN,
-    kStandby = 8,
-};
-
 void restore_video_channel(PVELM_DEVICE_CONTEXT ctx) {
-    UCHAR* saved = ctx->SavedVideoParams[0];
-    saved[kIoprocEn] = 1;
+    ctx->SavedVideoParams[0][VELM_SAVED_IOPROC] = 1;
     Velm_SetIoprocEn(ctx, 0, 1);
     if (ctx->DmaState[0] != VELM_DMA_SUSPENDED)
         return;
-    Velm_SetVideoMode(ctx, 0, saved[kVideoMode]);
-    Velm_SetVideoFormat(ctx, 0, saved[kVideoFormat]);
-    Velm_SetDmaFormat(ctx, 0, saved[kDmaFormat]);
-    Velm_SetChipReset(ctx, 0, saved[kChipReset]);
-    Velm_SetDvbAsi(ctx, 0, saved[kDvbAsi]);
-    Velm_SetIoprocEn(ctx, 0, saved[kIoprocEn]);
-    Velm_SetStandby(ctx, 0, saved[kStandby]);
-    Velm_SetSwEn(ctx, 0, saved[kSwEn]);
-    Velm_SetTim861(ctx, 0, saved[kTim861]);
+    Velm_WriteVideoParams(ctx, TRUE);
     VELM_LUT lut;
     RtlCopyMemory(lut.Entry, ctx->Lut[0], sizeof(lut.Entry));
     VelmCSC_LUT_Set(ctx, 0, &lut);
@@ -49,9 +29,7 @@ void restore_audio_channel(PVELM_DEVICE_CONTEXT ctx) {
     VelmI2C_Write(ctx, 0, SDI_RX_REG_AUDIO_CONFIG, SDI_RX_AUDIO_CONFIG_INIT);
     if (ctx->DmaState[1] != VELM_DMA_SUSPENDED)
         return;
-    ULONG mode = ctx->SavedVideoParams[1][kVideoMode] != 0;
-    Velm_SetAudioMode(ctx, 1, mode);
-    VelmAudio_SetMode(ctx, mode);
+    Velm_WriteAudioParams(ctx);
 }
 
 } // namespace

@@ -138,6 +138,13 @@ void DmaTest::register_ring(UCHAR chnl, unsigned frames, unsigned per_buffer) {
     ASSERT_TRUE(add_buffer_data(chnl, frames).pending());
 }
 
+void DmaTest::grab(const std::string& description, unsigned frames, UCHAR format, ULONG skip) {
+    start_machine(description);
+    ASSERT_TRUE(prepare(0, format).ok);
+    register_ring(0, frames);
+    ASSERT_TRUE(start(0, skip).ok);
+}
+
 Reply DmaTest::start(UCHAR chnl, ULONG skip) {
     return control(h_, VELMCTL_DMA_START_GRABBING, Request(chnl, key_).add(skip), 4);
 }

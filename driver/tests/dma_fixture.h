@@ -58,6 +58,8 @@ protected:
     void start_machine(const std::string& description);
 
     Reply prepare(UCHAR chnl, UCHAR format, UCHAR dma_format = 0);
+    // Boots, prepares channel 0, registers a ring of `frames` and starts.
+    void grab(const std::string& description, unsigned frames, UCHAR format = 1, ULONG skip = 0);
     // Registers `frames` frames of the prepared size in buffers of `per_buffer` frames, then the
     // buffer-data array; both stay pending.
     void register_ring(UCHAR chnl, unsigned frames, unsigned per_buffer = 1);

@@ -15,12 +15,6 @@ constexpr UCHAR k8Bit = 1;
 
 class Grab : public DmaTest {
 protected:
-    void grab(unsigned frames, ULONG skip = 0) {
-        start_machine(kBoard);
-        ASSERT_TRUE(prepare(0, k8Bit).ok);
-        register_ring(0, frames);
-        ASSERT_TRUE(start(0, skip).ok);
-    }
     // Locks a frame that must be waiting.
     DMA_BUFFER_DATA lock_now(UCHAR chnl = 0) {
         Reply r = lock(chnl);
@@ -31,7 +25,7 @@ protected:
 };
 
 TEST_F(Grab, FramesArriveInTheRingWithTheirRecords) {
-    grab(5); // two in DMA, three waiting
+    grab(kBoard, 5); // two in DMA, three waiting
 
     step(3);
     for (ULONG expected = 1; expected <= 3; ++expected) {
@@ -51,7 +45,7 @@ TEST_F(Grab, FramesArriveInTheRingWithTheirRecords) {
 }
 
 TEST_F(Grab, AClientThatNeverFreesLosesOnlyFramesItDidNotLock) {
-    grab(4);
+    grab(kBoard, 4);
     step(1);
     DMA_BUFFER_DATA held = lock_now();
     uint8_t* memory = frame(0, held.buff_index);
@@ -72,7 +66,7 @@ TEST_F(Grab, AClientThatNeverFreesLosesOnlyFramesItDidNotLock) {
 }
 
 TEST_F(Grab, SkipFlagSendsFramesToTheSkipPageOnceNoBufferIsFree) {
-    grab(3, 1);
+    grab(kBoard, 3, k8Bit, 1);
     step(6);
     EXPECT_EQ(board()->counters(0).completed, 6u);
     for (ULONG expected = 1; expected <= 3; ++expected) {
@@ -96,7 +90,7 @@ TEST_F(Grab, SkipFlagSendsFramesToTheSkipPageOnceNoBufferIsFree) {
 }
 
 TEST_F(Grab, AClientHoldingEveryFrameIsToldInsteadOfWaitingForEver) {
-    grab(3);
+    grab(kBoard, 3);
     step(1);
     DMA_BUFFER_DATA first = lock_now();
     for (ULONG fnum = 2; fnum <= 3; ++fnum) { // a waiting lock takes the frame before reuse
@@ -121,7 +115,7 @@ TEST_F(Grab, BothCompletionsOfOneInterruptAreHandedOutOnce) {
     set_parameter(u"LogEnabled", 1);
     set_parameter(u"LogLevel", 0x30000); // warnings and errors
     set_parameter(u"LogOutput", 1);
-    grab(5);
+    grab(kBoard, 5);
     step(1);
     board()->inject(sim::OneShotFault::paired_completions, 0);
     step(2); // frames 2 and 3 end in one interrupt, queue 1 first
@@ -152,7 +146,7 @@ TEST(FrameOrder, ComparesAcrossTheWrap) {
 }
 
 TEST_F(Grab, AnAbortedTransferIsHandedOutWithItsStatus) {
-    grab(4);
+    grab(kBoard, 4);
     board()->inject(sim::OneShotFault::dma_abort, 0);
     step(2);
     EXPECT_EQ(board()->counters(0).aborted, 1u);
@@ -163,7 +157,7 @@ TEST_F(Grab, AnAbortedTransferIsHandedOutWithItsStatus) {
 }
 
 TEST_F(Grab, FreeTakesBackOnlyALockedFrame) {
-    grab(4);
+    grab(kBoard, 4);
     step(2);
     DMA_BUFFER_DATA d = lock_now();
     ULONG done = 0;
@@ -184,7 +178,7 @@ TEST_F(Grab, FreeTakesBackOnlyALockedFrame) {
 }
 
 TEST_F(Grab, TheClientArrayIsWrittenButNeverTrusted) {
-    grab(4);
+    grab(kBoard, 4);
     step(1);
     DMA_BUFFER_DATA first = lock_now();
     for (ULONG n = 0; n < 4; ++n) { // a client scribbling over its array steers nothing
@@ -219,7 +213,7 @@ TEST_F(Grab, FieldsGoToSeparateBuffers) {
 }
 
 TEST_F(Grab, LockOnAPausedChannelWaitsForTheSignal) {
-    grab(4);
+    grab(kBoard, 4);
     step(1);
     board()->set_signal(false);
     ASSERT_TRUE(kernel::test::wait_idle(0));
@@ -237,7 +231,7 @@ TEST_F(Grab, LockOnAPausedChannelWaitsForTheSignal) {
 }
 
 TEST_F(Grab, StopEndsALockAndTheRegistrations) {
-    grab(3);
+    grab(kBoard, 3);
     auto waiting = lock_async(0);
     EXPECT_TRUE(waiting->pending(10));
     Reply r = stop(0);
@@ -253,7 +247,7 @@ TEST_F(Grab, StopEndsALockAndTheRegistrations) {
 }
 
 TEST_F(Grab, PreparingTheOtherChannelLeavesAGrabAlone) {
-    grab(5);
+    grab(kBoard, 5);
     step(1);
     ASSERT_TRUE(prepare(1, 1).ok); // its pointer lists are its own
     step(2);

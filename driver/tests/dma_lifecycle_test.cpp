@@ -13,12 +13,6 @@ constexpr UCHAR kRgb = 2;
 
 class Lifecycle : public DmaTest {
 protected:
-    void grab(const std::string& description, UCHAR format = 1) {
-        start_machine(description);
-        ASSERT_TRUE(prepare(0, format).ok);
-        register_ring(0, 4);
-        ASSERT_TRUE(start(0).ok);
-    }
     // Whether every pixel of the locked frame is (blue, green, red).
     bool every_pixel(const DMA_BUFFER_DATA& d, uint8_t b, uint8_t g, uint8_t r) {
         const uint8_t* p = frame(0, d.buff_index);
@@ -57,7 +51,7 @@ TEST_F(Lifecycle, PowerCycleRestoresTheCardBeforeCaptureResumes) {
 }
 
 TEST_F(Lifecycle, AClientThatDiesMidFrameLeavesNothingBehind) {
-    grab("board standard=1080i50", kRgb); // large frames: the close lands inside one
+    grab("board standard=1080i50", 4, kRgb); // large frames: the close lands inside one
     step(1);
     uint64_t first = board()->counters(0).pages_written;
     std::thread card([&] { board()->step(4); });
@@ -75,7 +69,7 @@ TEST_F(Lifecycle, AnEngineThatStaysBusyIsPointedAtTheSkipPage) {
     set_parameter(u"LogEnabled", 1);
     set_parameter(u"LogLevel", 0x10000); // warnings
     set_parameter(u"LogOutput", 1);
-    grab(std::string(kBoard) + " dma-busy=1000");
+    grab(std::string(kBoard) + " dma-busy=1000", 4);
     step(1);
     close(h_); // the registrations' cancel stops the engine
     h_ = INVALID_HANDLE_VALUE;
@@ -89,7 +83,7 @@ TEST_F(Lifecycle, AnEngineThatStaysBusyIsPointedAtTheSkipPage) {
 }
 
 TEST_F(Lifecycle, SurpriseRemovalEndsEveryRequest) {
-    grab(kBoard);
+    grab(kBoard, 4);
     step(1);
     EXPECT_TRUE(lock(0).ok);
     auto waiting = lock_async(0);

@@ -83,10 +83,7 @@ TEST_F(Sdi, StatusFollowsTheInput) {
 }
 
 TEST_F(Sdi, StatisticsSplitTheCountersIntoWords) {
-    start_machine("board standard=576i50");
-    ASSERT_TRUE(prepare(0, 1).ok);
-    register_ring(0, 4);
-    ASSERT_TRUE(start(0).ok);
+    grab("board standard=576i50", 4);
     step(3);
     Reply r = control(h_, VELMCTL_GET_STATISTICS, Request(0, key_), 80);
     ASSERT_TRUE(r.ok);
@@ -154,10 +151,7 @@ TEST_F(Sdi, LookupTableAndItsSwitch) {
 }
 
 TEST_F(Sdi, LossPausesTheGrabAndReturnResumesIt) {
-    start_machine("board standard=576i50 regset=1");
-    ASSERT_TRUE(prepare(0, 1).ok);
-    register_ring(0, 5);
-    ASSERT_TRUE(start(0).ok);
+    grab("board standard=576i50 regset=1", 5);
     step(1);
     signal(false);
     EXPECT_EQ(capture(), 0u);
