@@ -56,7 +56,8 @@ void VelmEvtDeviceSurpriseRemoval(WDFDEVICE) {
 
 void VelmMAIN_EvtIoStop(WDFQUEUE queue, WDFREQUEST request, ULONG action) {
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
-    WdfRequestStopAcknowledge(request, FALSE);
+    if (!VelmUART_CancelHeldRequest(ctx, request)) // a held UART request is cancelled instead
+        WdfRequestStopAcknowledge(request, FALSE);
     for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c) {
         if (action & WdfRequestStopActionSuspend) {
             // A channel paused for want of a signal is suspended as well: the lock change that
