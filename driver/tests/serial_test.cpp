@@ -515,6 +515,30 @@ TEST_F(Serial, BoardHandlesGetNoAnswerToSerialRequests) {
     EXPECT_EQ(r.bytes, 0u);
 }
 
+TEST_F(Serial, HeldRequestsAreCancelledOnceAtPowerDown) {
+    boot("board uart=peer");
+    HANDLE h = com5({0, 0, 0, 0, 0});
+    ASSERT_TRUE(SetCommMask(h, EV_RXCHAR));
+    std::string buffer(4, 0);
+    Pending reading, waiting, writing;
+    ASSERT_TRUE(start_read(h, buffer, reading));
+    DWORD events = 0;
+    ASSERT_FALSE(WaitCommEvent(h, &events, &waiting.ov));
+    std::string big = text(3000);
+    DWORD put = 0;
+    ASSERT_FALSE(WriteFile(h, big.data(), (DWORD)big.size(), &put, &writing.ov));
+    kernel::test::power_down(0);
+    for (Pending* p : {&reading, &waiting, &writing}) {
+        DWORD error = 0;
+        EXPECT_EQ(result(h, *p, &error), ~0u);
+        EXPECT_EQ(error, (DWORD)ERROR_OPERATION_ABORTED);
+    }
+    kernel::test::power_up(0);
+    peer_send("back");
+    EXPECT_EQ(read(h, 4), "back");
+    EXPECT_EQ(write(h, "again"), 5u);
+}
+
 TEST_F(Serial, HeldRequestsAreCancelledOnceAtRemoval) {
     boot("board uart=peer");
     HANDLE h = com5({0, 0, 0, 0, 0});
