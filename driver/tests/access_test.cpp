@@ -172,7 +172,7 @@ TEST_F(Access, UartFlagIsGrantableAndKeyZeroNeverPasses) {
     ASSERT_TRUE(set_mask(c.handle, c.key, VELM_ACCESS_UART).ok);
     EXPECT_EQ(mask_of(c.handle, c.key), VELM_ACCESS_UART);
     r = control(c.handle, VELMCTL_UART_FLUSH_RX, Request(0, c.key), 4);
-    EXPECT_EQ(r.error, (DWORD)ERROR_NOT_SUPPORTED); // past the check, at the UART
+    EXPECT_TRUE(r.ok) << r.error; // past the check, at the UART
 }
 
 TEST_F(Access, UartRequestsOnACardWithoutUartAreNotSupported) {

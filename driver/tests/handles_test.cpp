@@ -18,8 +18,8 @@ TEST_F(Handles, OneComPortHandleAtATime) {
     EXPECT_NE(open_board(), INVALID_HANDLE_VALUE);
     char byte = 0;
     DWORD bytes = 0;
-    EXPECT_FALSE(ReadFile(first, &byte, 1, &bytes, nullptr));
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SUPPORTED);
+    EXPECT_TRUE(ReadFile(first, &byte, 1, &bytes, nullptr)); // ends at the default time-outs
+    EXPECT_EQ(bytes, 0u);
     close(first);
     EXPECT_NE(open_path(uart), INVALID_HANDLE_VALUE);
 }

@@ -71,24 +71,6 @@ TEST_F(Protocol, UnknownCodesAreInvalidRequests) {
     }
 }
 
-TEST_F(Protocol, PartsWithoutTheirHardwareAnswerNotSupported) {
-    ASSERT_TRUE(set_mask(h_, key_, VELM_ACCESS_DMA0 | VELM_ACCESS_UART).ok);
-    struct Case {
-        ULONG code;
-        DWORD in, out;
-    };
-    const Case cases[] = {
-        {VELMCTL_GET_UART_BR, 5, 12},
-        {VELMCTL_UART_READ, 13, 264},
-        {VELMCTL_UART_WRITE, 269, 8},
-    };
-    for (const auto& c : cases) {
-        Reply r = control(h_, c.code, Request(0, key_).resize(c.in), c.out);
-        EXPECT_FALSE(r.ok) << std::hex << c.code;
-        EXPECT_EQ(r.error, (DWORD)ERROR_NOT_SUPPORTED) << std::hex << c.code;
-    }
-}
-
 TEST_F(Protocol, LockOnAStoppedChannelAnswersStopped) {
     Reply r = control(h_, VELMCTL_DMA_LOCK_BUFFER, Request(0, key_), 49);
     EXPECT_FALSE(r.ok);
