@@ -116,20 +116,9 @@ NTSTATUS get_timeouts(SerialCall& c, ULONG_PTR* information) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS set_dtr(SerialCall& c, ULONG_PTR*) {
-    c.u->Dtr = TRUE;
-    return STATUS_SUCCESS;
-}
-NTSTATUS clr_dtr(SerialCall& c, ULONG_PTR*) {
-    c.u->Dtr = FALSE;
-    return STATUS_SUCCESS;
-}
-NTSTATUS set_rts(SerialCall& c, ULONG_PTR*) {
-    c.u->Rts = TRUE;
-    return STATUS_SUCCESS;
-}
-NTSTATUS clr_rts(SerialCall& c, ULONG_PTR*) {
-    c.u->Rts = FALSE;
+// IOCTL_SERIAL_SET_DTR, _CLR_DTR, _SET_RTS, _CLR_RTS.
+template <BOOLEAN VELM_UART_STATE::*Line, BOOLEAN On> NTSTATUS set_line(SerialCall& c, ULONG_PTR*) {
+    c.u->*Line = On;
     return STATUS_SUCCESS;
 }
 
@@ -258,11 +247,11 @@ const SerialRequest kRequests[] = {
     SERIAL_ROW(IOCTL_SERIAL_IMMEDIATE_CHAR, 1, 0, not_supported),
     SERIAL_ROW(IOCTL_SERIAL_SET_TIMEOUTS, 20, 0, set_timeouts),
     SERIAL_ROW(IOCTL_SERIAL_GET_TIMEOUTS, 0, 20, get_timeouts),
-    SERIAL_ROW(IOCTL_SERIAL_SET_DTR, 0, 0, set_dtr),
-    SERIAL_ROW(IOCTL_SERIAL_CLR_DTR, 0, 0, clr_dtr),
+    SERIAL_ROW(IOCTL_SERIAL_SET_DTR, 0, 0, (set_line<&VELM_UART_STATE::Dtr, TRUE>)),
+    SERIAL_ROW(IOCTL_SERIAL_CLR_DTR, 0, 0, (set_line<&VELM_UART_STATE::Dtr, FALSE>)),
     SERIAL_ROW(IOCTL_SERIAL_RESET_DEVICE, 0, 0, reset_device),
-    SERIAL_ROW(IOCTL_SERIAL_SET_RTS, 0, 0, set_rts),
-    SERIAL_ROW(IOCTL_SERIAL_CLR_RTS, 0, 0, clr_rts),
+    SERIAL_ROW(IOCTL_SERIAL_SET_RTS, 0, 0, (set_line<&VELM_UART_STATE::Rts, TRUE>)),
+    SERIAL_ROW(IOCTL_SERIAL_CLR_RTS, 0, 0, (set_line<&VELM_UART_STATE::Rts, FALSE>)),
     SERIAL_ROW(IOCTL_SERIAL_SET_XOFF, 0, 0, not_supported),
     SERIAL_ROW(IOCTL_SERIAL_SET_XON, 0, 0, not_supported),
     SERIAL_ROW(IOCTL_SERIAL_GET_WAIT_MASK, 0, 4, get_wait_mask),

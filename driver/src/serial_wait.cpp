@@ -89,9 +89,6 @@ BOOLEAN VelmSerial_CancelWait(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
 }
 
 void VelmDMA_EvtWaitCancel(WDFREQUEST request) {
-    PVELM_DEVICE_CONTEXT ctx = VelmUART_ContextOfRequest(request);
-    if (VelmSerial_CancelWait(ctx, request))
-        return;
-    TalKM_LogOutput(LOG_ERR, "Request != ext->uart[chnl].COM_X_WaitReq \r\n");
-    Velm_CompleteRequest(request, STATUS_CANCELLED, 0);
+    VelmUART_EndCancelled(request, VelmSerial_CancelWait,
+                          "Request != ext->uart[chnl].COM_X_WaitReq \r\n");
 }

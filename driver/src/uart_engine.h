@@ -27,6 +27,11 @@ void VelmUART_TxContinue(PVELM_DEVICE_CONTEXT ctx, unsigned channel);
 BOOLEAN VelmUART_CancelRead(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request);
 BOOLEAN VelmUART_CancelWrite(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request);
 
+// A cancel routine's work: `cancel` ends the request when it is the one held; any other request
+// is logged with `mismatch` and completed as cancelled all the same.
+void VelmUART_EndCancelled(WDFREQUEST request, BOOLEAN (*cancel)(PVELM_DEVICE_CONTEXT, WDFREQUEST),
+                           PCSTR mismatch);
+
 EVT_WDF_REQUEST_CANCEL VelmDMA_EvtRxCancel;
 EVT_WDF_REQUEST_CANCEL VelmDMA_EvtTxCancel;
 EVT_WDF_TIMER VelmUART_EvtRxTotalTimeout;

@@ -168,9 +168,5 @@ BOOLEAN VelmUART_CancelRead(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
 }
 
 void VelmDMA_EvtRxCancel(WDFREQUEST request) {
-    PVELM_DEVICE_CONTEXT ctx = VelmUART_ContextOfRequest(request);
-    if (VelmUART_CancelRead(ctx, request))
-        return;
-    TalKM_LogOutput(LOG_ERR, "Request != ext->uart[chnl].RxReq \r\n");
-    Velm_CompleteRequest(request, STATUS_CANCELLED, 0);
+    VelmUART_EndCancelled(request, VelmUART_CancelRead, "Request != ext->uart[chnl].RxReq \r\n");
 }

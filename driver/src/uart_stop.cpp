@@ -1,5 +1,8 @@
-// A UART request the driver holds when its queue stops (power-down or removal) is cancelled,
-// exactly once: a request whose cancellation is already under way is left to its cancel routine.
+// Cancelled UART requests. A UART request the driver holds when its queue stops (power-down or
+// removal) is cancelled, exactly once: a request whose cancellation is already under way is left to
+// its cancel routine.
+#include "kernel_log.h"
+#include "request_completion.h"
 #include "serial_port.h"
 #include "uart.h"
 #include "uart_engine.h"
@@ -25,4 +28,12 @@ BOOLEAN VelmUART_CancelHeldRequest(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request)
     if (!VelmUART_CancelRead(ctx, request) && !VelmUART_CancelWrite(ctx, request))
         VelmSerial_CancelWait(ctx, request);
     return TRUE;
+}
+
+void VelmUART_EndCancelled(WDFREQUEST request, BOOLEAN (*cancel)(PVELM_DEVICE_CONTEXT, WDFREQUEST),
+                           PCSTR mismatch) {
+    if (cancel(VelmUART_ContextOfRequest(request), request))
+        return;
+    TalKM_LogOutput(LOG_ERR, "%s", mismatch);
+    Velm_CompleteRequest(request, STATUS_CANCELLED, 0);
 }

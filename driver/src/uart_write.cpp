@@ -128,9 +128,5 @@ BOOLEAN VelmUART_CancelWrite(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
 }
 
 void VelmDMA_EvtTxCancel(WDFREQUEST request) {
-    PVELM_DEVICE_CONTEXT ctx = VelmUART_ContextOfRequest(request);
-    if (VelmUART_CancelWrite(ctx, request))
-        return;
-    TalKM_LogOutput(LOG_ERR, "Request != ext->uart[chnl].TxReq \r\n");
-    Velm_CompleteRequest(request, STATUS_CANCELLED, 0);
+    VelmUART_EndCancelled(request, VelmUART_CancelWrite, "Request != ext->uart[chnl].TxReq \r\n");
 }
