@@ -136,14 +136,15 @@ void VelmUART_RxDpc(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
 
 void VelmUART_EvtRxTotalTimeout(WDFTIMER timer) {
     PVELM_DEVICE_CONTEXT ctx = context_of_timer(timer);
-    if (VelmUART_State(ctx, VELM_UART_CHANNEL)->RxReq)
+    const VELM_UART_STATE* u = VelmUART_State(ctx, VELM_UART_CHANNEL);
+    if (u && u->RxReq)
         time_out_read(ctx);
 }
 
 void VelmUART_EvtRxInterTimeout(WDFTIMER timer) {
     PVELM_DEVICE_CONTEXT ctx = context_of_timer(timer);
     const VELM_UART_STATE* u = VelmUART_State(ctx, VELM_UART_CHANNEL);
-    if (!u->RxReq)
+    if (!u || !u->RxReq)
         return;
     ULONG64 quiet = ms_since_last_byte(ctx, u);
     if (quiet <= u->RxIntervalMs) {

@@ -107,7 +107,8 @@ void VelmUART_TxContinue(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
 
 void VelmUART_EvtTxTotalTimeout(WDFTIMER timer) {
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext((WDFDEVICE)WdfTimerGetParentObject(timer));
-    if (!VelmUART_State(ctx, VELM_UART_CHANNEL)->TxReq)
+    const VELM_UART_STATE* u = VelmUART_State(ctx, VELM_UART_CHANNEL);
+    if (!u || !u->TxReq)
         return;
     VelmUART_TxClear(ctx, VELM_UART_CHANNEL);
     TalKM_LogOutput(LOG_URT, "Tx interrupts stopped\r\n");
