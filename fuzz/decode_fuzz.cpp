@@ -44,11 +44,15 @@ Frame read_frame(FuzzedDataProvider& data) {
     f.camera.PixelFormat = small_or_any(data, 3);
     f.camera.TransferMode = small_or_any(data, 1);
     f.camera.CameraStatus.Mode = small_or_any(data, 1);
-    const WORD width = data.ConsumeIntegral<WORD>();
-    const size_t max_lines = std::min<size_t>(0xFFFF, kMaxPixels / std::max<size_t>(width, 1));
+    // Mostly small pictures, which decode fast; now and then large ones.
+    const bool large = data.ConsumeIntegralInRange(0, 3) == 0;
+    const WORD width =
+        large ? data.ConsumeIntegral<WORD>() : data.ConsumeIntegralInRange<WORD>(0, 64);
+    const WORD max_lines =
+        static_cast<WORD>(std::min<size_t>(0xFFFF, kMaxPixels / std::max<size_t>(width, 1)));
     f.camera.CameraStatus.Width = width;
     f.camera.CameraStatus.Height =
-        data.ConsumeIntegralInRange<WORD>(0, static_cast<WORD>(max_lines));
+        data.ConsumeIntegralInRange<WORD>(0, large ? max_lines : std::min<WORD>(16, max_lines));
     f.out_format = small_or_any(data, 3);
     f.with_csc = data.ConsumeBool();
     if (f.with_csc)
@@ -118,6 +122,16 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
 };
 
+// The raw frame: the input's pixel bytes repeated to the frame's size.
+std::unique_ptr<uint8_t[]> raw_frame(std::vector<uint8_t> pixels, size_t bytes) {
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[std::max<size_t>(bytes, 1)]);
+    if (pixels.empty())
+        pixels.push_back(0x5A);
+    for (size_t at = 0; at < bytes; at += pixels.size())
+        std::memcpy(raw.get() + at, pixels.data(), std::min(pixels.size(), bytes - at));
+    return raw;
+}
+
 BYTE decode(const Frame& f, const void* raw, const Image* image, int* stride) {
     return ORVSDI_Decode(&f.camera, raw, image ? image->out() : nullptr, stride, f.out_format,
                          f.with_csc ? &f.csc : nullptr, f.with_lut ? &f.lut : nullptr);
@@ -159,16 +173,21 @@ void check_lines_match(const Image& a, const Image& b, size_t lines, int stride)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Two workers split every parallel loop in blocks; idle workers sleep instead of spinning,
+    // which would take most of each run.
+    setenv("OMP_NUM_THREADS", "2", 0);
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const Frame frame = read_frame(input);
     const Geometry g = geometry_of(frame);
     int stride = g.supported ? pick_stride(input, g.min_stride) : 0;
 
-    std::vector<uint8_t> pixels = input.ConsumeRemainingBytes<uint8_t>();
-    std::unique_ptr<uint8_t[]> raw(new uint8_t[std::max<size_t>(g.raw_bytes, 1)]);
-    for (size_t i = 0; i < g.raw_bytes; ++i)
-        raw[i] = pixels.empty() ? static_cast<uint8_t>(i) : pixels[i % pixels.size()];
+    std::unique_ptr<uint8_t[]> raw = raw_frame(input.ConsumeRemainingBytes<uint8_t>(), g.raw_bytes);
 
     check_query(frame, g, raw.get());
     if (!g.supported)
