@@ -305,6 +305,16 @@ TEST_F(Serial, WriteTimeOutReportsTheBytesThatLeft) {
     EXPECT_EQ(board()->board_counters().uart_sent, arrived.size());
 }
 
+TEST_F(Serial, WriteTimeOutsDoNotWrap) {
+    boot("board uart=peer");
+    // 0x80000000 x 3000 + 1 is 1 ms in 32 bits; 3000 bytes take 360 ms of interrupt stalls.
+    HANDLE h = com5({MAXDWORD, 0, 0, 0x80000000u, 1});
+    std::string bytes = text(3000);
+    EXPECT_EQ(write(h, bytes), 3000u);
+    ASSERT_TRUE(kernel::test::wait_idle(0));
+    EXPECT_EQ(peer_take(), bytes);
+}
+
 TEST_F(Serial, QueueSizesAreClampedToSixtyFourKilobytes) {
     boot("board uart=peer");
     HANDLE h = com5();
