@@ -193,11 +193,16 @@ void DmaTest::step_audio(unsigned blocks) {
     }
 }
 
-DMA_BUFFER_DATA DmaTest::record(UCHAR chnl, ULONG n) const {
+Record unpacked(const DMA_BUFFER_DATA& d) {
+    return {d.fnum,  d.ts,    d.dma_status, d.user_addr,  d.field,
+            d.state, d.n_mdl, d.n_mdl_buff, d.buff_index, d.count};
+}
+
+Record DmaTest::record(UCHAR chnl, ULONG n) const {
     DMA_BUFFER_DATA d{};
     const auto& array = data_[chnl].back().memory;
     std::memcpy(&d, array->data() + n * sizeof(DMA_BUFFER_DATA), sizeof(d));
-    return d;
+    return unpacked(d);
 }
 
 void DmaTest::write_record(UCHAR chnl, ULONG n, const DMA_BUFFER_DATA& d) {
@@ -208,11 +213,11 @@ uint8_t* DmaTest::frame(UCHAR chnl, ULONG n) const {
     return frames_[chnl].at(n);
 }
 
-DMA_BUFFER_DATA DmaTest::locked(const Reply& r) {
+Record DmaTest::locked(const Reply& r) {
     DMA_BUFFER_DATA d{};
     if (r.out.size() >= 49)
         std::memcpy(&d, r.out.data() + 4, sizeof(d));
-    return d;
+    return unpacked(d);
 }
 
 bool DmaTest::registrations_ended(UCHAR chnl, NTSTATUS status) const {

@@ -50,6 +50,16 @@ private:
     OVERLAPPED ov_{};
 };
 
+// A DMA_BUFFER_DATA record unpacked, so that its fields can be compared in place.
+struct Record {
+    ULONG fnum, ts, dma_status;
+    ULONG64 user_addr;
+    UCHAR field;
+    ULONG state, n_mdl, n_mdl_buff, buff_index;
+    ULONG64 count;
+};
+Record unpacked(const DMA_BUFFER_DATA& d);
+
 class DmaTest : public DriverTest {
 protected:
     void TearDown() override;
@@ -79,11 +89,11 @@ protected:
     void step_audio(unsigned blocks);
 
     // The record of frame n in the client's array, and the frame's memory.
-    DMA_BUFFER_DATA record(UCHAR chnl, ULONG n) const;
+    Record record(UCHAR chnl, ULONG n) const;
     void write_record(UCHAR chnl, ULONG n, const DMA_BUFFER_DATA& d);
     uint8_t* frame(UCHAR chnl, ULONG n) const;
     // The record a lock answered.
-    static DMA_BUFFER_DATA locked(const Reply& r);
+    static Record locked(const Reply& r);
     ULONG frame_size(UCHAR chnl) const { return frame_size_[chnl]; }
     // Whether every pending registration of the channel has ended with `status`.
     bool registrations_ended(UCHAR chnl, NTSTATUS status) const;

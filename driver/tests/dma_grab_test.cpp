@@ -16,7 +16,7 @@ constexpr UCHAR k8Bit = 1;
 class Grab : public DmaTest {
 protected:
     // Locks a frame that must be waiting.
-    DMA_BUFFER_DATA lock_now(UCHAR chnl = 0) {
+    Record lock_now(UCHAR chnl = 0) {
         Reply r = lock(chnl);
         EXPECT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.bytes, 49u);
@@ -29,7 +29,7 @@ TEST_F(Grab, FramesArriveInTheRingWithTheirRecords) {
 
     step(3);
     for (ULONG expected = 1; expected <= 3; ++expected) {
-        DMA_BUFFER_DATA d = lock_now();
+        Record d = lock_now();
         EXPECT_EQ(d.fnum, expected);
         EXPECT_EQ(d.dma_status, (ULONG)VELM_DMA_STATUS_OK);
         EXPECT_EQ(d.state, (ULONG)DMA_BUFFER_LOCKED);
@@ -47,14 +47,14 @@ TEST_F(Grab, FramesArriveInTheRingWithTheirRecords) {
 TEST_F(Grab, AClientThatNeverFreesLosesOnlyFramesItDidNotLock) {
     grab(kBoard, 4);
     step(1);
-    DMA_BUFFER_DATA held = lock_now();
+    Record held = lock_now();
     uint8_t* memory = frame(0, held.buff_index);
     std::memset(memory, 0xA5, frame_size(0));
     step(10);
     EXPECT_TRUE(all_bytes(memory, frame_size(0), 0xA5)); // no DMA into a locked frame
     EXPECT_EQ(board()->counters(0).completed, 11u);
     EXPECT_EQ(board()->counters(0).dropped, 0u);
-    DMA_BUFFER_DATA newest = lock_now(); // older frames were recorded over, unseen
+    Record newest = lock_now(); // older frames were recorded over, unseen
     EXPECT_EQ(newest.fnum, 11u);
     EXPECT_NE(newest.buff_index, held.buff_index);
     auto waiting = lock_async(0);
@@ -70,7 +70,7 @@ TEST_F(Grab, SkipFlagSendsFramesToTheSkipPageOnceNoBufferIsFree) {
     step(6);
     EXPECT_EQ(board()->counters(0).completed, 6u);
     for (ULONG expected = 1; expected <= 3; ++expected) {
-        DMA_BUFFER_DATA d = lock_now();
+        Record d = lock_now();
         EXPECT_EQ(d.fnum, expected);
         std::memset(frame(0, d.buff_index), 0x5A, frame_size(0));
     }
@@ -84,7 +84,7 @@ TEST_F(Grab, SkipFlagSendsFramesToTheSkipPageOnceNoBufferIsFree) {
     ASSERT_TRUE(free_buffer(0, 1).ok);
     step(3);
     ASSERT_EQ(waiting->status(), STATUS_SUCCESS);
-    DMA_BUFFER_DATA d = locked(waiting->reply());
+    Record d = locked(waiting->reply());
     EXPECT_EQ(d.buff_index, 1u);
     EXPECT_GT(d.fnum, 9u);
 }
@@ -92,7 +92,7 @@ TEST_F(Grab, SkipFlagSendsFramesToTheSkipPageOnceNoBufferIsFree) {
 TEST_F(Grab, AClientHoldingEveryFrameIsToldInsteadOfWaitingForEver) {
     grab(kBoard, 3);
     step(1);
-    DMA_BUFFER_DATA first = lock_now();
+    Record first = lock_now();
     for (ULONG fnum = 2; fnum <= 3; ++fnum) { // a waiting lock takes the frame before reuse
         auto waiting = lock_async(0);
         step(1);
@@ -106,7 +106,7 @@ TEST_F(Grab, AClientHoldingEveryFrameIsToldInsteadOfWaitingForEver) {
     auto waiting = lock_async(0);
     step(1);
     ASSERT_EQ(waiting->status(), STATUS_SUCCESS);
-    DMA_BUFFER_DATA next = locked(waiting->reply());
+    Record next = locked(waiting->reply());
     EXPECT_EQ(next.buff_index, first.buff_index);
     EXPECT_EQ(next.fnum, 4u);
 }
@@ -122,7 +122,7 @@ TEST_F(Grab, BothCompletionsOfOneInterruptAreHandedOutOnce) {
     ULONG previous = 0;
     std::vector<ULONG> seen;
     for (int i = 0; i < 3; ++i) {
-        DMA_BUFFER_DATA d = lock_now();
+        Record d = lock_now();
         EXPECT_FALSE(Velm_FrameBefore(d.fnum, previous)) << d.fnum << " after " << previous;
         previous = d.fnum;
         seen.push_back(d.buff_index);
@@ -151,7 +151,7 @@ TEST_F(Grab, AnAbortedTransferIsHandedOutWithItsStatus) {
     step(2);
     EXPECT_EQ(board()->counters(0).aborted, 1u);
     EXPECT_EQ(lock_now().dma_status, (ULONG)VELM_DMA_STATUS_ABORTED);
-    DMA_BUFFER_DATA next = lock_now();
+    Record next = lock_now();
     EXPECT_EQ(next.dma_status, (ULONG)VELM_DMA_STATUS_OK);
     EXPECT_EQ(next.fnum, 1u); // the aborted transfer counted no frame
 }
@@ -159,7 +159,7 @@ TEST_F(Grab, AnAbortedTransferIsHandedOutWithItsStatus) {
 TEST_F(Grab, FreeTakesBackOnlyALockedFrame) {
     grab(kBoard, 4);
     step(2);
-    DMA_BUFFER_DATA d = lock_now();
+    Record d = lock_now();
     ULONG done = 0;
     while (record(0, done).state != DMA_BUFFER_DMA_DONE)
         ++done;
@@ -180,7 +180,7 @@ TEST_F(Grab, FreeTakesBackOnlyALockedFrame) {
 TEST_F(Grab, TheClientArrayIsWrittenButNeverTrusted) {
     grab(kBoard, 4);
     step(1);
-    DMA_BUFFER_DATA first = lock_now();
+    Record first = lock_now();
     for (ULONG n = 0; n < 4; ++n) { // a client scribbling over its array steers nothing
         DMA_BUFFER_DATA junk;
         std::memset(&junk, 0xEE, sizeof(junk));
@@ -190,7 +190,7 @@ TEST_F(Grab, TheClientArrayIsWrittenButNeverTrusted) {
     EXPECT_TRUE(free_buffer(0, first.buff_index).ok);
     step(6);
     EXPECT_EQ(board()->counters(0).completed, 7u);
-    DMA_BUFFER_DATA d = lock_now(); // the oldest of the two waiting
+    Record d = lock_now(); // the oldest of the two waiting
     EXPECT_EQ(d.fnum, 6u);
     EXPECT_LT(d.n_mdl, 4u);
     EXPECT_EQ(d.n_mdl_buff, 0u);
@@ -252,7 +252,7 @@ TEST_F(Grab, PreparingTheOtherChannelLeavesAGrabAlone) {
     ASSERT_TRUE(prepare(1, 1).ok); // its pointer lists are its own
     step(2);
     for (ULONG fnum = 1; fnum <= 3; ++fnum) {
-        DMA_BUFFER_DATA d = lock_now();
+        Record d = lock_now();
         EXPECT_EQ(d.fnum, fnum);
         EXPECT_FALSE(all_bytes(frame(0, d.buff_index), frame_size(0), 0)) << fnum;
     }
@@ -267,11 +267,11 @@ TEST_F(Grab, BothChannelsGrabAtOnce) {
     ASSERT_TRUE(start(0).ok);
     ASSERT_TRUE(start(1).ok);
     step_audio(2); // video frames go on meanwhile
-    DMA_BUFFER_DATA audio = lock_now(1);
+    Record audio = lock_now(1);
     EXPECT_EQ(audio.count, 2000u);
     EXPECT_EQ(audio.fnum, 1u);
     EXPECT_EQ(lock_now(1).fnum, 2u);
-    DMA_BUFFER_DATA video = lock_now(0);
+    Record video = lock_now(0);
     EXPECT_GE(video.fnum, 1u);
     EXPECT_TRUE(free_buffer(0, video.buff_index).ok);
     EXPECT_TRUE(stop(1).ok);

@@ -14,7 +14,7 @@ constexpr UCHAR kRgb = 2;
 class Lifecycle : public DmaTest {
 protected:
     // Whether every pixel of the locked frame is (blue, green, red).
-    bool every_pixel(const DMA_BUFFER_DATA& d, uint8_t b, uint8_t g, uint8_t r) {
+    bool every_pixel(const Record& d, uint8_t b, uint8_t g, uint8_t r) {
         const uint8_t* p = frame(0, d.buff_index);
         for (size_t i = 0; i < 720u * 576; ++i, p += 3)
             if (p[0] != b || p[1] != g || p[2] != r)

@@ -82,7 +82,7 @@ TEST_F(Prepare, ImageBuffersCountWholeFramesAndTheArrayMustMatch) {
     Pending& data = add_buffer_data(0, 2);
     ASSERT_TRUE(data.pending());
     for (ULONG n = 0; n < 2; ++n) {
-        DMA_BUFFER_DATA d = record(0, n);
+        Record d = record(0, n);
         EXPECT_EQ(d.buff_index, n);
         EXPECT_EQ(d.state, (ULONG)DMA_BUFFER_FREE);
         EXPECT_EQ(d.n_mdl, 0u);
