@@ -53,6 +53,7 @@ NTSTATUS VelmDMA_Snap(PVELM_DEVICE_CONTEXT ctx, unsigned c, WDFREQUEST request, 
             return status;
         }
     }
+    ctx->DmaError[c] = 0;
     if (has_timeout(ch->SnapTimeout)) {
         ch->SnapDeadline = KeQueryInterruptTime() + (ULONGLONG)ch->SnapTimeout * 10000;
         WdfTimerStart(ch->SnapTimer, -(LONGLONG)ch->SnapTimeout * 10000);
