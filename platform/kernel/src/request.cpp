@@ -43,7 +43,8 @@ void Request::complete(NTSTATUS final_status, ULONG_PTR final_information) {
     // Buffered output goes back to the caller, also with a warning status, never with an error.
     if (output_in_system_buffer && user_output && !NT_ERROR(final_status)) {
         size_t n = std::min<size_t>(final_information, output_length);
-        std::memcpy(user_output, system_buffer.data(), n);
+        if (n) // an empty system buffer has no data pointer
+            std::memcpy(user_output, system_buffer.data(), n);
     }
     if (output_in_system_buffer)
         information = std::min<ULONG_PTR>(information, output_length);
