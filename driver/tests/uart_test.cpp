@@ -181,8 +181,9 @@ TEST_F(Uart, WriteTimeOutReportsTheBytesThatLeft) {
     EXPECT_EQ(r.word(4), arrived.size());
     EXPECT_EQ(arrived, text(256).substr(0, arrived.size()));
     // A loaded machine may run the timer late, after the last byte.
-    if (arrived.size() < 256u)
+    if (arrived.size() < 256u) {
         EXPECT_EQ(r.result(), (ULONG)VELM_UART_ERROR_TX_TIMEOUT);
+    }
 }
 
 } // namespace
