@@ -286,16 +286,19 @@ TEST_F(Grab, StopInsideTheCallback) {
     open();
     FrameSink& sink = new_sink();
     std::atomic<int> stops{0};
-    std::atomic<BYTE> stopped{0xEE};
+    std::promise<BYTE> stopped;
+    auto stop_status = stopped.get_future();
     sink.on_frame = [&](const ORVSDI_FrameInfo&) {
         if (stops++ == 0)
-            stopped = sdk().ORVSDI_StopGrab(grabber(), 0);
+            stopped.set_value(sdk().ORVSDI_StopGrab(grabber(), 0));
     };
     ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
     step(3);
     ASSERT_TRUE(sink.wait_count(1));
+    // The frame is counted before the callback's stop returns.
+    ASSERT_EQ(stop_status.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     step(2);
-    EXPECT_EQ(stopped.load(), ORVSDI_STATUS_OK);
+    EXPECT_EQ(stop_status.get(), ORVSDI_STATUS_OK);
     EXPECT_EQ(sink.count(), 1u);
 
     sink.on_frame = nullptr;
