@@ -5,6 +5,19 @@ The target reads its input with libFuzzer's FuzzedDataProvider: choices are take
 of the input (a value of n bytes most significant byte first), payload bytes from its start.
 Each seed below spells out, step by step, the choices ioctl_script.cpp makes."""
 import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def protocol_table():
+    """The rows of velm_ioctls[] in order: name -> (index, in_min, out_min)."""
+    with open(os.path.join(HERE, "..", "driver", "include", "velm_ioctl.h")) as f:
+        rows = re.findall(r"VELM_IOCTL_ROW\((\w+), (\d+), (\d+), \w+\)", f.read())
+    return {name: (i, int(i_min), int(o_min)) for i, (name, i_min, o_min) in enumerate(rows)}
+
+
+TABLE = protocol_table()
 
 OPEN, CLOSE, READ_WRITE, CANCEL, STEP, SIGNAL, FLAGS, GRAB, LOCK_FREE, EVENT, CONTROL = (
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10)
@@ -102,6 +115,21 @@ class Seed:
         if ours:
             self.choose(0, 255, 0)
 
+    def control(self, name, payload=b"", channel=0):
+        """A request of the protocol table with its minimum sizes and the client's newest key."""
+        index, in_min, out_min = TABLE[name]
+        self.op(CONTROL)
+        self.client()
+        self.choose(0, 7, 3)  # a code of the table
+        self.choose(0, len(TABLE) - 1, index)
+        self.choose(0, 4, 3)  # the minimum input size
+        self.payload(payload.ljust(in_min, b"\0")[:in_min])
+        self.choose(0, 7, 1)  # write the header
+        self.flag(channel)
+        self.choose(0, 7, 4)  # the client's key
+        self.choose(0, 4, 3)  # the minimum output size
+        self.payload(bytes(out_min))
+
     def signal(self, board):
         self.op(SIGNAL)
         self.choose(0, 1, board)
@@ -180,7 +208,35 @@ def uart_handle():
     return s
 
 
+def converter_lut_and_registers():
+    s = Seed()
+    s.flags(channel=0, choice=TESTER)
+    csc = bytes(5) + (64).to_bytes(4, "little") + bytes(49)
+    s.control("VELMCTL_COLOR_CONV_SET", csc)
+    s.control("VELMCTL_COLOR_CONV_GET")
+    lut = bytes(5) + b"".join(bytes([i, i, i, i]) for i in range(256))
+    s.control("VELMCTL_SET_RGB_LUT", lut)
+    s.control("VELMCTL_GET_RGB_LUT")
+    s.control("VELMCTL_SET_ENABLE_LUT", bytes(5) + b"\1")
+    s.control("VELMCTL_READ_MEMORY", bytes(5) + (0x0A8).to_bytes(8, "little"))
+    s.control("VELMCTL_GET_SDI_STATUS")
+    s.control("VELMCTL_GET_STATISTICS")
+    return s
+
+
+def uart_requests():
+    s = Seed()
+    s.flags(channel=0, choice=5)  # VELM_ACCESS_UART
+    s.control("VELMCTL_SET_UART_BR", bytes(5) + (115200).to_bytes(8, "little"))
+    s.control("VELMCTL_UART_WRITE", bytes(5) + (4).to_bytes(8, "little") + b"ping")
+    s.control("VELMCTL_UART_GET_RX_COUNT")
+    s.control("VELMCTL_UART_READ", bytes(5) + (4).to_bytes(8, "little"))
+    return s
+
+
 SEEDS = {
+    "converter_lut_and_registers": converter_lut_and_registers,
+    "uart_requests": uart_requests,
     "video_grab": video_grab,
     "audio_grab": audio_grab,
     "snap": snap,
@@ -190,7 +246,7 @@ SEEDS = {
 }
 
 if __name__ == "__main__":
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "driver_ioctl")
+    out = os.path.join(HERE, "corpus", "driver_ioctl")
     os.makedirs(out, exist_ok=True)
     for name, make in SEEDS.items():
         with open(os.path.join(out, "seed_" + name), "wb") as f:
