@@ -3,7 +3,7 @@
 #pragma once
 
 #include "LogOutput.h"
-#include "UniqueHandle.h"
+#include "velm/win32/unique_handle.h"
 
 #include <string>
 
@@ -40,8 +40,8 @@ private:
     bool Lock();
     int WriteLocked(const WCHAR* text, int length, const TLOwnLogRecord& record);
 
-    UniqueHandle m_file;
-    UniqueHandle m_mutex;
+    velm::win32::UniqueHandle m_file;
+    velm::win32::UniqueHandle m_mutex;
     WCHAR m_directory[MAX_PATH];
     std::u16string m_name;
     bool m_flushOnlyOnErrors = true;

@@ -111,13 +111,13 @@ void ORVSDI_GIS::Close() {
 
 void ORVSDI_GIS::CancelRequest(OVERLAPPED* overlapped) {
     const HANDLE device = device_.load();
-    if (UniqueHandle::valid(device))
+    if (velm::win32::UniqueHandle::valid(device))
         CancelIoEx(device, overlapped);
 }
 
 void ORVSDI_GIS::CloseDevice() {
     HANDLE device = device_.exchange(INVALID_HANDLE_VALUE);
-    if (!UniqueHandle::valid(device))
+    if (!velm::win32::UniqueHandle::valid(device))
         return;
     CancelIoEx(device, nullptr);
     if (!HasOverlappedIoCompleted(&open_.overlapped)) {

@@ -9,7 +9,7 @@
 #include "protocol.h"
 #include "request_gate.h"
 #include "status.h"
-#include "unique_handle.h"
+#include "velm/win32/unique_handle.h"
 
 #include <array>
 #include <atomic>
@@ -56,7 +56,7 @@ public:
     HANDLE device() const { return device_.load(); }
 
     orvsdi::StatusWord status() const { return status_; }
-    bool is_open() const { return orvsdi::UniqueHandle::valid(device_.load()); }
+    bool is_open() const { return velm::win32::UniqueHandle::valid(device_.load()); }
     DWORD key() const { return key_; }
     const WCHAR* device_path() const { return path_.data(); }
 
@@ -76,7 +76,7 @@ private:
         VELMCTL_HEADER header{};
         ULONG answer = 0;
         OVERLAPPED overlapped{};
-        orvsdi::UniqueHandle event;
+        velm::win32::UniqueHandle event;
         HANDLE device = INVALID_HANDLE_VALUE;
     };
 
@@ -99,7 +99,7 @@ private:
     std::atomic<DWORD> access_mask_{0};
     LONG tester_count_ = 0;
     LONG dma_counts_[2] = {0, 0};
-    orvsdi::UniqueHandle mutex_access_;
+    velm::win32::UniqueHandle mutex_access_;
     std::array<orvsdi::PortRecord, 2> ports_;
     orvsdi::GrabThreads grab_threads_;
     orvsdi::CDeviceNotifier notifier_;

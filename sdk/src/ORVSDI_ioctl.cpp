@@ -56,7 +56,7 @@ DWORD ORVSDI_GIS::RawRequest(DWORD code, void* in, DWORD in_size, void* out, DWO
         return ERROR_OPERATION_ABORTED;
     const HANDLE device = device_.load();
     OVERLAPPED local{};
-    UniqueHandle local_event;
+    velm::win32::UniqueHandle local_event;
     if (!overlapped) {
         leave_pending = false;
         local_event.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));

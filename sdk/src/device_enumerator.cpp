@@ -2,7 +2,7 @@
 
 #include "log_site.h"
 #include "slot_info.h"
-#include "unique_handle.h"
+#include "velm/win32/unique_handle.h"
 
 #include <new>
 
@@ -83,9 +83,9 @@ void CDeviceEnumerator::AddBoard(HDEVINFO list, SP_DEVICE_INTERFACE_DATA& interf
     if (!board->detail)
         return;
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(board->detail.get());
-    UniqueHandle device(CreateFileW(detail->DevicePath, GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
-                                    nullptr));
+    velm::win32::UniqueHandle device(CreateFileW(detail->DevicePath, GENERIC_READ | GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                 OPEN_ALWAYS, 0, nullptr));
     if (!device) {
         const DWORD error = GetLastError();
         log::record(ENUM_SITE, log::kWarning, 255,

@@ -7,7 +7,7 @@
 
 #include <dbt.h>
 
-#include "unique_handle.h"
+#include "velm/win32/unique_handle.h"
 
 #include <map>
 #include <mutex>
@@ -51,10 +51,10 @@ private:
     std::mutex lock_; // guards both maps: Register runs on the caller's thread
     std::multimap<GUID, IDeviceAddRemove*, GuidLess> listeners_;
     std::map<GUID, HDEVNOTIFY, GuidLess> registrations_;
-    UniqueHandle thread_;
+    velm::win32::UniqueHandle thread_;
     DWORD thread_id_ = 0;
     HWND window_ = nullptr;
-    UniqueHandle ready_;
+    velm::win32::UniqueHandle ready_;
 };
 
 } // namespace orvsdi

@@ -40,7 +40,7 @@ BYTE start_grab(ORVSDI_GIS& gis, PortRecord& port, DWORD skip_flag, ORVSDI_Camer
         return ORVSDI_STATUS_FAILED;
     }
     // A failed start stops the port from the thread, which closes the port's handle.
-    UniqueHandle own(duplicate(thread));
+    velm::win32::UniqueHandle own(duplicate(thread));
     gis.grab_threads().Add(thread, id);
     port.thread_id.store(id);
     port.thread.store(thread);
@@ -72,7 +72,7 @@ BYTE stop_grab(ORVSDI_GIS& gis, PortRecord& port) {
     // From here on the thread is no longer the port's: it hands nothing more back and leaves.
     const DWORD id = port.thread_id.exchange(0);
     const HANDLE thread = port.thread.exchange(nullptr);
-    if (UniqueHandle::valid(thread)) {
+    if (velm::win32::UniqueHandle::valid(thread)) {
         SetEvent(port.stop_event.get());
         if (id != GetCurrentThreadId())
             WaitForSingleObject(thread, kStopWaitMs);

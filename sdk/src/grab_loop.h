@@ -49,8 +49,8 @@ private:
     ORVSDI_GIS& gis_;
     PortRecord& port_;
     std::shared_ptr<FrameRing> ring_; // the ring of this grab, alive until the thread ends
-    UniqueHandle stop_;
-    UniqueHandle camera_;
+    velm::win32::UniqueHandle stop_;
+    velm::win32::UniqueHandle camera_;
     // The lock request: 5 header bytes and a 49-byte answer, alive while it is pending.
     VELMCTL_HEADER lock_header_{};
     VELM_ANSWER_BUFFER_DATA lock_answer_{};

@@ -13,7 +13,7 @@ void GrabThreads::Add(HANDLE thread, DWORD id) {
     std::erase_if(threads_, [](const Entry& e) {
         return WaitForSingleObject(e.thread.get(), 0) == WAIT_OBJECT_0;
     });
-    threads_.push_back({UniqueHandle(copy), id});
+    threads_.push_back({velm::win32::UniqueHandle(copy), id});
 }
 
 void GrabThreads::WaitOthers() {

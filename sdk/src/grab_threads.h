@@ -2,7 +2,7 @@
 // port's thread handle, but closing the instance still waits for the thread.
 #pragma once
 
-#include "unique_handle.h"
+#include "velm/win32/unique_handle.h"
 
 #include <mutex>
 #include <vector>
@@ -18,7 +18,7 @@ public:
 
 private:
     struct Entry {
-        UniqueHandle thread;
+        velm::win32::UniqueHandle thread;
         DWORD id;
     };
     std::mutex lock_;

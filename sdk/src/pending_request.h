@@ -2,7 +2,7 @@
 // must outlive the request, so the owner awaits it (after a cancel when needed) before it goes.
 #pragma once
 
-#include "unique_handle.h"
+#include "velm/win32/unique_handle.h"
 
 namespace orvsdi {
 
@@ -27,7 +27,7 @@ public:
 
 private:
     OVERLAPPED overlapped_{};
-    UniqueHandle event_;
+    velm::win32::UniqueHandle event_;
 };
 
 } // namespace orvsdi

@@ -5,7 +5,7 @@
 
 #include "frame_ring.h"
 #include "protocol.h"
-#include "unique_handle.h"
+#include "velm/win32/unique_handle.h"
 
 #include <atomic>
 #include <memory>
@@ -22,7 +22,7 @@ struct PortRecord {
     PortRecord& operator=(const PortRecord&) = delete;
 
     // A grab thread runs, or was started and not stopped by the client.
-    bool grabbing() const { return UniqueHandle::valid(thread.load()); }
+    bool grabbing() const { return velm::win32::UniqueHandle::valid(thread.load()); }
     // The grab was stopped by a removal and restarts when the board returns.
     bool marked_for_restart() const { return thread.load() == INVALID_HANDLE_VALUE; }
     // The calling thread is the port's grab thread.
@@ -57,9 +57,9 @@ struct PortRecord {
     std::unique_ptr<ORVSDI_CameraData> prepared;
     DWORD buffer_count = 10;
 
-    UniqueHandle stop_event;    // auto reset
-    UniqueHandle started_event; // auto reset
-    UniqueHandle camera_event;  // auto reset
+    velm::win32::UniqueHandle stop_event;    // auto reset
+    velm::win32::UniqueHandle started_event; // auto reset
+    velm::win32::UniqueHandle camera_event;  // auto reset
     // 0 never started or stopped by the client, INVALID_HANDLE_VALUE stopped by a removal.
     std::atomic<HANDLE> thread{nullptr};
     std::atomic<DWORD> thread_id{0};

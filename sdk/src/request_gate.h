@@ -4,7 +4,7 @@
 // instance that never sent a request does not wait.
 #pragma once
 
-#include "unique_handle.h"
+#include "velm/win32/unique_handle.h"
 
 #include <mutex>
 
@@ -46,8 +46,8 @@ private:
 
     std::mutex lock_;
     LONG in_flight_ = 0;
-    UniqueHandle stop_card_;
-    UniqueHandle empty_;
+    velm::win32::UniqueHandle stop_card_;
+    velm::win32::UniqueHandle empty_;
 };
 
 } // namespace orvsdi

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace orvsdi {
+namespace velm::win32 {
 
 class UniqueHandle {
 public:
@@ -36,4 +36,4 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-} // namespace orvsdi
+} // namespace velm::win32
