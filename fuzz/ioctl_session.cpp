@@ -4,7 +4,7 @@
 #include "velm_ioctl.h"
 
 #include "ntddk.h"
-#include "setupapi.h"
+#include "velm/kernel/test_interfaces.h"
 #include "velm/kernel/test_api.h"
 
 #include <cstring>
@@ -39,27 +39,6 @@ void enable_kernel_log() {
     set_parameter(key, u"LogLevel", 0xFFFFFFFF);
     set_parameter(key, u"LogOutput", 1);
     RegCloseKey(key);
-}
-
-std::vector<std::u16string> interface_paths(const GUID& guid) {
-    std::vector<std::u16string> paths;
-    HDEVINFO set =
-        SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE)
-        return paths;
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof(data);
-    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data); i++) {
-        DWORD size = 0;
-        SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr);
-        std::vector<uint8_t> buffer(size);
-        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(buffer.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr))
-            paths.push_back(detail->DevicePath);
-    }
-    SetupDiDestroyDeviceInfoList(set);
-    return paths;
 }
 
 HANDLE open_overlapped(const std::u16string& path) {
@@ -107,8 +86,8 @@ DriverSession::DriverSession() {
     require(machine_ != nullptr, "machine description: " + error);
     require(kernel::test::boot(machine_, VELM_DRIVER_PATH) == STATUS_SUCCESS,
             "the machine did not boot with the driver");
-    main_paths_ = interface_paths(GUID_DEVINTERFACE_VELM);
-    uart_paths_ = interface_paths(GUID_DEVINTERFACE_VELM_UART);
+    main_paths_ = kernel::test::interface_paths(GUID_DEVINTERFACE_VELM);
+    uart_paths_ = kernel::test::interface_paths(GUID_DEVINTERFACE_VELM_UART);
     require(main_paths_.size() == machine_->board_count(), "a board has no main interface");
     for (const auto& path : main_paths_) {
         probes_.push_back(open_overlapped(path));

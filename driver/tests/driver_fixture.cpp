@@ -1,6 +1,6 @@
 #include "driver_fixture.h"
 
-#include "setupapi.h"
+#include "velm/kernel/test_interfaces.h"
 #include "velm/win32/debug_output.h"
 #include "velm/win32/text.h"
 
@@ -107,24 +107,7 @@ NTSTATUS DriverTest::boot_status(const std::string& description) {
 }
 
 std::vector<std::u16string> DriverTest::interface_paths(const GUID& guid) {
-    std::vector<std::u16string> paths;
-    HDEVINFO set =
-        SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == INVALID_HANDLE_VALUE)
-        return paths;
-    SP_DEVICE_INTERFACE_DATA data{};
-    data.cbSize = sizeof(data);
-    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &guid, i, &data); i++) {
-        DWORD size = 0;
-        SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr);
-        std::vector<uint8_t> buffer(size);
-        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(buffer.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr))
-            paths.push_back(detail->DevicePath);
-    }
-    SetupDiDestroyDeviceInfoList(set);
-    return paths;
+    return kernel::test::interface_paths(guid);
 }
 
 HANDLE DriverTest::open_path(const std::u16string& path, DWORD flags) {
