@@ -3,7 +3,9 @@
 
 // GCC 12's AVX-512 headers start some intrinsics from an undefined register and then warn
 // about it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 namespace orvsdi {
