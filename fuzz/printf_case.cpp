@@ -22,7 +22,7 @@ constexpr size_t kTextMax = 600;
 
 enum class Arg { None, Int, LongLong, Pointer, Double, LongDouble, Text, Address, Count };
 
-struct Spec {
+struct Conversion {
     std::string flags;
     bool width_star = false;
     bool precision_star = false;
@@ -60,9 +60,9 @@ bool integer_conversion(char c) {
     return std::strchr("diuoxX", c) != nullptr;
 }
 
-Spec read_spec(FuzzedDataProvider& data) {
+Conversion read_conversion(FuzzedDataProvider& data) {
     static const char kConversions[] = "diuoxXcCsSpeEfFgGaAn%yk";
-    Spec s;
+    Conversion s;
     s.conversion = kConversions[data.ConsumeIntegralInRange<size_t>(0, sizeof(kConversions) - 2)];
     for (char flag : {'-', '+', ' ', '#', '0'})
         if (data.ConsumeBool())
@@ -88,7 +88,7 @@ Spec read_spec(FuzzedDataProvider& data) {
     return s;
 }
 
-Arg arg_of(const Spec& s) {
+Arg arg_of(const Conversion& s) {
     const char c = s.conversion;
     if (integer_conversion(c)) {
         if (s.size == "ll" || s.size == "I64" || s.size == "j")
@@ -111,7 +111,8 @@ Arg arg_of(const Spec& s) {
 }
 
 template <class C>
-std::basic_string<C> format_of(const Spec& s, const std::string& before, const std::string& after) {
+std::basic_string<C> format_of(const Conversion& s, const std::string& before,
+                               const std::string& after) {
     std::string f = before + "%" + s.flags;
     if (s.width_star)
         f += '*';
@@ -131,7 +132,7 @@ std::basic_string<C> format_of(const Spec& s, const std::string& before, const s
 }
 
 // Whether a %s/%c argument is wide text in a format of character type C.
-template <class C> bool wide_text(const Spec& s) {
+template <class C> bool wide_text(const Conversion& s) {
     if (s.size == "h")
         return false;
     if (s.size == "l" || s.size == "w")
@@ -140,8 +141,8 @@ template <class C> bool wide_text(const Spec& s) {
     return (sizeof(C) == 2) != upper;
 }
 
-// Calls f with the star arguments and the value the spec takes.
-template <class C, class F> void with_arguments(const Spec& s, const Values& v, F&& f) {
+// Calls f with the star arguments and the value the conversion takes.
+template <class C, class F> void with_arguments(const Conversion& s, const Values& v, F&& f) {
     auto stars = [&](auto... value) {
         if (s.width_star && s.precision_star)
             f(v.width, v.precision, value...);
@@ -197,7 +198,7 @@ template <class C> size_t bounded(C* out, size_t capacity, const C* format, ...)
 // The user-mode formatter into a string and into a buffer of `capacity`, and the kernel's into
 // a buffer of `capacity`; the bounded ones must hold the start of the whole text.
 template <class C>
-std::basic_string<C> format_all_ways(const Spec& s, const Values& v,
+std::basic_string<C> format_all_ways(const Conversion& s, const Values& v,
                                      const std::basic_string<C>& format, size_t capacity) {
     std::basic_string<C> whole, bounded_out(capacity + 1, C('#')), kernel_out(capacity + 1, C(0));
     size_t bounded_length = 0;
@@ -225,7 +226,7 @@ std::basic_string<C> format_all_ways(const Spec& s, const Values& v,
 }
 
 // The conversions whose text the C standard fixes and the C library gives.
-bool c_library_defines(const Spec& s, const Values& v) {
+bool c_library_defines(const Conversion& s, const Values& v) {
     const bool plain_size = s.size.empty() || s.size == "hh" || s.size == "h" || s.size == "ll";
     if (integer_conversion(s.conversion))
         return plain_size &&
@@ -248,7 +249,7 @@ std::string c_library(const char* format, ...) {
     return text;
 }
 
-std::string c_library_text(const Spec& s, const Values& v, const std::string& format) {
+std::string c_library_text(const Conversion& s, const Values& v, const std::string& format) {
     std::string text;
     with_arguments<char>(s, v, [&](auto... args) { text = c_library(format.c_str(), args...); });
     return text;
@@ -267,7 +268,7 @@ bool ascii(const std::string& text) {
 } // namespace
 
 void run_printf_case(FuzzedDataProvider& data) {
-    const Spec spec = read_spec(data);
+    const Conversion spec = read_conversion(data);
     Values v;
     v.integer = data.ConsumeIntegral<long long>();
     v.real = data.ConsumeFloatingPoint<double>();

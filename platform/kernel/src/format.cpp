@@ -169,7 +169,7 @@ template <class C> std::basic_string<C> format(const C* fmt, va_list args) {
         case 'G':
         case 'a':
         case 'A':
-            if (size == Size::LongDouble) // the spec keeps its L, so the value stays long
+            if (size == Size::LongDouble) // the conversion keeps its L, so the value stays long
                 append_one(out, spec, va_arg(ap, long double));
             else
                 append_one(out, spec, va_arg(ap, double));
