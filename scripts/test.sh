@@ -15,6 +15,9 @@ for preset in default asan; do
     ctest --preset "$preset" -j "$JOBS" --label-exclude soak
 done
 
+echo "=== fault soak ==="
+ctest --preset default -L soak
+
 echo "=== preset fuzz ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$JOBS" \
