@@ -65,6 +65,12 @@ bool remove_handle(HANDLE handle) {
     return true;
 }
 
+size_t open_handle_count() {
+    auto& t = table();
+    std::lock_guard guard(t.lock);
+    return t.entries.size();
+}
+
 } // namespace velm::win32
 
 using namespace velm::win32;

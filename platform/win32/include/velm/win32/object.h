@@ -32,6 +32,8 @@ VELM_API HANDLE insert_handle(std::shared_ptr<Object> object);
 VELM_API std::shared_ptr<Object> lookup_handle(HANDLE handle);
 // Removes the handle; false when it named nothing.
 VELM_API bool remove_handle(HANDLE handle);
+// Handles open in the process (tests compare it before and after a run to find leaks).
+VELM_API size_t open_handle_count();
 
 template <class T> std::shared_ptr<T> lookup_handle_as(HANDLE handle) {
     return std::dynamic_pointer_cast<T>(lookup_handle(handle));
