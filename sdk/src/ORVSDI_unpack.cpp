@@ -34,9 +34,23 @@ struct Source {
 // Pictures below this many pixels are not worth waking the worker threads for.
 constexpr int64_t kParallelPixels = 1 << 16;
 
+// The thread sanitizer cannot see the OpenMP runtime's barriers: under it the rows run on the
+// calling thread alone.
+#if defined(__SANITIZE_THREAD__)
+#define VELM_ROWS_IN_PARALLEL 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELM_ROWS_IN_PARALLEL 0
+#endif
+#endif
+#ifndef VELM_ROWS_IN_PARALLEL
+#define VELM_ROWS_IN_PARALLEL 1
+#endif
+constexpr bool kRowsInParallel = VELM_ROWS_IN_PARALLEL;
+
 template <class LineFn> void for_each_line(const LineMap& map, int width, LineFn&& fn) {
     const int64_t n = map.source_lines;
-    const bool parallel = n * width >= kParallelPixels;
+    const bool parallel = kRowsInParallel && n * width >= kParallelPixels;
 #pragma omp parallel for schedule(static) if (parallel)
     for (int64_t i = 0; i < n; ++i)
         fn(i, map.out_line(i));
