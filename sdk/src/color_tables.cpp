@@ -1,15 +1,28 @@
 #include "color_tables.h"
 #include "fixed_point.h"
 
-#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace orvsdi {
 
 namespace {
 
-std::atomic<std::shared_ptr<const ColorTables>> g_current;
+// A plain mutex rather than std::atomic<std::shared_ptr>: libstdc++ 12 releases that one's
+// internal lock after a load without release order, a race the thread sanitizer reports.
+std::mutex g_current_lock;
+std::shared_ptr<const ColorTables> g_current;
+
+std::shared_ptr<const ColorTables> current_tables() {
+    std::lock_guard guard(g_current_lock);
+    return g_current;
+}
+
+void set_current_tables(std::shared_ptr<const ColorTables> tables) {
+    std::lock_guard guard(g_current_lock);
+    g_current = std::move(tables);
+}
 
 bool same_bits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -58,17 +71,17 @@ std::shared_ptr<const ColorTables> build_color_tables(const ORVSDI_CSC& csc, int
 }
 
 std::shared_ptr<const ColorTables> acquire_color_tables(const ORVSDI_CSC& csc, int depth) {
-    std::shared_ptr<const ColorTables> current = g_current.load();
+    std::shared_ptr<const ColorTables> current = current_tables();
     if (current && current->depth == depth && same_table_values(current->built_from, csc))
         return current;
     std::shared_ptr<const ColorTables> fresh = build_color_tables(csc, depth);
     if (fresh)
-        g_current.store(fresh);
+        set_current_tables(fresh);
     return fresh;
 }
 
 void reset_color_tables() {
-    g_current.store(nullptr);
+    set_current_tables(nullptr);
 }
 
 } // namespace orvsdi
