@@ -32,7 +32,10 @@ VELM_FRAME* frame_of(VELM_DMA_CHANNEL* ch, unsigned q) {
     return &frames[queue.Buffer];
 }
 
-void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, ULONG64 status) {
+// The frame counter holds the number of the last completed frame; `behind` is how many
+// completions of this pass came after the one recorded.
+void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, ULONG64 status,
+            ULONG behind) {
     VELM_FRAME* f = frame_of(&ctx->Dma[c], q);
     if (!f)
         return;
@@ -44,8 +47,9 @@ void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, U
         return;
     }
     f->DmaStatus = VELM_DMA_STATUS_OK;
-    f->Fnum = (ULONG)Velm_ReadRegField(ctx, c, REG_STAT_DMA_PERF, VELM_DMA_FRAME_COUNT_FIRST,
-                                       VELM_DMA_FRAME_COUNT_LAST);
+    const ULONG last = (ULONG)Velm_ReadRegField(
+        ctx, c, REG_STAT_DMA_PERF, VELM_DMA_FRAME_COUNT_FIRST, VELM_DMA_FRAME_COUNT_LAST);
+    f->Fnum = (last - behind) & 0xFFFF;
     f->Field = (status & velm_bit(VELM_IRQ_FIELD_INDICATOR)) ? 0x80 : 0;
     f->Count = Velm_ReadReg(ctx, c, q == 0 ? REG_DMA_COUNT1 : REG_DMA_COUNT2);
 }
@@ -66,12 +70,16 @@ BOOLEAN transfer_ends(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events, ULON
                         (int)(2 - first), (int)(first + 1));
         toggle = FALSE;
     }
+    // Two completions in one pass: the expected queue's frame came first.
+    ULONG behind = expected && other ? 1 : 0;
     for (unsigned i = 0; i < 2; ++i) {
         unsigned q = i == 0 ? first : 1 - first;
         if (!(events & bit_of(bits, q)))
             continue;
         *ack |= bit_of(bits, q);
-        record(ctx, c, q, end, status);
+        record(ctx, c, q, end, status, behind);
+        if (behind > 0)
+            --behind;
         if (toggle)
             ch->Expected = 1 - ch->Expected;
         InterlockedOr(&ctx->DpcFlags, q == 0 ? VELM_DPC_DMA_0(c) : VELM_DPC_DMA_1(c));

@@ -1,0 +1,40 @@
+// Frame numbers of transfers that end close together: each record carries the number the card
+// drew into its frame, also when two completions are reported in one interrupt.
+#include "dma_fixture.h"
+
+#include "velm/sim/stamp.h"
+
+namespace velm::driver_test {
+namespace {
+
+constexpr char kBoard[] = "board standard=576i50";
+
+class FrameNumbers : public DmaTest {
+protected:
+    std::optional<uint32_t> stamp(ULONG n) const {
+        sim::RawLayout layout;
+        layout.pixel_format = 1; // the fixture's 8-bit frames
+        layout.width = 720;
+        layout.height = 576;
+        layout.interlaced = true;
+        return sim::read_frame_stamp(frame(0, n), frame_size(0), layout);
+    }
+};
+
+TEST_F(FrameNumbers, TwoCompletionsOfOneInterruptKeepTheirOwnNumbers) {
+    grab(kBoard, 5);
+    step(1);
+    board()->inject(sim::OneShotFault::paired_completions, 0);
+    step(2); // frames 2 and 3 end in one interrupt
+    for (ULONG expected = 1; expected <= 3; ++expected) {
+        Reply r = lock(0);
+        ASSERT_TRUE(r.ok) << r.error;
+        Record d = locked(r);
+        EXPECT_EQ(d.fnum, expected);
+        EXPECT_EQ(stamp(d.buff_index), expected);
+        EXPECT_TRUE(free_buffer(0, d.buff_index).ok);
+    }
+}
+
+} // namespace
+} // namespace velm::driver_test
