@@ -42,14 +42,17 @@ public:
 
     // A driver request with the 5-byte header (written here from port and key) at the start of
     // `in` and the driver's Result at the start of `out` (cleared here). Without an OVERLAPPED
-    // the request is synchronous; with leave_pending a pending request counts as success.
+    // the request is synchronous; with leave_pending a pending request counts as success and its
+    // Result is not read here (the completion writes it; its owner reads it after the event).
     orvsdi::StatusWord IOCtl(DWORD code, BYTE port, void* in, DWORD in_size, void* out,
                              DWORD out_size, OVERLAPPED* overlapped = nullptr,
                              bool leave_pending = false);
     // The same request as it is, counted and refused while the instance closes; returns the
-    // Win32 error (0 on success) and, when asked, the bytes the driver returned.
+    // Win32 error (0 on success) and, when asked, the bytes the driver returned and whether the
+    // request was left pending (its output is then the driver's until it completes).
     DWORD RawRequest(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size,
-                     OVERLAPPED* overlapped, bool leave_pending, DWORD* returned = nullptr);
+                     OVERLAPPED* overlapped, bool leave_pending, DWORD* returned = nullptr,
+                     bool* left_pending = nullptr);
 
     // Cancels one pending request of the device, when the device is open.
     void CancelRequest(OVERLAPPED* overlapped);

@@ -11,12 +11,10 @@ namespace {
 
 #define IOCTL_SITE ORVSDI_LOG_SITE(log::kGroupIoctl, "ORVSDI_GIS::IOCtl", log::kUnitIoctl)
 
-// Completes a request the system reports pending: at once when it is left pending, else when
-// it ends.
+// Completes a request the system reports pending: waits until it ends, unless it is left
+// pending.
 DWORD finish_pending(HANDLE device, OVERLAPPED* overlapped, bool leave_pending, DWORD* returned) {
-    if (leave_pending)
-        return 0;
-    if (GetOverlappedResult(device, overlapped, returned, TRUE))
+    if (leave_pending || GetOverlappedResult(device, overlapped, returned, TRUE))
         return 0;
     return GetLastError();
 }
@@ -32,10 +30,11 @@ StatusWord ORVSDI_GIS::IOCtl(DWORD code, BYTE port, void* in, DWORD in_size, voi
     }
     if (out && out_size)
         std::memset(out, 0, out_size);
-    const DWORD error =
-        RawRequest(code, in, in_size, out, out_size, overlapped, leave_pending, nullptr);
+    bool left_pending = false;
+    const DWORD error = RawRequest(code, in, in_size, out, out_size, overlapped, leave_pending,
+                                   nullptr, &left_pending);
     ULONG result = 0;
-    if (error == 0 && out && out_size >= sizeof(result))
+    if (error == 0 && !left_pending && out && out_size >= sizeof(result))
         std::memcpy(&result, out, sizeof(result));
     const StatusWord status = status_of_request(error, result);
     if (error != 0) {
@@ -50,7 +49,8 @@ StatusWord ORVSDI_GIS::IOCtl(DWORD code, BYTE port, void* in, DWORD in_size, voi
 }
 
 DWORD ORVSDI_GIS::RawRequest(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size,
-                             OVERLAPPED* overlapped, bool leave_pending, DWORD* returned) {
+                             OVERLAPPED* overlapped, bool leave_pending, DWORD* returned,
+                             bool* left_pending) {
     RequestGate::Entry entry(gate_);
     if (entry.refused())
         return ERROR_OPERATION_ABORTED;
@@ -69,8 +69,11 @@ DWORD ORVSDI_GIS::RawRequest(DWORD code, void* in, DWORD in_size, void* out, DWO
     DWORD error = 0;
     if (!DeviceIoControl(device, code, in, in_size, out, out_size, &bytes, overlapped)) {
         error = GetLastError();
-        if (error == ERROR_IO_PENDING)
+        if (error == ERROR_IO_PENDING) {
             error = finish_pending(device, overlapped, leave_pending, &bytes);
+            if (left_pending)
+                *left_pending = leave_pending;
+        }
     }
     if (returned)
         *returned = bytes;
