@@ -110,6 +110,13 @@ static inline LONG64 InterlockedCompareExchange64(LONG64 volatile* Destination, 
                                 __ATOMIC_SEQ_CST);
     return Comparand;
 }
+/* Reads of a word that other threads change with the interlocked functions. */
+static inline LONG ReadAcquire(LONG const volatile* Source) {
+    return __atomic_load_n(Source, __ATOMIC_ACQUIRE);
+}
+static inline LONG ReadNoFence(LONG const volatile* Source) {
+    return __atomic_load_n(Source, __ATOMIC_RELAXED);
+}
 static inline PVOID InterlockedExchangePointer(PVOID volatile* Target, PVOID Value) {
     return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST);
 }
