@@ -32,10 +32,25 @@ VELM_FRAME* frame_of(VELM_DMA_CHANNEL* ch, unsigned q) {
     return &frames[queue.Buffer];
 }
 
-// The frame counter holds the number of the last completed frame; `behind` is how many
-// completions of this pass came after the one recorded.
+ULONG frame_counter(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
+    return (ULONG)Velm_ReadRegField(ctx, c, REG_STAT_DMA_PERF, VELM_DMA_FRAME_COUNT_FIRST,
+                                    VELM_DMA_FRAME_COUNT_LAST);
+}
+
+// The number of the last frame whose completion is among `events`. The card's counter may
+// already count the other queue's next frame, ended after the status was read: its done bit is
+// then set, and a second read of the counter tells whether it came before the first.
+ULONG last_frame_of(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events) {
+    const ULONG64 done = velm_bit(VELM_IRQ_DMA1_DONE) | velm_bit(VELM_IRQ_DMA2_DONE);
+    ULONG last = frame_counter(ctx, c);
+    const ULONG64 later = Velm_ReadReg(ctx, c, REG_IRQ_STATUS) & done & ~events;
+    if (later && frame_counter(ctx, c) == last)
+        --last;
+    return last & 0xFFFF;
+}
+
 void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, ULONG64 status,
-            ULONG behind) {
+            ULONG fnum) {
     VELM_FRAME* f = frame_of(&ctx->Dma[c], q);
     if (!f)
         return;
@@ -47,9 +62,7 @@ void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, U
         return;
     }
     f->DmaStatus = VELM_DMA_STATUS_OK;
-    const ULONG last = (ULONG)Velm_ReadRegField(
-        ctx, c, REG_STAT_DMA_PERF, VELM_DMA_FRAME_COUNT_FIRST, VELM_DMA_FRAME_COUNT_LAST);
-    f->Fnum = (last - behind) & 0xFFFF;
+    f->Fnum = fnum;
     f->Field = (status & velm_bit(VELM_IRQ_FIELD_INDICATOR)) ? 0x80 : 0;
     f->Count = Velm_ReadReg(ctx, c, q == 0 ? REG_DMA_COUNT1 : REG_DMA_COUNT2);
 }
@@ -72,12 +85,14 @@ BOOLEAN transfer_ends(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events, ULON
     }
     // Two completions in one pass: the expected queue's frame came first.
     ULONG behind = expected && other ? 1 : 0;
+    const ULONG last =
+        end == TransferEnd::done && (expected || other) ? last_frame_of(ctx, c, events) : 0;
     for (unsigned i = 0; i < 2; ++i) {
         unsigned q = i == 0 ? first : 1 - first;
         if (!(events & bit_of(bits, q)))
             continue;
         *ack |= bit_of(bits, q);
-        record(ctx, c, q, end, status, behind);
+        record(ctx, c, q, end, status, (last - behind) & 0xFFFF);
         if (behind > 0)
             --behind;
         if (toggle)
@@ -102,6 +117,12 @@ BOOLEAN logged_only(unsigned c, ULONG64 events, const Bits& bits, PCSTR format, 
 }
 
 } // namespace
+
+unsigned VelmDMA_FirstEnded(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
+    const VELM_FRAME* f0 = frame_of(&ctx->Dma[c], 0);
+    const VELM_FRAME* f1 = frame_of(&ctx->Dma[c], 1);
+    return f0 && f1 && (LONG)(f1->Ts - f0->Ts) < 0 ? 1 : 0;
+}
 
 BOOLEAN VelmDMA_Isr(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 mask, ULONG64 status,
                     PULONG64 ack) {
