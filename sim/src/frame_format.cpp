@@ -10,13 +10,21 @@ namespace {
 
 void pack_10bit(const uint16_t* samples, unsigned width, uint8_t* out) {
     size_t count = 2 * size_t(width);
-    size_t words = (count + 5) / 6;
-    for (size_t j = 0; j < words; ++j) {
+    size_t whole = count / 6;
+    for (size_t j = 0; j < whole; ++j) {
+        const uint16_t* s = samples + 6 * j;
         uint64_t word = 0;
-        for (size_t k = 0; k < 6 && 6 * j + k < count; ++k) {
-            word |= uint64_t(samples[6 * j + k] & 0x3FF) << (10 * k);
+        for (size_t k = 0; k < 6; ++k) {
+            word |= uint64_t(s[k] & 0x3FF) << (10 * k);
         }
         std::memcpy(out + 8 * j, &word, 8); // little-endian host
+    }
+    if (size_t rest = count - 6 * whole) {
+        uint64_t word = 0;
+        for (size_t k = 0; k < rest; ++k) {
+            word |= uint64_t(samples[6 * whole + k] & 0x3FF) << (10 * k);
+        }
+        std::memcpy(out + 8 * whole, &word, 8);
     }
 }
 

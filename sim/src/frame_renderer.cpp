@@ -38,6 +38,9 @@ void FrameRenderer::prepare(const VideoParams& params) {
     }
     params_ = params;
     prepared_ = true;
+    for (auto& staged : staged_) {
+        staged.clear();
+    }
     const VideoStandard& s = *params.standard;
     pattern_ = std::make_unique<PatternSource>(pattern_kind_, s.width, s.height);
     converter_ =
@@ -72,29 +75,42 @@ unsigned FrameRenderer::frame_row(VideoPart part, unsigned buffer_row) const {
     }
 }
 
-void FrameRenderer::repack_row(unsigned row, uint32_t frame_number, uint8_t* out) {
+// Overlay lines mostly repeat the one before (glyph cells, the box): those are copied from the
+// last line packed instead of packed again.
+void FrameRenderer::repack_row(unsigned row, uint32_t frame_number, uint8_t* out,
+                               const uint8_t*& last_packed) {
     pattern_->base_row(row, samples_.data());
     pattern_->draw_overlays(row, frame_number, samples_.data());
+    if (last_packed != nullptr && samples_ == last_samples_) {
+        std::memcpy(out, last_packed, line_bytes_);
+        return;
+    }
     pack_line(params_.format, samples_.data(), params_.standard->width, *converter_, out);
+    last_samples_ = samples_;
+    last_packed = out;
 }
 
 const std::vector<uint8_t>& FrameRenderer::render(const VideoParams& params, VideoPart part,
                                                   uint32_t frame_number) {
     prepare(params);
     unsigned lines = part_lines(*params.standard, part);
-    staging_.resize(lines * line_bytes_);
+    std::vector<uint8_t>& staged = staged_[size_t(part)];
+    // Only the overlay lines change from one transfer of a part to the next.
+    bool whole = staged.empty();
+    staged.resize(lines * line_bytes_);
     RowRange stamp = pattern_->stamp_rows();
     RowRange box = pattern_->box_rows();
+    const uint8_t* last_packed = nullptr;
     for (unsigned b = 0; b < lines; ++b) {
         unsigned row = frame_row(part, b);
-        uint8_t* out = staging_.data() + b * line_bytes_;
+        uint8_t* out = staged.data() + b * line_bytes_;
         if (stamp.contains(row) || box.contains(row)) {
-            repack_row(row, frame_number, out);
-        } else {
+            repack_row(row, frame_number, out, last_packed);
+        } else if (whole) {
             std::memcpy(out, packed_.data() + row * line_bytes_, line_bytes_);
         }
     }
-    return staging_;
+    return staged;
 }
 
 } // namespace velm::sim

@@ -1,6 +1,6 @@
 // Builds the bytes of one video transfer cheaply: the pattern's lines are packed once per
-// change of format, standard or converter, and each transfer copies them in its line order and
-// repacks only the lines that carry the frame number and the moving box.
+// change of format, standard or converter, each part (frame, field) is laid out once in its line
+// order, and each transfer repacks only the lines that carry the frame number and the moving box.
 #pragma once
 
 #include "converter.h"
@@ -39,7 +39,7 @@ public:
 private:
     void prepare(const VideoParams& params);
     unsigned frame_row(VideoPart part, unsigned buffer_row) const;
-    void repack_row(unsigned row, uint32_t frame_number, uint8_t* out);
+    void repack_row(unsigned row, uint32_t frame_number, uint8_t* out, const uint8_t*& last_packed);
 
     Pattern pattern_kind_;
     std::unique_ptr<PatternSource> pattern_;
@@ -47,9 +47,10 @@ private:
     VideoParams params_;
     bool prepared_ = false;
     size_t line_bytes_ = 0;
-    std::vector<uint8_t> packed_;  // every frame line packed, in frame order
-    std::vector<uint8_t> staging_; // the transfer
+    std::vector<uint8_t> packed_;                // every frame line packed, in frame order
+    std::array<std::vector<uint8_t>, 3> staged_; // the last transfer of each part
     std::vector<uint16_t> samples_;
+    std::vector<uint16_t> last_samples_; // of the last overlay line packed
 };
 
 } // namespace velm::sim

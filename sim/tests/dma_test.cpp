@@ -149,6 +149,48 @@ TEST(DmaFrames, FieldModeDeliversEachFieldWithTheFieldBit) {
     EXPECT_EQ(f2.host[10 * 1440], 21);
 }
 
+// Successive frames repaint only their overlays: the box moves without leaving a trail.
+TEST(DmaFrames, MovingBoxLeavesNoTrailInLaterFrames) {
+    CardFixture card("mode=stepped standard=1080i50");
+    card.video_format(1);
+    const size_t line = 3840, size = line * 1080;
+    Buffer a = card.allocate_bytes(size), b = card.allocate_bytes(size);
+    card.program_queue(0, 0, a);
+    card.program_queue(0, 1, b);
+    card.capture(0, true);
+    card.board->step(2);
+    card.program_queue(0, 0, a);
+    card.board->step(1);
+    RawLayout layout{1, 1920, 1080, true, 0};
+    auto first = read_frame_stamp(b.host, size, layout);
+    auto third = read_frame_stamp(a.host, size, layout);
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(*third, *first + 1);
+
+    const uint8_t* reference = a.host + (size - line); // the last line: bars only
+    unsigned box_lines = 0;
+    for (size_t row = 0; row < 1080; ++row) {
+        size_t frame_line = row < 540 ? 2 * row : 2 * (row - 540) + 1;
+        if (frame_line >= 24 && frame_line < 24 + 56) {
+            continue; // the frame number
+        }
+        const uint8_t* p = a.host + row * line;
+        size_t begin = line, end = 0;
+        for (size_t i = 0; i < line; ++i) {
+            if (p[i] != reference[i]) {
+                begin = std::min(begin, i);
+                end = i + 1;
+            }
+        }
+        if (end == 0) {
+            continue;
+        }
+        ++box_lines;
+        EXPECT_LE(end - begin, 2u * 64) << "line " << row;
+    }
+    EXPECT_EQ(box_lines, 64u);
+}
+
 TEST(DmaQueues, FramesAlternateBetweenTheTwoQueues) {
     CardFixture card("mode=stepped standard=576i50");
     card.video_format(1);
