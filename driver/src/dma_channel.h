@@ -24,6 +24,7 @@ constexpr ULONG VELM_DMA_ALIGNMENT = 15;
 // DMA_BUFFER_DATA array is a copy written from here, never read back.
 struct VELM_FRAME {
     ULONG Fnum;
+    ULONG Epoch; // the channel's CounterEpoch when Fnum was taken
     ULONG Ts;
     ULONG DmaStatus;
     UCHAR Field;
@@ -77,6 +78,9 @@ struct VELM_DMA_CHANNEL {
     VELM_BUFFER_FIFO DoneFifo;
     VELM_DMA_QUEUE Queue[2];
     volatile LONG Expected; // the queue whose completion comes next
+    // Changes whenever the card starts counting frames afresh (power-up): numbers of
+    // different epochs are not comparable.
+    volatile ULONG CounterEpoch;
 
     WDFREQUEST LockReq;
     WDFREQUEST SnapReq;

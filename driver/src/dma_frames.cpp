@@ -168,8 +168,10 @@ NTSTATUS VelmDMA_PopDone(PVELM_DEVICE_CONTEXT ctx, unsigned c, PULONG n) {
             ctx->DmaError[c] = VELM_DMA_ERROR_BUFFER_DATA;
             return STATUS_INTERNAL_ERROR;
         }
-        ULONG f0 = ch->Frames[b0].Fnum, f1 = ch->Frames[b1].Fnum;
-        if (Velm_FrameBefore(f1, f0)) {
+        const VELM_FRAME& r0 = ch->Frames[b0];
+        const VELM_FRAME& r1 = ch->Frames[b1];
+        ULONG f0 = r0.Fnum, f1 = r1.Fnum;
+        if (r0.Epoch == r1.Epoch && Velm_FrameBefore(f1, f0)) {
             TalKM_LogOutput(LOG_DMA,
                             "Switching buffers in DoneFifo, chnl=%i, buff_0=%i, buff_1=%i, "
                             "num_0=%i, num_1=%i\r\n",

@@ -63,6 +63,7 @@ void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, U
     }
     f->DmaStatus = VELM_DMA_STATUS_OK;
     f->Fnum = fnum;
+    f->Epoch = ctx->Dma[c].CounterEpoch;
     f->Field = (status & velm_bit(VELM_IRQ_FIELD_INDICATOR)) ? 0x80 : 0;
     f->Count = Velm_ReadReg(ctx, c, q == 0 ? REG_DMA_COUNT1 : REG_DMA_COUNT2);
 }

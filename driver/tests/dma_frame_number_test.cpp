@@ -36,5 +36,23 @@ TEST_F(FrameNumbers, TwoCompletionsOfOneInterruptKeepTheirOwnNumbers) {
     }
 }
 
+// The card counts afresh after a power cycle; frames that waited through it still leave first.
+TEST_F(FrameNumbers, FramesFromBeforeAPowerCycleLeaveBeforeTheNewOnes) {
+    grab(kBoard, 8); // no frame is recorded over
+    step(3);
+    kernel::test::power_down(0);
+    kernel::test::power_up(0);
+    step(2);
+    const ULONG expected[] = {1, 2, 3, 1, 2};
+    for (ULONG fnum : expected) {
+        Reply r = lock(0);
+        ASSERT_TRUE(r.ok) << r.error;
+        Record d = locked(r);
+        EXPECT_EQ(d.fnum, fnum);
+        EXPECT_EQ(stamp(d.buff_index), fnum);
+        EXPECT_TRUE(free_buffer(0, d.buff_index).ok);
+    }
+}
+
 } // namespace
 } // namespace velm::driver_test
