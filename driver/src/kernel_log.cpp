@@ -68,14 +68,14 @@ ULONG compose(ULONG category, PCSTR format, va_list args) {
         g_Log.BannerPending = FALSE;
         append_banner(g_Log.Line, &pos);
     }
-    if (g_Log.Output == VELM_LOG_TO_FILE || g_Log.Output == VELM_LOG_TO_RING)
+    if (Log_Output() == VELM_LOG_TO_FILE || Log_Output() == VELM_LOG_TO_RING)
         append_counter_and_time(g_Log.Line, &pos);
     append(g_Log.Line, &pos, "%s%s%s", g_Log.Prefix, category_prefix(category), g_Log.Message);
     return pos;
 }
 
 void deliver(ULONG length) {
-    if (g_Log.Output == VELM_LOG_TO_DEBUGGER) {
+    if (Log_Output() == VELM_LOG_TO_DEBUGGER) {
         DbgPrint("%s", g_Log.Line);
         return;
     }
@@ -90,7 +90,7 @@ KIRQL Log_AcquireRecordLock(void) {
     if (old < DISPATCH_LEVEL)
         KeRaiseIrql(DISPATCH_LEVEL, &old);
     while (InterlockedCompareExchange(&g_Log.RecordLock, 1, 0) != 0) {
-        while (g_Log.RecordLock != 0) {
+        while (ReadNoFence(&g_Log.RecordLock) != 0) {
         }
     }
     return old;
@@ -107,7 +107,7 @@ void Log_ReleaseRecordLock(KIRQL old) {
 }
 
 void TalKM_LogOutput(ULONG category, PCSTR format, ...) {
-    if (!g_Log.Enabled || (category & g_Log.Level) == 0)
+    if (!Log_Enabled() || (category & Log_Level()) == 0)
         return;
     KIRQL irql = KeGetCurrentIrql();
     KIRQL old = irql;
@@ -117,8 +117,8 @@ void TalKM_LogOutput(ULONG category, PCSTR format, ...) {
     } else {
         old = Log_AcquireRecordLock();
     }
-    ULONG output = g_Log.Output;
-    if (g_Log.Enabled) {
+    ULONG output = Log_Output();
+    if (Log_Enabled()) {
         va_list args;
         va_start(args, format);
         ULONG length = compose(category, format, args);
@@ -133,7 +133,7 @@ void TalKM_LogOutput(ULONG category, PCSTR format, ...) {
 NTSTATUS TalKM_LogFlushFile(void) {
     if (KeGetCurrentIrql() > DISPATCH_LEVEL)
         return STATUS_UNSUCCESSFUL;
-    if (g_Log.Enabled && g_Log.Output == VELM_LOG_TO_FILE)
+    if (Log_Enabled() && Log_Output() == VELM_LOG_TO_FILE)
         KeSetEvent(&g_Log.FlushEvent, IO_NO_INCREMENT, FALSE);
     return STATUS_SUCCESS;
 }
@@ -144,11 +144,11 @@ NTSTATUS TalKM_LogFlushMem(void) {
         DbgPrint("TalKM_LogFlushMem: ERROR!!! Incorrect IRQL=%i\n", (int)irql);
         return STATUS_UNSUCCESSFUL;
     }
-    if (g_Log.Enabled && g_Log.Output == VELM_LOG_TO_RING)
+    if (Log_Enabled() && Log_Output() == VELM_LOG_TO_RING)
         KeSetEvent(&g_Log.FlushEvent, IO_NO_INCREMENT, FALSE);
     return STATUS_SUCCESS;
 }
 
 BOOLEAN TalKM_LogActive(void) {
-    return g_Log.Enabled && g_Log.Level != 0;
+    return Log_Enabled() && Log_Level() != 0;
 }

@@ -54,8 +54,8 @@ void copy_names(PCWSTR fileName, PCSTR prefix) {
 
 void reset_records(ULONG levelMask, ULONG output) {
     KIRQL old = Log_AcquireRecordLock();
-    g_Log.Level = levelMask;
-    g_Log.Output = output;
+    InterlockedExchange(&g_Log.Level, (LONG)levelMask);
+    InterlockedExchange(&g_Log.Output, (LONG)output);
     g_Log.FirstRecordTime = 0;
     g_Log.BannerPending = TRUE;
     g_Log.RecordCounter = 0;
@@ -147,5 +147,5 @@ void TalKM_LogClose(void) {
     Log_StopWriter();
     FileMutexGuard guard;
     free_ring(swap_ring(NULL, 0));
-    g_Log.RecordCounter = 0;
+    InterlockedExchange(&g_Log.RecordCounter, 0);
 }

@@ -11,8 +11,9 @@ constexpr ULONG VELM_LOG_PREFIX_CHARS = 8;
 
 struct TALKM_LOG {
     volatile LONG Enabled; // changed by exchange only
-    ULONG Level;
-    ULONG Output;
+    // Changed by exchange under the record lock; read through Log_Level and Log_Output.
+    volatile LONG Level;
+    volatile LONG Output;
     WCHAR FileName[VELM_LOG_FILE_NAME_CHARS];
     CHAR Prefix[VELM_LOG_PREFIX_CHARS];
     volatile LONG RecordCounter;
@@ -36,6 +37,16 @@ struct TALKM_LOG {
 };
 
 extern TALKM_LOG g_Log;
+
+inline BOOLEAN Log_Enabled(void) {
+    return ReadAcquire(&g_Log.Enabled) != 0;
+}
+inline ULONG Log_Level(void) {
+    return (ULONG)ReadNoFence(&g_Log.Level);
+}
+inline ULONG Log_Output(void) {
+    return (ULONG)ReadNoFence(&g_Log.Output);
+}
 
 // The record lock: spun for at or below DISPATCH_LEVEL (raising to it), restored on release.
 KIRQL Log_AcquireRecordLock(void);

@@ -39,7 +39,7 @@ void flush_pass() {
     ZwHandle file;
     if (g_Log.Ring.Base &&
         NT_SUCCESS(TalKM_OpenFile(g_Log.FileName, TALKM_FILE_APPEND, file.out()))) {
-        if (g_Log.Output == VELM_LOG_TO_RING)
+        if (Log_Output() == VELM_LOG_TO_RING)
             write_flush_banner(file.get());
         for (ULONG length; (length = take_pending()) != 0;)
             write_text(file.get(), g_Log.Chunk, length);
