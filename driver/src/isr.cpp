@@ -78,7 +78,7 @@ BOOLEAN VelmIsr(WDFINTERRUPT interrupt, ULONG) {
 void VelmDpc(WDFINTERRUPT interrupt, WDFOBJECT) {
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfInterruptGetDevice(interrupt));
     for (unsigned c = 0; c < Velm_ChannelCount(ctx); ++c) {
-        LONG flags = ctx->DpcFlags;
+        LONG flags = ReadAcquire(&ctx->DpcFlags);
         if (flags & VELM_DPC_UART_TX(c))
             VelmUART_TxDpc(ctx, c);
         if (flags & VELM_DPC_UART_RX(c))
