@@ -165,8 +165,11 @@ void stop_queues(Device* device, ULONG action) {
         if (!q->config.EvtIoStop || r->completed)
             continue;
         ULONG flags = action | (r->cancel_routine.load() ? WdfRequestStopRequestCancelable : 0);
-        device->run_synchronized(
-            [&, q = q, r = r] { q->config.EvtIoStop(q->wdf(), r->wdf(), flags); });
+        // A DPC or timer of the driver may complete the request until the lock is ours.
+        device->run_synchronized([&, q = q, r = r] {
+            if (!r->completed)
+                q->config.EvtIoStop(q->wdf(), r->wdf(), flags);
+        });
     }
     if (purge)
         for (auto& [q, r] : held)
@@ -203,9 +206,11 @@ void resume_queues(Device* device) {
         }
     }
     for (auto& [q, r] : held)
-        if (q->config.EvtIoResume && !r->completed)
-            device->run_synchronized(
-                [&, q = q, r = r] { q->config.EvtIoResume(q->wdf(), r->wdf()); });
+        if (q->config.EvtIoResume)
+            device->run_synchronized([&, q = q, r = r] {
+                if (!r->completed)
+                    q->config.EvtIoResume(q->wdf(), r->wdf());
+            });
     for (Queue* q : device->queues)
         q->schedule_dispatch();
 }
