@@ -10,6 +10,8 @@ namespace {
 
 enum class TransferEnd { done, aborted };
 
+constexpr ULONG64 kNoCard = ~0ull;
+
 struct Bits {
     unsigned queue0, queue1;
 };
@@ -66,6 +68,9 @@ void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, U
     f->Epoch = ctx->Dma[c].CounterEpoch;
     f->Field = (status & velm_bit(VELM_IRQ_FIELD_INDICATOR)) ? 0x80 : 0;
     f->Count = Velm_ReadReg(ctx, c, q == 0 ? REG_DMA_COUNT1 : REG_DMA_COUNT2);
+    // A card that left during the service reads all ones: nothing read belongs to the frame.
+    if (stamps == kNoCard || f->Count == kNoCard)
+        f->DmaStatus = VELM_DMA_STATUS_ABORTED;
 }
 
 // Transfers that ended on either queue, the expected queue first.
