@@ -83,10 +83,12 @@ void VelmDpc(WDFINTERRUPT interrupt, WDFOBJECT) {
             VelmUART_TxDpc(ctx, c);
         if (flags & VELM_DPC_UART_RX(c))
             VelmUART_RxDpc(ctx, c);
-        if (flags & VELM_DPC_DMA_0(c))
-            VelmDMA_DoDPC(ctx, c, 0);
-        if (flags & VELM_DPC_DMA_1(c))
-            VelmDMA_DoDPC(ctx, c, 1);
+        // The older frame joins DoneFifo first, so a waiting lock is never served the newer.
+        const unsigned first = VelmDMA_FirstEnded(ctx, c);
+        const unsigned order[2] = {first, 1 - first};
+        for (unsigned q : order)
+            if (flags & (q == 0 ? VELM_DPC_DMA_0(c) : VELM_DPC_DMA_1(c)))
+                VelmDMA_DoDPC(ctx, c, q);
         if (flags & (VELM_DPC_SDI_OFF(c) | VELM_DPC_SDI_ON(c)))
             VelmSDI_DoDPC(ctx, c);
     }

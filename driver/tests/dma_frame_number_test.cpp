@@ -36,6 +36,26 @@ TEST_F(FrameNumbers, TwoCompletionsOfOneInterruptKeepTheirOwnNumbers) {
     }
 }
 
+// The DPC takes both completions at once: a waiting lock gets the older frame first, whichever
+// queue it was on.
+TEST_F(FrameNumbers, AWaitingLockGetsTheOlderOfTwoFramesEndingTogether) {
+    grab(kBoard, 5);
+    step(1);
+    Reply first = lock(0);
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_TRUE(free_buffer(0, locked(first).buff_index).ok);
+    auto waiting = lock_async(0);
+    board()->inject(sim::OneShotFault::paired_completions, 0);
+    step(2); // frame 2 on queue 1 and frame 3 on queue 0 end in one interrupt
+    ASSERT_EQ(waiting->status(), STATUS_SUCCESS);
+    Record older = locked(waiting->reply());
+    EXPECT_EQ(older.fnum, 2u);
+    EXPECT_EQ(stamp(older.buff_index), 2u);
+    Reply newer = lock(0);
+    ASSERT_TRUE(newer.ok) << newer.error;
+    EXPECT_EQ(locked(newer).fnum, 3u);
+}
+
 // The card counts afresh after a power cycle; frames that waited through it still leave first.
 TEST_F(FrameNumbers, FramesFromBeforeAPowerCycleLeaveBeforeTheNewOnes) {
     grab(kBoard, 8); // no frame is recorded over
