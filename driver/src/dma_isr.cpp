@@ -51,6 +51,14 @@ ULONG last_frame_of(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events) {
     return last & 0xFFFF;
 }
 
+// Of two transfers that both ended, the queue whose transfer ended first.
+unsigned earlier_queue(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
+    const ULONG64 stamps = Velm_ReadReg(ctx, c, REG_STAT_DMA_TIMESTAMP);
+    const ULONG t0 = (ULONG)velm_field_get(stamps, VELM_TIME1_FIRST, VELM_TIME1_LAST);
+    const ULONG t1 = (ULONG)velm_field_get(stamps, VELM_TIME2_FIRST, VELM_TIME2_LAST);
+    return (LONG)(t1 - t0) < 0 ? 1 : 0;
+}
+
 void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, ULONG64 status,
             ULONG fnum) {
     VELM_FRAME* f = frame_of(&ctx->Dma[c], q);
@@ -89,8 +97,10 @@ BOOLEAN transfer_ends(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events, ULON
                         (int)(2 - first), (int)(first + 1));
         toggle = FALSE;
     }
-    // Two completions in one pass: the expected queue's frame came first.
-    ULONG behind = expected && other ? 1 : 0;
+    // Two completions in one pass: the earlier one has the number before the counter's. The
+    // card may have used the queues out of the expected order, so their time stamps tell.
+    const BOOLEAN both = expected && other;
+    const unsigned earlier = both ? earlier_queue(ctx, c) : first;
     const ULONG last =
         end == TransferEnd::done && (expected || other) ? last_frame_of(ctx, c, events) : 0;
     for (unsigned i = 0; i < 2; ++i) {
@@ -98,9 +108,7 @@ BOOLEAN transfer_ends(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events, ULON
         if (!(events & bit_of(bits, q)))
             continue;
         *ack |= bit_of(bits, q);
-        record(ctx, c, q, end, status, (last - behind) & 0xFFFF);
-        if (behind > 0)
-            --behind;
+        record(ctx, c, q, end, status, (last - (both && q == earlier ? 1 : 0)) & 0xFFFF);
         if (toggle)
             ch->Expected = 1 - ch->Expected;
         InterlockedOr(&ctx->DpcFlags, q == 0 ? VELM_DPC_DMA_0(c) : VELM_DPC_DMA_1(c));
