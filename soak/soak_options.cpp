@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr unsigned kDefaultFrames = 1500;
+constexpr unsigned kDefaultFrames = 6000;
 
 std::optional<uint64_t> number_from_environment(const char* name) {
     const char* text = std::getenv(name);
