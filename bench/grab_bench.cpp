@@ -19,15 +19,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr size_t kFrameBytes = 5529600; // 640 words x 8 bytes x 1080 lines
 constexpr unsigned kHeldFrames = 12;    // frames that arrive while the slow client holds one
+constexpr unsigned kRingFrames = 10;    // the SDK's default ring
 
 double cpu_ns(clockid_t clock) {
     timespec t{};
@@ -162,9 +167,9 @@ struct Client {
         changed.notify_all();
     }
 
-    bool wait_delivered(uint64_t n) {
+    bool wait_delivered(uint64_t n, std::chrono::seconds limit = std::chrono::seconds(20)) {
         std::unique_lock guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return delivered >= n; });
+        return changed.wait_for(guard, limit, [&] { return delivered >= n; });
     }
     bool wait_holding() {
         std::unique_lock guard(lock);
@@ -177,9 +182,9 @@ struct Client {
     }
 };
 
-double g_cpu_ns_grab = 0;
-double g_card_ns = 0; // real time per frame in the simulated card's step
-double g_cpu_ns_floor = 0;
+// CPU time of the whole process per frame, and the simulated card's step, by benchmark.
+std::map<std::string, double> g_cpu_ns;
+double g_card_ns = 0;
 
 bool start(Rig& rig, Client& client, benchmark::State& state) {
     ORVSDI_CameraData data{};
@@ -191,7 +196,10 @@ bool start(Rig& rig, Client& client, benchmark::State& state) {
     return true;
 }
 
-void BM_GrabPath(benchmark::State& state) {
+// Steps the card whenever fewer than `ahead` frames wait for the client's callback: 1 is lock
+// step (each frame delivered before the next is written), 2 lets the card write the next frame
+// while the client copies one, as a card running on its own clock does.
+void grab(benchmark::State& state, unsigned ahead, const char* name) {
     Rig* rig = Rig::get();
     if (!rig) {
         state.SkipWithError("no simulated board");
@@ -200,46 +208,136 @@ void BM_GrabPath(benchmark::State& state) {
     Client client;
     if (!start(*rig, client, state))
         return;
+    // Warm up: every ring buffer written once, so that first touches of its pages are not timed.
     uint64_t frames = 0;
+    for (; frames < kRingFrames; ++frames) {
+        rig->board().step(1);
+        client.wait_delivered(frames + 1);
+    }
+    const uint64_t warm = frames;
     double card_ns = 0;
+    rusage usage_before{};
+    getrusage(RUSAGE_SELF, &usage_before);
     const double cpu = process_cpu_ns();
     for (auto _ : state) {
-        const double before = now_ns();
-        rig->board().step(1);
-        card_ns += now_ns() - before;
-        if (!client.wait_delivered(++frames)) {
+        if (frames + 1 > ahead && !client.wait_delivered(frames + 1 - ahead)) {
             state.SkipWithError("a frame did not arrive");
             break;
         }
+        const double before = now_ns();
+        rig->board().step(1);
+        card_ns += now_ns() - before;
+        ++frames;
+        // The card's next frame comes after the driver's DPC has handled this one, as on a card
+        // whose frames are milliseconds apart.
+        if (ahead > 1)
+            velm::kernel::test::wait_idle(0);
     }
-    g_cpu_ns_grab = (process_cpu_ns() - cpu) / double(frames ? frames : 1);
+    client.wait_delivered(frames, std::chrono::seconds(1));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double n = double(frames > warm ? frames - warm : 1);
+    g_cpu_ns[name] = (process_cpu_ns() - cpu) / n;
     rig->sdk.StopGrab(rig->grabber, 0);
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(double(frames - warm), benchmark::Counter::kIsRate);
     state.counters["lost"] = double(frames - client.numbers.size());
-    const double n = double(frames ? frames : 1);
     g_card_ns = card_ns / n;
     state.counters["card_us"] = card_ns / n / 1e3; // the simulated card's step
     state.counters["sdk_thread_us"] =
-        client.between_callbacks_ns / n / 1e3; // grab thread outside the callback
+        client.between_callbacks_ns / double(frames) / 1e3; // grab thread outside the callback
+    // Thread hand-offs (context switches) and page faults of the whole process per frame.
+    state.counters["switches"] =
+        double(usage.ru_nvcsw - usage_before.ru_nvcsw + usage.ru_nivcsw - usage_before.ru_nivcsw) /
+        n;
+    state.counters["faults"] = double(usage.ru_minflt - usage_before.ru_minflt) / n;
+}
+
+void BM_GrabPath(benchmark::State& state) {
+    grab(state, 1, "BM_GrabPath");
 }
 BENCHMARK(BM_GrabPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The card's write of the frame into the ring, and the client's copy out of it.
+void BM_GrabPathPipelined(benchmark::State& state) {
+    grab(state, 2, "BM_GrabPathPipelined");
+}
+BENCHMARK(BM_GrabPathPipelined)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The floor: the card's write of each frame into the next buffer of a ring as large as the SDK's,
+// and the client's copy out of it.
+struct Floor {
+    std::vector<BYTE> card = std::vector<BYTE>(kFrameBytes, 0x5A);
+    std::vector<BYTE> ring = std::vector<BYTE>(kRingFrames * kFrameBytes, 1);
+    std::vector<BYTE> client = std::vector<BYTE>(kFrameBytes);
+
+    BYTE* buffer(uint64_t frame) { return ring.data() + frame % kRingFrames * kFrameBytes; }
+    void card_write(uint64_t frame) { std::memcpy(buffer(frame), card.data(), kFrameBytes); }
+    void client_copy(uint64_t frame) {
+        std::memcpy(client.data(), buffer(frame), kFrameBytes);
+        benchmark::DoNotOptimize(client.data());
+        benchmark::ClobberMemory();
+    }
+};
+
+void floor_counters(benchmark::State& state, uint64_t frames, double cpu, const char* name) {
+    g_cpu_ns[name] = (process_cpu_ns() - cpu) / double(frames ? frames : 1);
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
+// Both copies on one thread, one frame after the other.
 void BM_GrabFloor(benchmark::State& state) {
-    std::vector<BYTE> card(kFrameBytes, 0x5A), ring(kFrameBytes), client(kFrameBytes);
+    Floor floor;
     uint64_t frames = 0;
     const double cpu = process_cpu_ns();
     for (auto _ : state) {
-        std::memcpy(ring.data(), card.data(), kFrameBytes);
-        std::memcpy(client.data(), ring.data(), kFrameBytes);
-        benchmark::DoNotOptimize(client.data());
-        benchmark::ClobberMemory();
+        floor.card_write(frames);
+        floor.client_copy(frames);
         ++frames;
     }
-    g_cpu_ns_floor = (process_cpu_ns() - cpu) / double(frames ? frames : 1);
-    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    floor_counters(state, frames, cpu, "BM_GrabFloor");
 }
 BENCHMARK(BM_GrabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The card's writes on this thread, the client's copies on another, the card at most one frame
+// ahead: the floor of the pipelined grab.
+void BM_GrabFloorPipelined(benchmark::State& state) {
+    Floor floor;
+    std::mutex lock;
+    std::condition_variable changed;
+    uint64_t written = 0, copied = 0;
+    bool done = false;
+    std::thread client([&] {
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return done || copied < written; });
+            if (copied == written)
+                return;
+            guard.unlock();
+            floor.client_copy(copied);
+            guard.lock();
+            ++copied;
+            changed.notify_all();
+        }
+    });
+    const double cpu = process_cpu_ns();
+    for (auto _ : state) {
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return written - copied < 2; });
+        }
+        floor.card_write(written);
+        std::lock_guard guard(lock);
+        ++written;
+        changed.notify_all();
+    }
+    {
+        std::lock_guard guard(lock);
+        done = true;
+        changed.notify_all();
+    }
+    client.join();
+    floor_counters(state, written, cpu, "BM_GrabFloorPipelined");
+}
+BENCHMARK(BM_GrabFloorPipelined)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Every frame is held while kHeldFrames more arrive: the driver reuses the oldest completed frames
 // the client has not locked, never the one it holds, and every frame the card wrote is either
@@ -313,21 +411,20 @@ int main(int argc, char** argv) {
         return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::print_ratio(reporter, "grab path / floor (card write + client copy)", "BM_GrabPath",
-                       "BM_GrabFloor", "target < 1.10");
-    // The simulated card renders each frame and writes it page by page through the kernel
-    // layer's DMA port, far slower than the one copy a card's write costs the host; this ratio
-    // puts one copy in place of the simulated card's step.
-    const double grab = reporter.time("BM_GrabPath"), floor = reporter.time("BM_GrabFloor");
-    if (grab > 0 && floor > 0 && g_card_ns > 0)
-        std::printf("%-52s %8.3f  (card step %.0f us replaced by one copy; target < 1.10)\n",
-                    "grab path with the card's write as one copy / floor",
-                    (grab - g_card_ns + floor / 2) / floor, g_card_ns / 1e3);
-    if (g_cpu_ns_grab > 0 && g_cpu_ns_floor > 0)
-        std::printf("CPU time per frame: grab path %.0f us, floor %.0f us, added by driver and "
-                    "SDK %.0f us\n",
-                    g_cpu_ns_grab / 1e3, g_cpu_ns_floor / 1e3,
-                    (g_cpu_ns_grab - g_cpu_ns_floor) / 1e3);
+    bench::print_ratio(reporter, "grab path / floor, lock step", "BM_GrabPath", "BM_GrabFloor",
+                       "target < 1.10");
+    bench::print_ratio(reporter, "grab path / floor, card one frame ahead", "BM_GrabPathPipelined",
+                       "BM_GrabFloorPipelined", "target < 1.10");
+    for (auto [path, floor] : {std::pair{"BM_GrabPath", "BM_GrabFloor"},
+                               std::pair{"BM_GrabPathPipelined", "BM_GrabFloorPipelined"}}) {
+        const double a = g_cpu_ns[path], b = g_cpu_ns[floor];
+        if (a > 0 && b > 0)
+            std::printf("CPU time per frame: %s %.0f us, %s %.0f us, added %.0f us (%.3f)\n", path,
+                        a / 1e3, floor, b / 1e3, (a - b) / 1e3, a / b);
+    }
+    // The simulated card renders the frame before its write, which a card does not cost the host.
+    if (g_card_ns > 0)
+        std::printf("simulated card step (render and write): %.0f us a frame\n", g_card_ns / 1e3);
     if (Rig* rig = Rig::get()) {
         rig->sdk.Done(rig->grabber);
         velm::kernel::test::shutdown();
