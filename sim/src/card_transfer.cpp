@@ -12,7 +12,7 @@ namespace velm::sim {
 namespace {
 
 constexpr size_t kPage = VELM_DMA_PAGE_SIZE;
-constexpr size_t kPagesPerLock = 16; // the register lock is let go between these runs
+constexpr size_t kPagesPerLock = 256; // the register lock is let go between these groups
 constexpr size_t kNoAbort = ~size_t(0);
 
 unsigned bit_for_queue(unsigned q, unsigned bit1, unsigned bit2) {
@@ -106,29 +106,43 @@ bool Card::begin_transfer(unsigned channel, size_t bytes, Transfer& t) {
     return true;
 }
 
+// Pages from first that follow each other on the bus, up to limit.
+size_t contiguous_pages(const std::vector<uint64_t>& pages, size_t first, size_t limit) {
+    size_t n = 1;
+    while (first + n < limit && pages[first + n] == pages[first] + n * kPage) {
+        ++n;
+    }
+    return n;
+}
+
 // Writes the pages without holding mutex_ across the whole frame, so that register access
-// goes on meanwhile; once capture is switched off no further page is written.
+// goes on meanwhile; once capture is switched off no further page is written. Pages that follow
+// each other on the bus go as one run.
 bool Card::write_pages(Transfer& t, const std::vector<uint8_t>& data) {
     size_t n = t.pages.size();
+    size_t end = std::min(n, t.abort_at);
     size_t bytes = std::min(t.bytes, data.size());
-    for (size_t i = 0; i < n;) {
+    for (size_t i = 0; i < end;) {
         std::lock_guard lock(mutex_);
         if (!transfer_still_valid(t)) {
             return false;
         }
-        for (size_t k = 0; k < kPagesPerLock && i < n; ++k, ++i) {
-            if (i == t.abort_at) {
-                return true;
-            }
-            size_t offset = i * kPage;
-            size_t length = offset < bytes ? std::min(kPage, bytes - offset) : 0;
-            if (length > 0 && !t.port->write(t.pages[i], data.data() + offset, length)) {
+        for (size_t group_end = std::min(end, i + kPagesPerLock); i < group_end;) {
+            size_t run = contiguous_pages(t.pages, i, group_end);
+            size_t offset = std::min(i * kPage, bytes);
+            size_t length = std::min((i + run) * kPage, bytes) - offset;
+            size_t written =
+                length == 0 ? 0
+                            : t.port->write_pages(t.pages[i], data.data() + offset, length, kPage);
+            size_t whole = written < length ? written / kPage : run;
+            t.pages_written += uint32_t(whole);
+            channels_[t.channel].counters.pages_written += whole;
+            i += whole;
+            if (written < length) {
                 ++channels_[t.channel].counters.refused_dma;
                 t.abort_at = i; // the bus refused the page: the engine aborts
                 return true;
             }
-            ++t.pages_written;
-            ++channels_[t.channel].counters.pages_written;
         }
     }
     return true;

@@ -54,6 +54,18 @@ public:
     bool write(uint64_t bus, const void* data, size_t size) override {
         return transfer(bus, const_cast<void*>(data), size, true);
     }
+    // A run mapped whole is one copy; otherwise page by page, so that the fault names the page.
+    size_t write_pages(uint64_t bus, const void* data, size_t size, size_t page) override {
+        {
+            auto& m = map();
+            std::shared_lock guard(m.lock);
+            if (char* host = resolve(m, bus, size)) {
+                std::memcpy(host, data, size);
+                return size;
+            }
+        }
+        return DmaPort::write_pages(bus, data, size, page);
+    }
 
 private:
     bool transfer(uint64_t bus, void* data, size_t size, bool write) {

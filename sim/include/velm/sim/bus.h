@@ -19,6 +19,21 @@ public:
     virtual ~DmaPort() = default;
     virtual bool read(uint64_t bus_address, void* data, size_t size) = 0;
     virtual bool write(uint64_t bus_address, const void* data, size_t size) = 0;
+
+    // Writes size bytes at bus_address as page-sized writes in order, stopping at the first one
+    // refused; returns the bytes written. A port that can reach a whole run at once overrides it.
+    virtual size_t write_pages(uint64_t bus_address, const void* data, size_t size, size_t page) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        size_t done = 0;
+        while (done < size) {
+            size_t n = size - done < page ? size - done : page;
+            if (!write(bus_address + done, bytes + done, n)) {
+                break;
+            }
+            done += n;
+        }
+        return done;
+    }
 };
 
 class PciDevice {
