@@ -211,7 +211,9 @@ NTSTATUS io_submit(uint64_t id, uint64_t request_id, const win32::DeviceIoReques
         return STATUS_INVALID_DEVICE_STATE;
     }
     present(device, r.get());
-    return r->completed ? r->status : STATUS_PENDING;
+    // The completion stores the status before it marks the request done under the lock.
+    std::lock_guard guard(device->io_lock);
+    return r->place == RequestPlace::Done ? r->status : STATUS_PENDING;
 }
 
 void io_cancel(uint64_t id, uint64_t request_id) {
