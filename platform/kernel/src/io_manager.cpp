@@ -6,6 +6,7 @@
 #include "pnp.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <unordered_map>
 
@@ -16,12 +17,42 @@ struct Files {
     std::mutex lock;
     std::unordered_map<uint64_t, std::shared_ptr<FileObject>> open;
     uint64_t next = 1;
+    size_t closing = 0; // files out of `open` whose close has not ended
+    std::condition_variable closed;
 };
 
 Files& files() {
     static auto* f = new Files;
     return *f;
 }
+
+// Takes the file out of the table and counts its close until the guard ends.
+struct CloseInProgress {
+    std::shared_ptr<FileObject> file;
+
+    explicit CloseInProgress(uint64_t id) {
+        auto& f = files();
+        std::lock_guard guard(f.lock);
+        auto it = f.open.find(id);
+        if (it == f.open.end())
+            return;
+        file = it->second;
+        f.open.erase(it);
+        ++f.closing;
+    }
+    ~CloseInProgress() {
+        if (!file)
+            return;
+        auto& f = files();
+        {
+            std::lock_guard guard(f.lock);
+            --f.closing;
+        }
+        f.closed.notify_all();
+    }
+    CloseInProgress(const CloseInProgress&) = delete;
+    CloseInProgress& operator=(const CloseInProgress&) = delete;
+};
 
 std::shared_ptr<FileObject> find_file(uint64_t id) {
     auto& f = files();
@@ -234,16 +265,10 @@ void io_cancel(uint64_t id, uint64_t request_id) {
 }
 
 void io_close(uint64_t id) {
-    std::shared_ptr<FileObject> file;
-    {
-        auto& f = files();
-        std::lock_guard guard(f.lock);
-        auto it = f.open.find(id);
-        if (it == f.open.end())
-            return;
-        file = it->second;
-        f.open.erase(it);
-    }
+    CloseInProgress close(id);
+    if (!close.file)
+        return;
+    const std::shared_ptr<FileObject>& file = close.file;
     Device* device = file->device;
     std::vector<std::shared_ptr<WdfObject>> pending;
     {
@@ -294,6 +319,11 @@ void io_close_all() {
     }
     for (uint64_t id : ids)
         io_close(id);
+    // A close that another thread began goes on to release its device through the PnP thread,
+    // which must still be there.
+    auto& f = files();
+    std::unique_lock guard(f.lock);
+    f.closed.wait(guard, [&] { return f.closing == 0; });
 }
 
 } // namespace velm::kernel
