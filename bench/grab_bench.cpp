@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -120,15 +121,17 @@ struct Client {
     uint64_t bad = 0;
     // CPU time of the grab thread between callbacks: the SDK's loop and its requests.
     double thread_cpu_left = 0;
-    double between_callbacks_ns = 0;
+    std::atomic<double> between_callbacks_ns{0};
+    std::atomic<double> callbacks_ns{0}; // CPU time inside the callback
 
     static void Callback(void* user, const ORVSDI_FrameInfo* info) {
         auto* c = static_cast<Client*>(user);
         const double entered = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
         if (c->thread_cpu_left > 0)
-            c->between_callbacks_ns += entered - c->thread_cpu_left;
+            c->between_callbacks_ns = c->between_callbacks_ns + (entered - c->thread_cpu_left);
         c->run(*info);
         c->thread_cpu_left = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+        c->callbacks_ns = c->callbacks_ns + (c->thread_cpu_left - entered);
     }
 
     void run(const ORVSDI_FrameInfo& info) {
@@ -184,6 +187,7 @@ struct Client {
 
 // CPU time of the whole process per frame, and the simulated card's step, by benchmark.
 std::map<std::string, double> g_cpu_ns;
+std::map<std::string, double> g_path_cpu_ns; // of the driver and SDK alone
 double g_card_ns = 0;
 
 bool start(Rig& rig, Client& client, benchmark::State& state) {
@@ -218,7 +222,8 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     double card_ns = 0;
     rusage usage_before{};
     getrusage(RUSAGE_SELF, &usage_before);
-    const double cpu = process_cpu_ns();
+    const double cpu = process_cpu_ns(), card_cpu = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+    const double callbacks = client.callbacks_ns;
     for (auto _ : state) {
         if (frames + 1 > ahead && !client.wait_delivered(frames + 1 - ahead)) {
             state.SkipWithError("a frame did not arrive");
@@ -238,6 +243,10 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     getrusage(RUSAGE_SELF, &usage);
     const double n = double(frames > warm ? frames - warm : 1);
     g_cpu_ns[name] = (process_cpu_ns() - cpu) / n;
+    // Everything but the card's stepping thread and the client's callback: the driver, the SDK
+    // and the kernel layer's threads that run them.
+    g_path_cpu_ns[name] = g_cpu_ns[name] - (cpu_ns(CLOCK_THREAD_CPUTIME_ID) - card_cpu) / n -
+                          (client.callbacks_ns - callbacks) / n;
     rig->sdk.StopGrab(rig->grabber, 0);
     state.counters["fps"] = benchmark::Counter(double(frames - warm), benchmark::Counter::kIsRate);
     state.counters["lost"] = double(frames - client.numbers.size());
@@ -421,6 +430,14 @@ int main(int argc, char** argv) {
         if (a > 0 && b > 0)
             std::printf("CPU time per frame: %s %.0f us, %s %.0f us, added %.0f us (%.3f)\n", path,
                         a / 1e3, floor, b / 1e3, (a - b) / 1e3, a / b);
+    }
+    for (auto [path, floor] : {std::pair{"BM_GrabPath", "BM_GrabFloor"},
+                               std::pair{"BM_GrabPathPipelined", "BM_GrabFloorPipelined"}}) {
+        const double added = g_path_cpu_ns[path], b = g_cpu_ns[floor];
+        if (added > 0 && b > 0)
+            std::printf("CPU time per frame of driver and SDK (%s): %.0f us; floor plus it / "
+                        "floor %.3f (target < 1.10)\n",
+                        path, added / 1e3, (b + added) / b);
     }
     // The simulated card renders the frame before its write, which a card does not cost the host.
     if (g_card_ns > 0)
