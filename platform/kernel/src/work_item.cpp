@@ -109,12 +109,13 @@ void NTAPI WdfWorkItemEnqueue(WDFWORKITEM WorkItemHandle) {
         }
         item->config.EvtWorkItemFunc(item->wdf()); // may delete the item
         {
+            // The device's last use: a flush that sees the item done may be deleting the device.
             std::lock_guard guard(item->lock);
             item->queued = false;
             item->runner = {};
+            device->activity.end();
         }
         item->done.notify_all();
-        device->activity.end();
     });
 }
 
