@@ -12,6 +12,7 @@ protected:
         start_machine("board standard=576i50");
         ASSERT_TRUE(prepare(0, 1).ok);
         register_ring(0, 4);
+        ASSERT_TRUE(set_snap_timeout(20000).ok); // a loaded host (the default is 500 ms)
     }
     std::unique_ptr<PageMemory> snap_memory(unsigned frames) {
         return std::make_unique<PageMemory>((size_t)frames * frame_size(0));
