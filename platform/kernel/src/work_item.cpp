@@ -101,15 +101,18 @@ void NTAPI WdfWorkItemEnqueue(WDFWORKITEM WorkItemHandle) {
     }
     std::shared_ptr<WdfObject> keep = item->shared_from_this();
     Device* device = item->device;
+    // An item that deletes itself in its callback is no longer flushed by its device's deletion:
+    // the device's memory stays until the worker has ended the device's activity.
+    std::shared_ptr<WdfObject> keep_device = device->shared_from_this();
     device->activity.begin();
-    pool().post([item, keep, device] {
+    pool().post([item, keep, device, keep_device] {
         {
             std::lock_guard guard(item->lock);
             item->runner = std::this_thread::get_id();
         }
         item->config.EvtWorkItemFunc(item->wdf()); // may delete the item
         {
-            // The device's last use: a flush that sees the item done may be deleting the device.
+            // Idle and done at once, so that a flush that sees the item done finds no activity.
             std::lock_guard guard(item->lock);
             item->queued = false;
             item->runner = {};
