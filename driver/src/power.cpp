@@ -38,7 +38,7 @@ NTSTATUS VelmEvtDeviceD0Entry(WDFDEVICE device, WDF_POWER_DEVICE_STATE) {
     VELM_LOG_ENTER(LOG_INF);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(device);
     for (auto& ch : ctx->Dma)
-        ++ch.CounterEpoch; // the card counts frames from 0 again
+        ch.CounterEpoch = ch.CounterEpoch + 1; // the card counts frames from 0 again
     if (ctx->UartPresent)
         VelmUART_RestoreDivisor(ctx);
     restore_video_channel(ctx);
