@@ -19,6 +19,16 @@ protected:
         layout.interlaced = true;
         return sim::read_frame_stamp(frame(0, n), frame_size(0), layout);
     }
+
+    // Locks the next frame, checks its number and the number drawn into it, and frees it.
+    void expect_next(ULONG fnum) {
+        Reply r = lock(0);
+        ASSERT_TRUE(r.ok) << r.error;
+        Record d = locked(r);
+        EXPECT_EQ(d.fnum, fnum);
+        EXPECT_EQ(stamp(d.buff_index), fnum);
+        EXPECT_TRUE(free_buffer(0, d.buff_index).ok);
+    }
 };
 
 TEST_F(FrameNumbers, TwoCompletionsOfOneInterruptKeepTheirOwnNumbers) {
@@ -26,14 +36,8 @@ TEST_F(FrameNumbers, TwoCompletionsOfOneInterruptKeepTheirOwnNumbers) {
     step(1);
     board()->inject(sim::OneShotFault::paired_completions, 0);
     step(2); // frames 2 and 3 end in one interrupt
-    for (ULONG expected = 1; expected <= 3; ++expected) {
-        Reply r = lock(0);
-        ASSERT_TRUE(r.ok) << r.error;
-        Record d = locked(r);
-        EXPECT_EQ(d.fnum, expected);
-        EXPECT_EQ(stamp(d.buff_index), expected);
-        EXPECT_TRUE(free_buffer(0, d.buff_index).ok);
-    }
+    for (ULONG expected = 1; expected <= 3; ++expected)
+        expect_next(expected);
 }
 
 // The DPC takes both completions at once: a waiting lock gets the older frame first, whichever
@@ -63,15 +67,8 @@ TEST_F(FrameNumbers, FramesFromBeforeAPowerCycleLeaveBeforeTheNewOnes) {
     kernel::test::power_down(0);
     kernel::test::power_up(0);
     step(2);
-    const ULONG expected[] = {1, 2, 3, 1, 2};
-    for (ULONG fnum : expected) {
-        Reply r = lock(0);
-        ASSERT_TRUE(r.ok) << r.error;
-        Record d = locked(r);
-        EXPECT_EQ(d.fnum, fnum);
-        EXPECT_EQ(stamp(d.buff_index), fnum);
-        EXPECT_TRUE(free_buffer(0, d.buff_index).ok);
-    }
+    for (ULONG fnum : {1, 2, 3, 1, 2})
+        expect_next(fnum);
 }
 
 } // namespace
