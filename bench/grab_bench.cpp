@@ -223,7 +223,7 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     rusage usage_before{};
     getrusage(RUSAGE_SELF, &usage_before);
     const double cpu = process_cpu_ns(), card_cpu = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
-    const double callbacks = client.callbacks_ns;
+    const double callbacks = client.callbacks_ns, between = client.between_callbacks_ns;
     for (auto _ : state) {
         if (frames + 1 > ahead && !client.wait_delivered(frames + 1 - ahead)) {
             state.SkipWithError("a frame did not arrive");
@@ -253,7 +253,7 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     g_card_ns = card_ns / n;
     state.counters["card_us"] = card_ns / n / 1e3; // the simulated card's step
     state.counters["sdk_thread_us"] =
-        client.between_callbacks_ns / double(frames) / 1e3; // grab thread outside the callback
+        (client.between_callbacks_ns - between) / n / 1e3; // grab thread outside the callback
     // Thread hand-offs (context switches) and page faults of the whole process per frame.
     state.counters["switches"] =
         double(usage.ru_nvcsw - usage_before.ru_nvcsw + usage.ru_nivcsw - usage_before.ru_nivcsw) /
@@ -426,18 +426,14 @@ int main(int argc, char** argv) {
                        "BM_GrabFloorPipelined", "target < 1.10");
     for (auto [path, floor] : {std::pair{"BM_GrabPath", "BM_GrabFloor"},
                                std::pair{"BM_GrabPathPipelined", "BM_GrabFloorPipelined"}}) {
-        const double a = g_cpu_ns[path], b = g_cpu_ns[floor];
-        if (a > 0 && b > 0)
-            std::printf("CPU time per frame: %s %.0f us, %s %.0f us, added %.0f us (%.3f)\n", path,
-                        a / 1e3, floor, b / 1e3, (a - b) / 1e3, a / b);
-    }
-    for (auto [path, floor] : {std::pair{"BM_GrabPath", "BM_GrabFloor"},
-                               std::pair{"BM_GrabPathPipelined", "BM_GrabFloorPipelined"}}) {
-        const double added = g_path_cpu_ns[path], b = g_cpu_ns[floor];
-        if (added > 0 && b > 0)
-            std::printf("CPU time per frame of driver and SDK (%s): %.0f us; floor plus it / "
-                        "floor %.3f (target < 1.10)\n",
-                        path, added / 1e3, (b + added) / b);
+        const double a = g_cpu_ns[path], b = g_cpu_ns[floor], added = g_path_cpu_ns[path];
+        if (a <= 0 || b <= 0)
+            continue;
+        std::printf("CPU time per frame: %s %.0f us, %s %.0f us, added %.0f us (%.3f)\n", path,
+                    a / 1e3, floor, b / 1e3, (a - b) / 1e3, a / b);
+        std::printf("CPU time per frame of driver and SDK (%s): %.0f us; floor plus it / floor "
+                    "%.3f (target < 1.10)\n",
+                    path, added / 1e3, (b + added) / b);
     }
     // The simulated card renders the frame before its write, which a card does not cost the host.
     if (g_card_ns > 0)
