@@ -15,14 +15,36 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velm::driver_test {
+
+// Runs the kernel's stalls at full length while it lives (tests run them 20 times faster), for
+// a test whose margins are stalls against timers.
+class FullLengthStalls {
+public:
+    FullLengthStalls() : saved_(std::getenv("VELMORA_TIME_SCALE")) {
+        setenv("VELMORA_TIME_SCALE", "1", 1);
+    }
+    ~FullLengthStalls() {
+        if (saved_)
+            setenv("VELMORA_TIME_SCALE", saved_->c_str(), 1);
+        else
+            unsetenv("VELMORA_TIME_SCALE");
+    }
+    FullLengthStalls(const FullLengthStalls&) = delete;
+    FullLengthStalls& operator=(const FullLengthStalls&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
 
 struct Reply {
     BOOL ok = FALSE;

@@ -172,8 +172,8 @@ TEST_F(Sdi, LossPausesTheGrabAndReturnResumesIt) {
 // The input goes and comes back while the DPC is still settling after the previous return, so
 // the next DPC pass sees the loss and the return together on a grabbing channel.
 TEST_F(Sdi, LossAndReturnInOnePassLeaveCaptureOn) {
-    std::string scale = std::getenv("VELMORA_TIME_SCALE") ? std::getenv("VELMORA_TIME_SCALE") : "";
-    setenv("VELMORA_TIME_SCALE", "1", 1); // 100 ms settling: time to change the input twice
+    std::optional<FullLengthStalls> full; // 100 ms settling: time to change the input twice
+    full.emplace();
     start_machine("board standard=576i50");
     ASSERT_TRUE(prepare(0, 1).ok);
     register_ring(0, 5);
@@ -185,7 +185,7 @@ TEST_F(Sdi, LossAndReturnInOnePassLeaveCaptureOn) {
     ASSERT_TRUE(eventually([&] { return capture() == 0; })); // switched off at the interrupt
     board()->set_signal(true);
     ASSERT_TRUE(kernel::test::wait_idle(0));
-    setenv("VELMORA_TIME_SCALE", scale.c_str(), 1);
+    full.reset();
     EXPECT_EQ(capture(), 1u);
     step(1);
     EXPECT_EQ(locked(lock(0)).fnum, 1u);

@@ -295,6 +295,7 @@ TEST_F(Serial, LongWritesKeepEveryByteInOrder) {
 }
 
 TEST_F(Serial, WriteTimeOutReportsTheBytesThatLeft) {
+    FullLengthStalls full; // the bytes take far longer than the time-out, also on a loaded host
     boot("board uart=peer");
     HANDLE h = com5({MAXDWORD, 0, 0, 0, 5});
     std::string bytes = text(1000); // 120 ms of interrupt stalls
