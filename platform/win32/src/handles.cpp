@@ -108,7 +108,15 @@ BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle,
     return TRUE;
 }
 
-DWORD WINAPI GetLastError(void) { return t_last_error; }
-void WINAPI SetLastError(DWORD dwErrCode) { t_last_error = dwErrCode; }
-HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(kCurrentProcess); }
-HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(kCurrentThread); }
+DWORD WINAPI GetLastError(void) {
+    return t_last_error;
+}
+void WINAPI SetLastError(DWORD dwErrCode) {
+    t_last_error = dwErrCode;
+}
+HANDLE WINAPI GetCurrentProcess(void) {
+    return reinterpret_cast<HANDLE>(kCurrentProcess);
+}
+HANDLE WINAPI GetCurrentThread(void) {
+    return reinterpret_cast<HANDLE>(kCurrentThread);
+}
