@@ -2,6 +2,7 @@
 // driver's own frame records and handed to the DPC; overruns and pointer-list aborts are logged.
 // It runs at device interrupt level and touches no client memory.
 #include "dma.h"
+#include "frame_order.h"
 #include "isr.h"
 #include "kernel_log.h"
 #include "registers.h"
@@ -51,22 +52,18 @@ ULONG last_frame_of(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events) {
     return last & 0xFFFF;
 }
 
-// Of two transfers that both ended, the queue whose transfer ended first.
-unsigned earlier_queue(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
-    const ULONG64 stamps = Velm_ReadReg(ctx, c, REG_STAT_DMA_TIMESTAMP);
-    const ULONG t0 = (ULONG)velm_field_get(stamps, VELM_TIME1_FIRST, VELM_TIME1_LAST);
-    const ULONG t1 = (ULONG)velm_field_get(stamps, VELM_TIME2_FIRST, VELM_TIME2_LAST);
-    return (LONG)(t1 - t0) < 0 ? 1 : 0;
+// When queue q's last transfer ended, from the card's time stamp register.
+ULONG end_time(ULONG64 stamps, unsigned q) {
+    return (ULONG)(q == 0 ? velm_field_get(stamps, VELM_TIME1_FIRST, VELM_TIME1_LAST)
+                          : velm_field_get(stamps, VELM_TIME2_FIRST, VELM_TIME2_LAST));
 }
 
 void record(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q, TransferEnd end, ULONG64 status,
-            ULONG fnum) {
+            ULONG64 stamps, ULONG fnum) {
     VELM_FRAME* f = frame_of(&ctx->Dma[c], q);
     if (!f)
         return;
-    ULONG64 stamps = Velm_ReadReg(ctx, c, REG_STAT_DMA_TIMESTAMP);
-    f->Ts = (ULONG)(q == 0 ? velm_field_get(stamps, VELM_TIME1_FIRST, VELM_TIME1_LAST)
-                           : velm_field_get(stamps, VELM_TIME2_FIRST, VELM_TIME2_LAST));
+    f->Ts = end_time(stamps, q);
     if (end == TransferEnd::aborted) {
         f->DmaStatus = VELM_DMA_STATUS_ABORTED;
         return;
@@ -99,8 +96,12 @@ BOOLEAN transfer_ends(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events, ULON
     }
     // Two completions in one pass: the earlier one has the number before the counter's. The
     // card may have used the queues out of the expected order, so their time stamps tell.
+    // Neither queue ends again before its DPC reloads it: one read serves both.
+    const ULONG64 stamps = expected || other ? Velm_ReadReg(ctx, c, REG_STAT_DMA_TIMESTAMP) : 0;
     const BOOLEAN both = expected && other;
-    const unsigned earlier = both ? earlier_queue(ctx, c) : first;
+    const unsigned earlier = !both                                                       ? first
+                             : Velm_TimeBefore(end_time(stamps, 1), end_time(stamps, 0)) ? 1
+                                                                                         : 0;
     const ULONG last =
         end == TransferEnd::done && (expected || other) ? last_frame_of(ctx, c, events) : 0;
     for (unsigned i = 0; i < 2; ++i) {
@@ -108,7 +109,7 @@ BOOLEAN transfer_ends(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 events, ULON
         if (!(events & bit_of(bits, q)))
             continue;
         *ack |= bit_of(bits, q);
-        record(ctx, c, q, end, status, (last - (both && q == earlier ? 1 : 0)) & 0xFFFF);
+        record(ctx, c, q, end, status, stamps, (last - (both && q == earlier ? 1 : 0)) & 0xFFFF);
         if (toggle)
             ch->Expected = 1 - ch->Expected;
         InterlockedOr(&ctx->DpcFlags, q == 0 ? VELM_DPC_DMA_0(c) : VELM_DPC_DMA_1(c));
@@ -135,7 +136,7 @@ BOOLEAN logged_only(unsigned c, ULONG64 events, const Bits& bits, PCSTR format, 
 unsigned VelmDMA_FirstEnded(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
     const VELM_FRAME* f0 = frame_of(&ctx->Dma[c], 0);
     const VELM_FRAME* f1 = frame_of(&ctx->Dma[c], 1);
-    return f0 && f1 && (LONG)(f1->Ts - f0->Ts) < 0 ? 1 : 0;
+    return f0 && f1 && Velm_TimeBefore(f1->Ts, f0->Ts) ? 1 : 0;
 }
 
 BOOLEAN VelmDMA_Isr(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG64 mask, ULONG64 status,
