@@ -1,0 +1,64 @@
+/* Property pages: ISpecifyPropertyPages, IPropertyPage and the page site. */
+#pragma once
+
+#include "oaidl.h"
+#include "winuser.h"
+
+typedef struct tagCAUUID {
+    ULONG cElems;
+    GUID* pElems; /* CoTaskMemAlloc'ed; the caller frees it with CoTaskMemFree */
+} CAUUID, *LPCAUUID;
+
+/* Whichever header comes first defines SIZE and sets the guard. */
+#ifndef VELM_SIZE_DEFINED
+#define VELM_SIZE_DEFINED
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE, *PSIZE, *LPSIZE;
+#endif
+
+typedef struct tagPROPPAGEINFO {
+    ULONG cb;
+    LPOLESTR pszTitle;
+    SIZE size;
+    LPOLESTR pszDocString;
+    LPOLESTR pszHelpFile;
+    DWORD dwHelpContext;
+} PROPPAGEINFO, *LPPROPPAGEINFO;
+
+#define PROPPAGESTATUS_DIRTY 0x1
+#define PROPPAGESTATUS_VALIDATE 0x2
+#define PROPPAGESTATUS_CLEAN 0x4
+
+DEFINE_GUID(IID_ISpecifyPropertyPages, 0xB196B28B, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00,
+            0x34, 0x1D, 0x07);
+DEFINE_GUID(IID_IPropertyPageSite, 0xB196B28C, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34,
+            0x1D, 0x07);
+DEFINE_GUID(IID_IPropertyPage, 0xB196B28D, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D,
+            0x07);
+
+struct ISpecifyPropertyPages : public IUnknown {
+    STDMETHOD(GetPages)(CAUUID* pPages) PURE;
+};
+
+struct IPropertyPageSite : public IUnknown {
+    STDMETHOD(OnStatusChange)(DWORD dwFlags) PURE;
+    STDMETHOD(GetLocaleID)(LCID* pLocaleID) PURE;
+    STDMETHOD(GetPageContainer)(IUnknown** ppUnk) PURE;
+    STDMETHOD(TranslateAccelerator)(MSG* pMsg) PURE;
+};
+
+struct IPropertyPage : public IUnknown {
+    STDMETHOD(SetPageSite)(IPropertyPageSite* pPageSite) PURE;
+    STDMETHOD(Activate)(HWND hWndParent, LPCRECT pRect, BOOL bModal) PURE;
+    STDMETHOD(Deactivate)() PURE;
+    STDMETHOD(GetPageInfo)(PROPPAGEINFO* pPageInfo) PURE;
+    STDMETHOD(SetObjects)(ULONG cObjects, IUnknown** ppUnk) PURE;
+    STDMETHOD(Show)(UINT nCmdShow) PURE;
+    STDMETHOD(Move)(LPCRECT pRect) PURE;
+    STDMETHOD(IsPageDirty)() PURE;
+    STDMETHOD(Apply)() PURE;
+    STDMETHOD(Help)(LPCOLESTR pszHelpDir) PURE;
+    STDMETHOD(TranslateAccelerator)(MSG* pMsg) PURE;
+};

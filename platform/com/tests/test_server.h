@@ -1,0 +1,18 @@
+// What the tests know of the test in-process server.
+#pragma once
+
+#include <unknwn.h>
+
+// {6F1D3A52-1B7C-4E43-9C2B-5A8E0D4F7A10}
+DEFINE_GUID(CLSID_TestCounter, 0x6F1D3A52, 0x1B7C, 0x4E43, 0x9C, 0x2B, 0x5A, 0x8E, 0x0D, 0x4F, 0x7A,
+            0x10);
+// {6F1D3A53-1B7C-4E43-9C2B-5A8E0D4F7A10}
+DEFINE_GUID(IID_ITestCounter, 0x6F1D3A53, 0x1B7C, 0x4E43, 0x9C, 0x2B, 0x5A, 0x8E, 0x0D, 0x4F, 0x7A,
+            0x10);
+// {6F1D3A54-1B7C-4E43-9C2B-5A8E0D4F7A10}
+DEFINE_GUID(LIBID_TestServer, 0x6F1D3A54, 0x1B7C, 0x4E43, 0x9C, 0x2B, 0x5A, 0x8E, 0x0D, 0x4F, 0x7A,
+            0x10);
+
+struct ITestCounter : public IUnknown {
+    STDMETHOD_(LONG, Next)() PURE;
+};
