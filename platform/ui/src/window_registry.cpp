@@ -1,53 +1,60 @@
 #include "window_registry.h"
 
-#include <QWidget>
+#include "window_widget.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace velm::ui {
 namespace {
 
-struct Entry {
-    QWidget* widget = nullptr;
-    std::shared_ptr<WindowSurface> surface;
-};
-
-// Read from any thread (surface_of), written by the GUI thread.
 std::mutex registry_mutex;
-std::unordered_map<HWND, Entry> registry;
+std::unordered_map<HWND, RecordPtr> registry;
 
 } // namespace
 
-void register_window(HWND hwnd, QWidget* widget, std::shared_ptr<WindowSurface> surface) {
-    std::lock_guard lock(registry_mutex);
-    registry[hwnd] = Entry{widget, std::move(surface)};
+std::unique_lock<std::mutex> window_lock() {
+    return std::unique_lock(registry_mutex);
 }
 
-void unregister_window(HWND hwnd) {
-    std::lock_guard lock(registry_mutex);
+RecordPtr find_record(HWND hwnd) {
+    auto lock = window_lock();
+    auto it = registry.find(hwnd);
+    return it == registry.end() ? nullptr : it->second;
+}
+
+void add_record(RecordPtr record) {
+    auto lock = window_lock();
+    registry[record->hwnd] = std::move(record);
+}
+
+void remove_record(HWND hwnd) {
+    auto lock = window_lock();
     registry.erase(hwnd);
 }
 
+std::vector<RecordPtr> all_records() {
+    auto lock = window_lock();
+    std::vector<RecordPtr> all;
+    for (auto& [hwnd, record] : registry)
+        all.push_back(record);
+    std::ranges::sort(all, {}, [](const RecordPtr& r) { return r->hwnd; });
+    return all;
+}
+
 std::shared_ptr<WindowSurface> surface_of(HWND hwnd) {
-    std::lock_guard lock(registry_mutex);
-    auto it = registry.find(hwnd);
-    return it == registry.end() ? nullptr : it->second.surface;
+    auto record = find_record(hwnd);
+    return record ? record->surface : nullptr;
 }
 
 QWidget* widget_of(HWND hwnd) {
-    std::lock_guard lock(registry_mutex);
-    auto it = registry.find(hwnd);
-    return it == registry.end() ? nullptr : it->second.widget;
+    auto record = find_record(hwnd);
+    return record ? record->widget : nullptr;
 }
 
 HWND hwnd_of(const QWidget* widget) {
-    if (!widget)
-        return nullptr;
-    std::lock_guard lock(registry_mutex);
-    for (const auto& [hwnd, entry] : registry)
-        if (entry.widget == widget)
-            return hwnd;
-    return nullptr;
+    auto* window = dynamic_cast<const WindowWidget*>(widget);
+    return window ? window->hwnd() : nullptr;
 }
 
 } // namespace velm::ui

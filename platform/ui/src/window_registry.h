@@ -1,12 +1,45 @@
-// Which widget and surface stand behind which HWND.
+// Which widget, surface and visible state stand behind which HWND.
 #pragma once
 
 #include "velm/ui/surface.h"
+#include "windows.h"
+
+#include <QRegion>
+
+#include <vector>
 
 namespace velm::ui {
 
-// GUI thread. A window is entered once its widget exists and removed before the widget goes.
-void register_window(HWND hwnd, QWidget* widget, std::shared_ptr<WindowSurface> surface);
-void unregister_window(HWND hwnd);
+class WindowWidget;
+
+// Geometry and show state of one window. Fields below `lock` are guarded by window_lock();
+// `widget`, `invalid` and `erase` belong to the GUI thread.
+struct WindowRecord {
+    HWND hwnd{};
+    bool top_level = false;
+    RECT rect{};   // window rectangle: screen coordinates, or the parent's client coordinates
+    RECT normal{}; // the restored rectangle of a minimized or maximized window
+    UINT show = SW_SHOWNORMAL; // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
+    bool visible = false;
+    bool hidden_with_owner = false; // hidden by SW_PARENTCLOSING
+    bool visible_at_create = false;
+    POINT min_position{-1, -1};
+    POINT max_position{-1, -1};
+
+    WindowWidget* widget = nullptr;
+    std::shared_ptr<WindowSurface> surface;
+    QRegion invalid;
+    bool erase = false;
+};
+
+using RecordPtr = std::shared_ptr<WindowRecord>;
+
+std::unique_lock<std::mutex> window_lock();
+
+// Any thread. Null for windows without a widget (stale, message-only or other threads').
+RecordPtr find_record(HWND hwnd);
+void add_record(RecordPtr record);
+void remove_record(HWND hwnd);
+std::vector<RecordPtr> all_records();
 
 } // namespace velm::ui

@@ -18,4 +18,11 @@
 #include "commapi.h"
 #include "winreg.h"
 #include "winuser.h"
+/* The GUI layer adds GDI and the visible windows when its headers are on the include path. */
+#if __has_include("wingdi.h")
+#include "wingdi.h"
+#endif
+#if __has_include("velm_user_gui.h")
+#include "velm_user_gui.h"
+#endif
 #include "velm_crt.h"

@@ -2,6 +2,7 @@
 
 #include "handleapi.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace velm::win32::user {
@@ -68,6 +69,16 @@ std::vector<HWND> children_of(HWND parent, const UserLock&) {
     for (auto& [value, window] : table().windows)
         if (window->parent == parent)
             found.push_back(window->handle);
+    std::ranges::sort(found); // creation order
+    return found;
+}
+
+std::vector<HWND> owned_by(HWND owner, const UserLock&) {
+    std::vector<HWND> found;
+    for (auto& [value, window] : table().windows)
+        if (window->owner == owner)
+            found.push_back(window->handle);
+    std::ranges::sort(found);
     return found;
 }
 

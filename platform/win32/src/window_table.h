@@ -7,6 +7,7 @@
 #include "winuser.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velm::win32::user {
@@ -16,13 +17,15 @@ struct Window {
     std::shared_ptr<WindowClass> window_class;
     DWORD thread_id = 0;
     HINSTANCE instance{};
-    HWND parent{}; // HWND_MESSAGE for message-only windows
+    HWND parent{}; // HWND_MESSAGE for message-only windows; null for top-level windows
+    HWND owner{};  // top-level windows only: the top-level window they belong to
     HMENU menu{};
     WNDPROC proc{};
     LONG_PTR user_data = 0;
     DWORD style = 0;
     DWORD ex_style = 0;
     std::vector<unsigned char> extra; // the class's cbWndExtra bytes
+    std::u16string text;
     bool destroying = false;
 };
 
@@ -35,6 +38,7 @@ std::shared_ptr<Window> find_own_window(HWND hwnd, DWORD other_thread_error, con
 void erase_window(HWND hwnd, const UserLock& held);
 std::vector<HWND> windows_of_thread(DWORD thread_id, const UserLock& held);
 std::vector<HWND> children_of(HWND parent, const UserLock& held);
+std::vector<HWND> owned_by(HWND owner, const UserLock& held);
 bool class_has_windows(const WindowClass& window_class, const UserLock& held);
 
 // Calls the window's procedure without the lock; 0 with ERROR_INVALID_WINDOW_HANDLE when the

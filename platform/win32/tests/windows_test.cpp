@@ -144,6 +144,77 @@ LRESULT CALLBACK answer_7(HWND, UINT, WPARAM, LPARAM) {
     return 7;
 }
 
+// Owned popups go first, then the owner's WM_DESTROY, then its children; relations answer from
+// WM_NCCREATE on.
+TEST(Windows, OwnersChildrenAndDestroyOrder) {
+    static std::vector<std::pair<HWND, UINT>> seen;
+    static HWND owner_at_nccreate = nullptr;
+    seen.clear();
+    auto proc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        if (msg == WM_NCCREATE)
+            owner_at_nccreate = GetWindow(hwnd, GW_OWNER);
+        if (msg == WM_DESTROY || msg == WM_NCDESTROY)
+            seen.emplace_back(hwnd, msg);
+        return DefWindowProcW(hwnd, msg, wparam, lparam);
+    };
+    auto wc = class_info(u"VelmRelations", proc);
+    RegisterClassExW(&wc);
+    auto make = [](DWORD style, HWND parent, int id = 0) {
+        return CreateWindowExW(0, u"VelmRelations", u"", style, 0, 0, 0, 0, parent,
+                               reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
+    };
+    HWND top = make(WS_OVERLAPPEDWINDOW, nullptr);
+    HWND child = make(WS_CHILD, top, 7);
+    HWND grandchild = make(WS_CHILD, child, 8);
+    HWND popup = make(WS_POPUP, grandchild); // owned by the top-level window of its parent
+    EXPECT_EQ(owner_at_nccreate, top);
+
+    EXPECT_EQ(GetParent(child), top);
+    EXPECT_EQ(GetParent(popup), top);
+    EXPECT_EQ(GetWindow(popup, GW_OWNER), top);
+    EXPECT_EQ(GetWindow(child, GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindow(top, GW_CHILD), child);
+    EXPECT_EQ(GetAncestor(grandchild, GA_ROOT), top);
+    EXPECT_TRUE(IsChild(top, grandchild));
+    EXPECT_FALSE(IsChild(top, popup));
+    EXPECT_EQ(GetDlgCtrlID(child), 7);
+    EXPECT_EQ(GetDlgItem(top, 7), child);
+    EXPECT_EQ(GetDlgItem(top, 8), nullptr); // only direct children
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CONTROL_ID_NOT_FOUND));
+
+    EXPECT_TRUE(DestroyWindow(top));
+    using Seen = std::vector<std::pair<HWND, UINT>>;
+    EXPECT_EQ(seen, (Seen{{popup, WM_DESTROY},
+                          {popup, WM_NCDESTROY},
+                          {top, WM_DESTROY},
+                          {child, WM_DESTROY},
+                          {grandchild, WM_DESTROY},
+                          {grandchild, WM_NCDESTROY},
+                          {child, WM_NCDESTROY},
+                          {top, WM_NCDESTROY}}));
+    UnregisterClassW(u"VelmRelations", nullptr);
+}
+
+TEST(Windows, TextIsKeptByTheDefaultProcedureAndComesBackTerminated) {
+    Log log;
+    ensure_class();
+    HWND hwnd =
+        CreateWindowExW(0, kClass, u"first", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, &log);
+    WCHAR buffer[4] = {u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(GetWindowTextLengthW(hwnd), 5);
+    EXPECT_EQ(GetWindowTextW(hwnd, buffer, 4), 3);
+    EXPECT_EQ(std::u16string(buffer), u"fir");
+    EXPECT_TRUE(SetWindowTextW(hwnd, u"ab"));
+    EXPECT_EQ(GetWindowTextW(hwnd, buffer, 4), 2);
+    EXPECT_EQ(std::u16string(buffer), u"ab");
+    EXPECT_TRUE(SetWindowTextW(hwnd, nullptr));
+    EXPECT_EQ(GetWindowTextLengthW(hwnd), 0);
+    DestroyWindow(hwnd);
+    EXPECT_EQ(GetWindowTextW(hwnd, buffer, 4), 0);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
 TEST(Windows, WindowDataAndSubclassing) {
     Log log;
     HWND hwnd = make_window(&log);

@@ -1,0 +1,81 @@
+#include "input.h"
+
+#include "velm/ui/gui_thread.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace velm::ui {
+namespace {
+
+struct KeyPair {
+    int qt;
+    UINT vk;
+};
+
+constexpr KeyPair kKeys[] = {
+    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},      {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},     {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},         {Qt::Key_Home, VK_HOME},     {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},
+};
+
+void run(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    MSG msg{hwnd, message, wparam, lparam, GetTickCount(), {}};
+    process_message(msg);
+}
+
+} // namespace
+
+UINT virtual_key(int qt_key) {
+    if ((qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) ||
+        (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z))
+        return UINT(qt_key); // the same ASCII codes
+    if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24)
+        return VK_F1 + UINT(qt_key - Qt::Key_F1);
+    for (const auto& pair : kKeys)
+        if (pair.qt == qt_key)
+            return pair.vk;
+    return 0;
+}
+
+WPARAM mouse_key_state(const QMouseEvent& event) {
+    WPARAM state = 0;
+    auto buttons = event.buttons();
+    if (buttons & Qt::LeftButton)
+        state |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        state |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        state |= MK_MBUTTON;
+    if (event.modifiers() & Qt::ShiftModifier)
+        state |= MK_SHIFT;
+    if (event.modifiers() & Qt::ControlModifier)
+        state |= MK_CONTROL;
+    return state;
+}
+
+void send_key(HWND hwnd, const QKeyEvent& event, bool press) {
+    UINT vk = virtual_key(event.key());
+    bool alt = event.modifiers() & Qt::AltModifier;
+    LPARAM flags = press ? (event.isAutoRepeat() ? 0x40000001 : 1) : LPARAM(0xC0000001);
+    if (alt)
+        flags |= 0x20000000;
+    if (vk)
+        run(hwnd, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), vk,
+            flags);
+    if (!press)
+        return;
+    for (QChar c : event.text())
+        if (c.unicode() != 0x7f) // Delete has no character
+            run(hwnd, alt ? WM_SYSCHAR : WM_CHAR, c.unicode(), flags);
+}
+
+void send_mouse(HWND hwnd, UINT message, const QMouseEvent& event, QPoint client) {
+    run(hwnd, message, mouse_key_state(event), MAKELPARAM(client.x(), client.y()));
+}
+
+} // namespace velm::ui

@@ -1,0 +1,17 @@
+// WM_ERASEBKGND and WM_PAINT on a window's surface.
+#pragma once
+
+#include "window_registry.h"
+
+namespace velm::ui {
+
+// GUI thread: sends WM_PAINT for the window's invalid region (whose BeginPaint sends
+// WM_ERASEBKGND when asked); the region is valid afterwards even when the procedure never
+// called BeginPaint.
+void paint_window(WindowRecord& record);
+
+// DefWindowProcW's WM_ERASEBKGND for a window being painted: fills the update region with the
+// window colour. False when `hdc` is not that window's paint DC.
+bool erase_background(HWND hwnd, HDC hdc);
+
+} // namespace velm::ui

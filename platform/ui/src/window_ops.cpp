@@ -1,0 +1,97 @@
+#include "window_ops.h"
+
+#include "window_widget.h"
+
+#include <QPainter>
+
+namespace velm::ui {
+
+DWORD style_of(HWND hwnd) {
+    return DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
+}
+
+DWORD ex_style_of(HWND hwnd) {
+    return DWORD(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+}
+
+void change_style(HWND hwnd, DWORD set, DWORD clear) {
+    SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR((style_of(hwnd) & ~clear) | set));
+}
+
+RECT client_in_parent(const WindowRecord& record) {
+    auto lock = window_lock();
+    return client_of(record.rect, style_of(record.hwnd), ex_style_of(record.hwnd));
+}
+
+namespace {
+
+QRect qrect(const RECT& r) {
+    return QRect(r.left, r.top, width(r), height(r));
+}
+
+// Keeps what the surface showed where the new size still covers it.
+void resize_surface(WindowSurface& surface, QSize size) {
+    std::lock_guard lock(surface.mutex());
+    if (surface.image().size() == size)
+        return;
+    QImage next(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    next.fill(Qt::white);
+    if (!surface.image().isNull()) {
+        QPainter painter(&next);
+        painter.drawImage(0, 0, surface.image());
+    }
+    surface.image() = std::move(next);
+}
+
+void apply_geometry(WindowRecord& record) {
+    RECT window = record.rect;
+    RECT client = client_in_parent(record);
+    resize_surface(*record.surface, QSize(width(client), height(client)));
+    auto* widget = record.widget;
+    if (record.top_level) {
+        widget->setGeometry(qrect(client));
+        return;
+    }
+    QPoint parent_offset;
+    if (auto* parent = dynamic_cast<WindowWidget*>(widget->parentWidget()))
+        parent_offset = parent->client_offset();
+    widget->set_client_offset(QPoint(client.left - window.left, client.top - window.top));
+    widget->setGeometry(qrect(window).translated(parent_offset));
+}
+
+} // namespace
+
+void place_window(WindowRecord& record, const RECT& rect, UINT flags) {
+    RECT old = record.rect;
+    {
+        auto lock = window_lock();
+        record.rect = rect;
+    }
+    apply_geometry(record);
+    bool moved = old.left != rect.left || old.top != rect.top;
+    bool sized = width(old) != width(rect) || height(old) != height(rect);
+    if (!moved)
+        flags |= SWP_NOMOVE;
+    if (!sized)
+        flags |= SWP_NOSIZE;
+    if (moved || sized) {
+        WINDOWPOS pos{record.hwnd, nullptr, rect.left, rect.top, width(rect), height(rect), flags};
+        SendMessageW(record.hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    }
+    if (sized && !(flags & SWP_NOREDRAW))
+        InvalidateRect(record.hwnd, nullptr, TRUE);
+}
+
+void sync_visibility(WindowRecord& record) {
+    DWORD style = style_of(record.hwnd);
+    if (!(style & WS_VISIBLE)) {
+        record.widget->hide();
+        return;
+    }
+    if (style & WS_MINIMIZE)
+        record.widget->showMinimized();
+    else
+        record.widget->show();
+}
+
+} // namespace velm::ui

@@ -1,0 +1,23 @@
+// Shared steps of the window calls.
+#pragma once
+
+#include "frame_metrics.h"
+#include "window_registry.h"
+
+namespace velm::ui {
+
+DWORD style_of(HWND hwnd);
+DWORD ex_style_of(HWND hwnd);
+void change_style(HWND hwnd, DWORD set, DWORD clear);
+
+// The window's client rectangle in its own rectangle's coordinates.
+RECT client_in_parent(const WindowRecord& record);
+
+// GUI thread: moves the record to `rect` (window rectangle) and its widget and surface with it;
+// sends WM_WINDOWPOSCHANGED when something changed. `flags` are SWP_ flags.
+void place_window(WindowRecord& record, const RECT& rect, UINT flags);
+
+// GUI thread: shows or hides the widget to match the record and WS_VISIBLE.
+void sync_visibility(WindowRecord& record);
+
+} // namespace velm::ui

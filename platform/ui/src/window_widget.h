@@ -1,0 +1,55 @@
+// The widget behind a window: shows the window's surface and turns Qt input into messages.
+#pragma once
+
+#include "window_registry.h"
+
+#include <QWidget>
+
+#include <array>
+
+namespace velm::ui {
+
+class WindowWidget : public QWidget {
+public:
+    WindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+
+    HWND hwnd() const { return hwnd_; }
+    // The window is gone: the widget only waits for deletion.
+    void detach() { hwnd_ = nullptr; }
+    // Where the client area starts inside the widget (children's borders are drawn inside).
+    QPoint client_offset() const { return client_offset_; }
+    void set_client_offset(QPoint offset) { client_offset_ = offset; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void send_button(const QMouseEvent& event, std::array<UINT, 3> left_right_middle);
+
+    HWND hwnd_;
+    QPoint client_offset_;
+};
+
+// A surface whose changes repaint a widget, from any thread, until the widget is detached.
+class WidgetSurface : public WindowSurface {
+public:
+    explicit WidgetSurface(QWidget* widget) : widget_(widget) {}
+    void changed(const QRect& rect) override;
+    void detach();
+
+private:
+    std::mutex widget_mutex_;
+    QWidget* widget_;
+};
+
+} // namespace velm::ui
