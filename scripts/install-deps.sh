@@ -10,6 +10,7 @@ PACKAGES=(
     libsqlite3-dev sqlite3
     libtiff-dev libjpeg62-turbo-dev libturbojpeg0-dev libomp-dev
     libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
+    libavformat-dev libswresample-dev ffmpeg
     qt6-base-dev xvfb xauth fonts-dejavu-core
 )
 

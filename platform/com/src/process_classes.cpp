@@ -2,6 +2,7 @@
 // built-in table the layers above fill, and the test switch that fails a class's creation.
 #include "runtime_internal.h"
 #include "velm/com/ptr.h"
+#include "velm/com/guid_less.h"
 #include "velm/com/runtime.h"
 
 #include <cstring>
@@ -11,12 +12,6 @@
 
 namespace velm::com {
 namespace {
-
-struct GuidLess {
-    bool operator()(const GUID& a, const GUID& b) const {
-        return std::memcmp(&a, &b, sizeof a) < 0;
-    }
-};
 
 struct Registration {
     DWORD cookie;
@@ -28,8 +23,8 @@ struct ProcessClasses {
     std::mutex lock;
     DWORD next_cookie = 1;
     std::vector<Registration> registered; // oldest first
-    std::map<CLSID, LPFNGETCLASSOBJECT, GuidLess> builtin;
-    std::map<CLSID, HRESULT, GuidLess> failures;
+    std::map<CLSID, LPFNGETCLASSOBJECT, velm::com::GuidLess> builtin;
+    std::map<CLSID, HRESULT, velm::com::GuidLess> failures;
 };
 
 ProcessClasses& classes() {
