@@ -54,6 +54,15 @@ struct CloseInProgress {
     CloseInProgress& operator=(const CloseInProgress&) = delete;
 };
 
+// Counts the caller's own passage through the driver as device activity.
+struct DeviceBusy {
+    Activity& activity;
+    explicit DeviceBusy(Activity& a) : activity(a) { activity.begin(); }
+    ~DeviceBusy() { activity.end(); }
+    DeviceBusy(const DeviceBusy&) = delete;
+    DeviceBusy& operator=(const DeviceBusy&) = delete;
+};
+
 std::shared_ptr<FileObject> find_file(uint64_t id) {
     auto& f = files();
     std::lock_guard guard(f.lock);
@@ -220,26 +229,32 @@ NTSTATUS io_open(const std::u16string& nt_path, KPROCESSOR_MODE mode, uint64_t* 
 
 NTSTATUS io_submit(uint64_t id, uint64_t request_id, const win32::DeviceIoRequest& q,
                    win32::DeviceIoCompletion* completion) {
+    // Every request ends through its completion, also when its file is already gone.
     auto file = find_file(id);
-    if (!file)
+    if (!file) {
+        completion->completed(STATUS_INVALID_HANDLE, 0);
         return STATUS_INVALID_HANDLE;
+    }
     Device* device = file->device;
+    // Until the driver has the request, a close waiting for it must not judge the device idle.
+    DeviceBusy busy(device->activity);
     auto r = new_request(device, file, IRP_MJ_DEVICE_CONTROL, UserMode);
     r->id = request_id;
     r->sink = completion;
     NTSTATUS status = prepare_buffers(r.get(), q);
     {
+        // A close that began after the look-up has already collected the requests it cancels.
         std::lock_guard guard(device->io_lock);
         file->pending[request_id] = r.get();
+        if (NT_SUCCESS(status) && file->closing)
+            status = STATUS_INVALID_HANDLE;
+        else if (NT_SUCCESS(status) && device->state == DeviceState::Removed)
+            status = STATUS_INVALID_DEVICE_STATE;
     }
     if (!NT_SUCCESS(status)) {
         r->output_in_system_buffer = false;
         r->complete(status, 0);
         return status;
-    }
-    if (file->closing || device->state == DeviceState::Removed) {
-        r->complete(STATUS_INVALID_DEVICE_STATE, 0);
-        return STATUS_INVALID_DEVICE_STATE;
     }
     present(device, r.get());
     // The completion stores the status before it marks the request done under the lock.

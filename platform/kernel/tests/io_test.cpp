@@ -2,6 +2,7 @@
 #include "kernel_fixture.h"
 
 #include <algorithm>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,51 @@ TEST_F(KernelIo, UnmarkRacingCancelCompletesOnce) {
         EXPECT_TRUE(s == STATUS_SUCCESS || s == STATUS_CANCELLED);
     }
     CloseHandle(h);
+}
+
+// Sends echo requests until one fails; a failure must say the handle is gone or the request
+// was cancelled by the close.
+void send_until_closed(HANDLE h, bool overlapped) {
+    HANDLE event = overlapped ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr;
+    for (ULONG in = 0;; in++) {
+        ULONG out[2] = {};
+        DWORD bytes = 0;
+        OVERLAPPED ov{};
+        ov.hEvent = event;
+        BOOL ok =
+            DeviceIoControl(h, IOCTL_TEST_ECHO, &in, 4, out, 8, &bytes, overlapped ? &ov : nullptr);
+        if (!ok && overlapped && GetLastError() == ERROR_IO_PENDING)
+            ok = GetOverlappedResult(h, &ov, &bytes, TRUE);
+        if (ok) {
+            EXPECT_EQ(out[0], in + 1);
+            continue;
+        }
+        DWORD error = GetLastError();
+        EXPECT_TRUE(error == ERROR_INVALID_HANDLE || error == ERROR_OPERATION_ABORTED) << error;
+        break;
+    }
+    if (event)
+        CloseHandle(event);
+}
+
+TEST_F(KernelIo, RequestsRacingTheirHandlesCloseEachEndOnce) {
+    for (bool overlapped : {false, true}) {
+        for (int round = 0; round < 200; round++) {
+            HANDLE h = open(0, overlapped ? FILE_FLAG_OVERLAPPED : 0);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            std::latch start(5);
+            std::vector<std::thread> senders;
+            for (int i = 0; i < 4; i++)
+                senders.emplace_back([&] {
+                    start.arrive_and_wait();
+                    send_until_closed(h, overlapped);
+                });
+            start.arrive_and_wait();
+            CloseHandle(h);
+            for (auto& t : senders)
+                t.join();
+        }
+    }
 }
 
 TEST_F(KernelIo, RequestSeenAsIrp) {
