@@ -63,7 +63,7 @@ int WINAPI SHCreateDirectoryExW(HWND, LPCWSTR pszPath, const SECURITY_ATTRIBUTES
     auto path = wview(pszPath);
     int result = ERROR_BAD_PATHNAME;
     if (is_fully_qualified(path))
-        result = create_all_levels(host_path(path));
+        result = create_all_levels(map_path(path));
     SetLastError(DWORD(result));
     return result;
 }

@@ -31,7 +31,7 @@ bool host_of(LPCWSTR name, std::filesystem::path* host) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    *host = host_path(wview(name));
+    *host = map_path(wview(name));
     return true;
 }
 

@@ -18,7 +18,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     }
     if (is_device_path(name))
         return open_device_path(name, dwDesiredAccess, dwShareMode, dwFlagsAndAttributes);
-    OpenResult opened = open_file(host_path(name), dwDesiredAccess, dwShareMode,
+    OpenResult opened = open_file(map_path(name), dwDesiredAccess, dwShareMode,
                                   dwCreationDisposition, dwFlagsAndAttributes);
     if (!opened.file) {
         SetLastError(opened.error);

@@ -15,9 +15,16 @@ bool is_separator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
+template <class Char> bool has_drive(std::basic_string_view<Char> p) {
+    return p.size() >= 2 && p[1] == Char(':') &&
+           ((p[0] >= Char('a') && p[0] <= Char('z')) || (p[0] >= Char('A') && p[0] <= Char('Z')));
+}
 bool has_drive(std::u16string_view p) {
-    return p.size() >= 2 && p[1] == u':' &&
-           ((p[0] >= u'a' && p[0] <= u'z') || (p[0] >= u'A' && p[0] <= u'Z'));
+    return has_drive<char16_t>(p);
+}
+
+bool is_unc(std::u16string_view p) {
+    return p.size() >= 2 && is_separator(p[0]) && is_separator(p[1]);
 }
 
 char16_t upper_drive(char16_t c) {
@@ -61,6 +68,37 @@ std::u16string from_posix(std::u16string_view rest) {
     return normalise(u"/", rest, u'/');
 }
 
+// The NT spellings of a drive path: \??\C:\x, \\?\C:\x, \\.\C:\x and \DosDevices\C:\x.
+std::u16string_view without_nt_prefix(std::u16string_view p) {
+    for (std::u16string_view prefix : {u"\\??\\", u"\\\\?\\", u"\\\\.\\", u"\\DosDevices\\"})
+        if (p.starts_with(prefix) && has_drive(p.substr(prefix.size())))
+            return p.substr(prefix.size());
+    return p;
+}
+
+// POSIX paths, and relative paths while the current directory is not on drive C:, keep their
+// bytes: the host resolves them as a POSIX program's paths.
+template <class Char> bool kept_as_is(std::basic_string_view<Char> p) {
+    if (p.empty() || p[0] == Char('/'))
+        return true;
+    if (p[0] == Char('\\') || has_drive(p))
+        return false;
+    return !has_drive(current_directory());
+}
+
+std::filesystem::path with_slashes(std::string s) {
+    for (char& ch : s)
+        if (ch == '\\')
+            ch = '/';
+    return s;
+}
+
+// The host path of a full drive path (X:\... from full_path): every drive is C:.
+std::filesystem::path on_drive_c(std::u16string_view full) {
+    auto rest = full.substr(3);
+    return rest.empty() ? drive_c() : drive_c() / with_slashes(to_utf8(rest));
+}
+
 } // namespace
 
 std::u16string current_directory() {
@@ -84,9 +122,9 @@ std::u16string full_path(std::u16string_view p) {
         return from_drive(p[0], p.substr(2));
     if (p[0] == u'/')
         return from_posix(p);
+    if (is_separator(p[0])) // rooted on the current drive: C:, the only drive
+        return from_drive(u'C', p);
     std::u16string cwd = current_directory();
-    if (is_separator(p[0])) // rooted on the current drive
-        return has_drive(cwd) ? from_drive(cwd[0], p) : from_posix(p);
     return has_drive(cwd) ? from_drive(cwd[0], cwd.substr(2) + u"\\" + std::u16string(p))
                           : from_posix(cwd + u"/" + std::u16string(p));
 }
@@ -96,8 +134,19 @@ bool is_fully_qualified(std::u16string_view p) {
            (p.size() >= 2 && p[0] == u'\\' && p[1] == u'\\') || (!p.empty() && p[0] == u'/');
 }
 
-std::filesystem::path host_path(std::u16string_view path) {
-    return map_path(full_path(path));
+std::filesystem::path map_path(std::u16string_view p) {
+    p = without_nt_prefix(p);
+    if (kept_as_is(p))
+        return with_slashes(to_utf8(p));
+    if (is_unc(p))
+        return {}; // no network: names no host file
+    return on_drive_c(full_path(p));
+}
+
+std::filesystem::path map_path(std::string_view p) {
+    if (kept_as_is(p))
+        return with_slashes(std::string(p));
+    return map_path(std::u16string_view(to_utf16(p)));
 }
 
 } // namespace velm::win32

@@ -1,6 +1,7 @@
 // Windows-style full paths against the current directory, and their host paths.
 #pragma once
 
+#include "velm/win32/paths.h"
 #include "velm_basetypes.h"
 
 #include <filesystem>
@@ -19,8 +20,5 @@ std::u16string full_path(std::u16string_view path);
 
 // True for "X:\..." and "X:/...", UNC paths and absolute POSIX paths.
 bool is_fully_qualified(std::u16string_view path);
-
-// The host path of a Windows path, through full_path() and map_path().
-std::filesystem::path host_path(std::u16string_view path);
 
 } // namespace velm::win32

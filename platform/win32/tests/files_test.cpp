@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <shlobj.h>
+#include "velm/win32/paths.h"
 #include "velm/win32/text.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,61 @@ TEST_F(Files, PathsMapToDriveCAndResolveAgainstTheCurrentDirectory) {
     Handle file(open(posix.c_str(), GENERIC_WRITE, 0, CREATE_NEW));
     EXPECT_TRUE(file.valid());
     EXPECT_TRUE(fs::exists(home_ / "posix.txt"));
+}
+
+// Every file entry point maps a Windows path the same way: ".." resolved, never above C:\.
+TEST_F(Files, DotDotStopsAtTheDriveRootForEveryEntryPoint) {
+    // Three levels below the test's directory, so that an escape would still land inside it.
+    fs::path home = home_ / "h1" / "h2";
+    setenv("VELMORA_HOME", home.c_str(), 1);
+    fs::path drive = home / "drive_c";
+    fs::create_directories(drive / "work");
+    using Create = bool (*)(const std::u16string&);
+    const std::pair<const char*, Create> entry_points[] = {
+        {"CreateFileW",
+         [](const std::u16string& name) {
+             return Handle(open(name.c_str(), GENERIC_WRITE, 0, CREATE_NEW)).valid();
+         }},
+        {"CreateFileA",
+         [](const std::u16string& name) {
+             return Handle(CreateFileA(to_utf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       0, nullptr))
+                 .valid();
+         }},
+        {"_wfopen_s",
+         [](const std::u16string& name) {
+             FILE* f = nullptr;
+             return _wfopen_s(&f, name.c_str(), u"w") == 0 && fclose(f) == 0;
+         }},
+    };
+    // Creates the file each way and checks it is the only file, directly below the drive.
+    auto expect_below_drive = [&](const std::u16string& name) {
+        fs::path leaf = to_utf8(name.substr(name.find_last_of(u"\\/") + 1));
+        EXPECT_EQ(map_path(name), drive / leaf) << to_utf8(name);
+        for (auto& [how, create] : entry_points) {
+            EXPECT_TRUE(create(name)) << how << " " << to_utf8(name);
+            for (auto& entry : fs::recursive_directory_iterator(home_)) {
+                if (entry.is_regular_file()) {
+                    EXPECT_EQ(entry.path(), drive / leaf) << how << " " << to_utf8(name);
+                }
+            }
+            fs::remove(drive / leaf);
+        }
+    };
+    for (const char16_t* name :
+         {u"C:\\..\\..\\..\\escape.lut", u"C:\\nodir\\..\\nodir.txt", u"c:/d/../../../slashes.txt",
+          u"\\..\\..\\rooted.txt", u"\\??\\C:\\..\\..\\nt.txt", u"\\\\?\\c:\\..\\..\\long.txt",
+          u"C:..\\..\\drive_relative.txt"})
+        expect_below_drive(name);
+
+    // Relative names from a current directory on C: stop at its root too.
+    ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\work"));
+    for (const char16_t* name : {u"..\\..\\..\\..\\relative.txt", u"../../../../slashes.txt"})
+        expect_below_drive(name);
+
+    // UNC paths name no file here.
+    EXPECT_EQ(map_path(std::u16string_view(u"\\\\server\\share\\..\\..\\unc.txt")), fs::path());
+    EXPECT_FALSE(Handle(open(u"\\\\server\\..\\unc.txt", GENERIC_WRITE, 0, CREATE_NEW)).valid());
 }
 
 TEST_F(Files, DirectoryCreationCodes) {

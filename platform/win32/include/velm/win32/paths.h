@@ -13,8 +13,12 @@ VELM_API std::filesystem::path velmora_home();
 // VELMORA_HOME/drive_c
 VELM_API std::filesystem::path drive_c();
 
-// "c:\dir\f.log" -> VELMORA_HOME/drive_c/dir/f.log; "\??\c:\..." likewise; backslashes become
-// slashes; POSIX paths pass unchanged; relative paths stay relative.
+// The host path of a path as every file function takes it. Windows paths ("c:\dir\f.log",
+// "\??\c:\...", "\dir" rooted on the current drive, and relative paths while the current
+// directory is on drive C:) map below VELMORA_HOME/drive_c, "." and ".." resolved as Windows
+// resolves them and never above the drive's root; every drive letter is C:. POSIX paths, and
+// relative paths while the current directory is elsewhere, keep their bytes (backslashes become
+// slashes). UNC paths name no host file (empty result).
 VELM_API std::filesystem::path map_path(std::u16string_view windows_path);
 VELM_API std::filesystem::path map_path(std::string_view windows_path);
 
