@@ -113,11 +113,19 @@ int create_schema(sqlite3* db) {
     return rc;
 }
 
+// Whether the schema and the hives are there: a read, which waits for no writer.
+bool schema_ready(sqlite3* db) {
+    Stmt hives(db, "SELECT count(*) FROM keys WHERE parent = 0");
+    return hives.step() == SQLITE_ROW && hives.integer(0) >= 3;
+}
+
 int initialise(sqlite3* db) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     int rc = exec(db, "PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK)
         rc = exec(db, "PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK && schema_ready(db))
+        return SQLITE_OK;
     if (rc == SQLITE_OK)
         rc = exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)

@@ -118,6 +118,49 @@ Value read_value(const Stmt& stmt) {
     return v;
 }
 
+LONG path_of(sqlite3* db, KeyId key, std::u16string* path) {
+    std::vector<std::u16string> names;
+    for (KeyId at = key; at != 0;) {
+        Stmt stmt(db, "SELECT parent, name FROM keys WHERE id = ?1");
+        stmt.bind(1, at);
+        int rc = stmt.step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? LONG(ERROR_KEY_DELETED) : detail::sql_failure(rc);
+        names.push_back(stmt.text(1));
+        at = stmt.integer(0);
+    }
+    path->clear();
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path->empty())
+            *path += u'\\';
+        *path += *it;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Appends the key at path with its values, then its subkeys the same way.
+LONG read_below(sqlite3* db, KeyId key, const std::u16string& path, std::vector<KeyValues>* tree) {
+    tree->push_back({path, {}});
+    Stmt values(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
+    values.bind(1, key);
+    int rc;
+    while ((rc = values.step()) == SQLITE_ROW)
+        tree->back().values.push_back(read_value(values));
+    if (rc != SQLITE_DONE)
+        return detail::sql_failure(rc);
+    std::vector<std::pair<KeyId, std::u16string>> children;
+    Stmt subkeys(db, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY fold");
+    subkeys.bind(1, key);
+    while ((rc = subkeys.step()) == SQLITE_ROW)
+        children.emplace_back(subkeys.integer(0), subkeys.text(1));
+    if (rc != SQLITE_DONE)
+        return detail::sql_failure(rc);
+    for (const auto& [child, name] : children)
+        if (LONG result = read_below(db, child, path + u'\\' + name, tree); result != ERROR_SUCCESS)
+            return result;
+    return ERROR_SUCCESS;
+}
+
 // Deletes the subkeys of a key (and the key itself when asked) with their values.
 LONG delete_below(sqlite3* db, KeyId key, bool including_key) {
     static constexpr const char* kTree = "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
@@ -324,24 +367,15 @@ LONG query_info(KeyId key, KeyInfo* info) {
 }
 
 LONG key_path(KeyId key, std::u16string* path) {
+    return transact(false, [&](sqlite3* db) { return path_of(db, key, path); });
+}
+
+LONG read_tree(KeyId key, std::vector<KeyValues>* tree) {
     return transact(false, [&](sqlite3* db) {
-        std::vector<std::u16string> names;
-        for (KeyId at = key; at != 0;) {
-            Stmt stmt(db, "SELECT parent, name FROM keys WHERE id = ?1");
-            stmt.bind(1, at);
-            int rc = stmt.step();
-            if (rc != SQLITE_ROW)
-                return rc == SQLITE_DONE ? LONG(ERROR_KEY_DELETED) : detail::sql_failure(rc);
-            names.push_back(stmt.text(1));
-            at = stmt.integer(0);
-        }
-        path->clear();
-        for (auto it = names.rbegin(); it != names.rend(); ++it) {
-            if (!path->empty())
-                *path += u'\\';
-            *path += *it;
-        }
-        return LONG(ERROR_SUCCESS);
+        tree->clear(); // a retried transaction starts again
+        std::u16string path;
+        LONG result = path_of(db, key, &path);
+        return result == ERROR_SUCCESS ? read_below(db, key, path, tree) : result;
     });
 }
 

@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace velm::win32;
@@ -70,6 +72,17 @@ protected:
         std::filesystem::remove_all(home_);
     }
 
+    // The key's values, in order, are the expected ones.
+    void expect_values(const std::u16string& path, const std::vector<registry::Value>& expected) {
+        auto back = values_of(path);
+        ASSERT_EQ(back.size(), expected.size()) << to_utf8(path);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(back[i].name, expected[i].name) << i;
+            EXPECT_EQ(back[i].type, expected[i].type) << to_utf8(back[i].name);
+            EXPECT_EQ(back[i].data, expected[i].data) << to_utf8(back[i].name);
+        }
+    }
+
     std::vector<registry::Value> values_of(const std::u16string& path) {
         registry::KeyId key = 0;
         std::vector<registry::Value> values;
@@ -92,6 +105,22 @@ std::vector<BYTE> with_nul(std::u16string_view text) {
     auto b = bytes(text);
     b.insert(b.end(), {0, 0});
     return b;
+}
+
+// A version 5.00 file's bytes: UTF-16LE after a byte order mark.
+std::string utf16_file(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    return bytes;
+}
+
+std::string slurp(const std::filesystem::path& path) {
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
 }
 
 TEST_F(Velmreg, AddQueryAndDeleteValuesAndKeys) {
@@ -152,6 +181,10 @@ TEST_F(Velmreg, ExportAndImportRoundTripEveryValue) {
         {u"ShortDword", REG_DWORD, {1, 2, 3}},
         {u"OddType", 0x1234, {9, 8}},
         {u"Lone\xD800Surrogate \"quoted\" \\", REG_SZ, with_nul(u"x")},
+        {u"LineBreak", REG_SZ, with_nul(u"a\r\nb")},
+        {u"InnerNul", REG_SZ, bytes(std::u16string_view(u"a\0b\0", 4))},
+        {u"OddLength", REG_SZ, {0x61, 0x00, 0x00}},
+        {u"Long", REG_BINARY, std::vector<BYTE>(100, 0xAB)},
     };
     registry::KeyId key = 0, sub = 0;
     ASSERT_EQ(registry::create_key(path, &key), ERROR_SUCCESS);
@@ -164,30 +197,170 @@ TEST_F(Velmreg, ExportAndImportRoundTripEveryValue) {
     auto file = (home_ / "velmora.reg").string();
     auto exported = velmreg({"export", "HKCU\\Software\\Bramel", file});
     ASSERT_EQ(exported.exit_code, 0) << exported.output;
-    std::stringstream text;
-    text << std::ifstream(file).rdbuf();
-    EXPECT_NE(text.str().find("\"Dword\"=REG_DWORD:0x00020001\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("[HKEY_CURRENT_USER\\Software\\Bramel\\Velmora\\Settings\\AVI]"),
-              std::string::npos);
+    const std::string text = slurp(file);
+    ASSERT_TRUE(text.starts_with(utf16_file(u"Windows Registry Editor Version 5.00\r\n\r\n[")));
+    for (std::u16string_view line : {
+             u"[HKEY_CURRENT_USER\\Software\\Bramel\\Velmora\\Settings\\AVI]\r\n",
+             u"\r\n\"Dword\"=dword:00020001\r\n",
+             u"\r\n\"Qword\"=hex(b):88,77,66,55,44,33,22,11\r\n",
+             u"\r\n@=\"default\"\r\n",
+             u"\r\n\"Text\"=\"C:\\\\Users\\\\\\\"Grüße\\\"\t\U0001F600\"\r\n",
+             u"\r\n\"Unterminated\"=hex(1):61,00,62,00,63,00\r\n",
+             u"\r\n\"OddType\"=hex(1234):09,08\r\n",
+         })
+        EXPECT_NE(text.find(utf16_file(line).substr(2)), std::string::npos) << to_utf8(line);
 
     ASSERT_EQ(velmreg({"delete", "HKCU\\Software\\Bramel"}).exit_code, 0);
     EXPECT_EQ(registry::open_key(path, &key), ERROR_FILE_NOT_FOUND);
     auto imported = velmreg({"import", file});
     ASSERT_EQ(imported.exit_code, 0) << imported.output;
 
-    auto back = values_of(path);
-    ASSERT_EQ(back.size(), values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        EXPECT_EQ(back[i].name, values[i].name) << i;
-        EXPECT_EQ(back[i].type, values[i].type) << i;
-        EXPECT_EQ(back[i].data, values[i].data) << i;
-    }
+    expect_values(path, values);
     EXPECT_EQ(values_of(path + u"\\Settings\\AVI").size(), 1u);
+}
+
+// A file the registry editor wrote on Windows: every data form, escapes, a continued line and
+// both kinds of deletion.
+TEST_F(Velmreg, ImportsAFileOfTheWindowsRegistryEditor) {
+    const std::u16string path = u"HKEY_CURRENT_USER\\Software\\Bramel\\Velmora";
+    registry::KeyId key = 0, old = 0;
+    ASSERT_EQ(registry::create_key(path, &key), ERROR_SUCCESS);
+    ASSERT_EQ(registry::set_value(key, u"Stale", REG_SZ, with_nul(u"x").data(), 4), ERROR_SUCCESS);
+    ASSERT_EQ(registry::create_subkey(key, u"Old\\Deeper", &old), ERROR_SUCCESS);
+    auto file = home_ / "windows.reg";
+    std::ofstream(file, std::ios::binary)
+        << utf16_file(u"Windows Registry Editor Version 5.00\r\n"
+                      u"\r\n"
+                      u"; exported on Windows\r\n"
+                      u"[HKEY_CURRENT_USER\\Software\\Bramel\\Velmora]\r\n"
+                      u"@=\"default\"\r\n"
+                      u"\"Quote\\\"And\\\\Slash\"=\"C:\\\\Program Files\\\\\\\"Velmora\\\"\"\r\n"
+                      u"\"LogLevel\"=dword:00020001\r\n"
+                      u"\"Small\"=DWORD:1f\r\n"
+                      u"\"Blob\"=hex:00,ff,\\\r\n"
+                      u"  10\r\n"
+                      u"\"Expand\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,00,00\r\n"
+                      u"\"Multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+                      u"\"Qword\"=hex(b):88,77,66,55,44,33,22,11\r\n"
+                      u"\"Empty\"=hex(0):\r\n"
+                      u"\"Stale\"=-\r\n"
+                      u"\"NeverThere\"=-\r\n"
+                      u"\"Grüße\U0001F600\"=\"ünïcode\"\r\n"
+                      u"\r\n"
+                      u"[-HKEY_CURRENT_USER\\Software\\Bramel\\Velmora\\Old]\r\n"
+                      u"\r\n"
+                      u"[HKEY_CURRENT_USER\\Software\\Bramel\\Velmora\\New]\r\n");
+    auto run = velmreg({"import", file.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+
+    ULONGLONG qword = 0x1122334455667788ull;
+    const std::vector<registry::Value> expected = {
+        {u"", REG_SZ, with_nul(u"default")},
+        {u"Quote\"And\\Slash", REG_SZ, with_nul(u"C:\\Program Files\\\"Velmora\"")},
+        {u"LogLevel", REG_DWORD, {0x01, 0x00, 0x02, 0x00}},
+        {u"Small", REG_DWORD, {0x1f, 0, 0, 0}},
+        {u"Blob", REG_BINARY, {0x00, 0xFF, 0x10}},
+        {u"Expand", REG_EXPAND_SZ, with_nul(u"%TEMP%")},
+        {u"Multi", REG_MULTI_SZ, bytes(std::u16string_view(u"a\0b\0\0", 5))},
+        {u"Qword", REG_QWORD, std::vector<BYTE>((BYTE*)&qword, (BYTE*)&qword + 8)},
+        {u"Empty", REG_NONE, {}},
+        {u"Grüße\U0001F600", REG_SZ, with_nul(u"ünïcode")},
+    };
+    expect_values(path, expected);
+    EXPECT_EQ(registry::open_key(path + u"\\Old", &old), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry::open_key(path + u"\\New", &old), ERROR_SUCCESS);
+}
+
+// REGEDIT4 files are ANSI text, and so are the strings of their hex(1), hex(2) and hex(7) data;
+// files of earlier velmreg exports still import.
+TEST_F(Velmreg, ImportsRegedit4AndEarlierExports) {
+    struct Case {
+        const char* text;
+        std::vector<registry::Value> values;
+    } cases[] = {
+        {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Bramel]\n"
+         "\"Text\"=\"caf\xC3\xA9\"\n"
+         "\"Expand\"=hex(2):25,54,45,4d,50,25,00\n"
+         "\"Latin\"=hex(1):63,61,66,e9,00\n",
+         {{u"Text", REG_SZ, with_nul(u"café")},
+          {u"Expand", REG_EXPAND_SZ, with_nul(u"%TEMP%")},
+          {u"Latin", REG_SZ, with_nul(u"café")}}},
+        {"; velmreg export\n[HKEY_CURRENT_USER\\Software\\Bramel]\n"
+         "\"Dword\"=REG_DWORD:0x00000007\n"
+         "\"Text\"=REG_SZ:\"a\\u0001\"\n"
+         "\"Odd\"=hex(4660):09,08\n",
+         {{u"Dword", REG_DWORD, {7, 0, 0, 0}},
+          {u"Text", REG_SZ, with_nul(u"a\x01")},
+          {u"Odd", 0x1234, {9, 8}}}},
+    };
+    auto file = home_ / "in.reg";
+    for (const auto& c : cases) {
+        velmreg({"delete", "HKCU\\Software\\Bramel"}); // the previous case's key
+        std::ofstream(file, std::ios::binary) << c.text;
+        auto run = velmreg({"import", file.string()});
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        expect_values(u"HKCU\\Software\\Bramel", c.values);
+    }
+}
+
+// Exports read the tree in one transaction while another process deletes and creates subkeys.
+TEST_F(Velmreg, ExportWhileSubkeysComeAndGo) {
+    registry::KeyId root = 0;
+    ASSERT_EQ(registry::create_key(u"HKCU\\Software\\Churn", &root), ERROR_SUCCESS);
+    auto make = [&](int i) { // a key with many values takes long to read value by value
+        registry::KeyId sub = 0;
+        registry::create_subkey(root, u"K" + to_utf16(std::to_string(i)), &sub);
+        for (DWORD v = 0; v < 30; ++v)
+            registry::set_value(sub, u"V" + to_utf16(std::to_string(v)), REG_DWORD, &v, 4);
+    };
+    constexpr int kKeys = 8;
+    for (int i = 0; i < kKeys; ++i)
+        make(i);
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        for (int i = 0; !stop; i = (i + 1) % kKeys) {
+            registry::KeyId sub = 0;
+            if (registry::open_subkey(root, u"K" + to_utf16(std::to_string(i)), &sub) ==
+                ERROR_SUCCESS)
+                registry::delete_tree(sub, true);
+            make(i);
+        }
+    });
+    auto file = (home_ / "churn.reg").string();
+    for (int round = 0; round < 10; ++round) {
+        auto run = velmreg({"export", "HKCU\\Software\\Churn", file});
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+    }
+    stop = true;
+    churn.join();
 }
 
 TEST_F(Velmreg, BadInputFailsWithAMessage) {
     auto bad_file = (home_ / "bad.reg").string();
     std::ofstream(bad_file) << "[HKCU\\Software\\X]\n\"V\"=REG_DWORD:zz\n";
+    // Errors name the first line of a continued one.
+    std::vector<std::pair<std::u16string, const char*>> bad_reg = {
+        {u"Windows Registry Editor Version 4.00\r\n", "line 1: expected"},
+        {u"Windows Registry Editor Version 5.00\r\n\r\n[HKCU\\Software\\X]\r\n"
+         u"\"V\"=dword:123456789\r\n",
+         "line 4: bad dword"},
+        {u"Windows Registry Editor Version 5.00\r\n\r\n[HKCU\\Software\\X]\r\n\"A\"=hex:00\r\n"
+         u"\"B\"=hex:00,\\\r\n  0g\r\n",
+         "line 5: bad hex"},
+        {u"Windows Registry Editor Version 5.00\r\n\"V\"=\"x\"\r\n", "line 2: a value before"},
+        {u"Windows Registry Editor Version 5.00\r\n[HKCU\\Software\\X]\r\n\"V\"=\"a\\b\"\r\n",
+         "line 3: bad string"},
+        {u"Windows Registry Editor Version 5.00\r\n[HKCU\\Software\\X]\r\n\"V\"=qword:1\r\n",
+         "line 3: unknown data"},
+    };
+    std::vector<std::string> bad_files;
+    for (size_t i = 0; i < bad_reg.size(); ++i) {
+        bad_files.push_back((home_ / ("bad" + std::to_string(i) + ".reg")).string());
+        std::ofstream(bad_files.back(), std::ios::binary) << utf16_file(bad_reg[i].first);
+    }
+    registry::KeyId broken = 0;
+    ASSERT_EQ(registry::create_key(u"HKCU\\Software\\Broken", &broken), ERROR_SUCCESS);
+    ASSERT_EQ(registry::set_value(broken, u"Two\nLines", REG_DWORD, "\1\0\0\0", 4), ERROR_SUCCESS);
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -205,11 +378,17 @@ TEST_F(Velmreg, BadInputFailsWithAMessage) {
         {{"export", kParameters}, "needs KEY and FILE"},
         {{"import", bad_file}, "line 2"},
         {{"import", (home_ / "missing.reg").string()}, "cannot read"},
+        {{"export", "HKCU\\Software\\Broken", (home_ / "out.reg").string()}, "line break"},
     };
     for (const auto& c : cases) {
         auto run = velmreg(c.args);
         EXPECT_EQ(run.exit_code, 1) << c.message;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    for (size_t i = 0; i < bad_reg.size(); ++i) {
+        auto run = velmreg({"import", bad_files[i]});
+        EXPECT_EQ(run.exit_code, 1) << bad_reg[i].second;
+        EXPECT_NE(run.output.find(bad_reg[i].second), std::string::npos) << run.output;
     }
     registry::KeyId key = 0;
     EXPECT_EQ(registry::open_key(u"HKCU\\Software\\X", &key), ERROR_FILE_NOT_FOUND);

@@ -24,17 +24,26 @@ KEY   a key path starting with HKLM, HKCU, HKCR, HKU or their long names
       REG_BINARY and REG_NONE
 /f    add: overwrite an existing value; delete: accepted, nothing is asked
 
-Export files are UTF-8 text; export writes the key and all its subkeys, import creates the
-keys and sets the values it names (other values stay):
-  ; comment
+export writes the key with all its subkeys to a .reg file of the Windows registry editor
+(version 5.00: UTF-16LE with a byte order mark, CR LF line ends); import reads such files and
+REGEDIT4 files, creates the keys and sets the values they name (other values stay):
+  Windows Registry Editor Version 5.00
+
   [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\VELMKD\Parameters]
-  "LogLevel"=REG_DWORD:0x00020001
-  @=REG_SZ:"the default value"
-  "Dirs"=REG_MULTI_SZ:"c:\\a","c:\\b"
-  "Blob"=REG_BINARY:00,ff,10
-  "Odd"=hex(1):61,00
-Names and strings are quoted; \\, \" and \uXXXX (a UTF-16 code unit) are their escapes.
-Data that a typed form cannot give back byte for byte is written as hex(TYPE NUMBER).
+  "LogLevel"=dword:00020001
+  @="the default value"
+  "Path"="c:\\velmora\\\"quoted\""
+  "Blob"=hex:00,ff,10
+  "Dirs"=hex(7):61,00,00,00,62,00,00,00,00,\
+    00
+  "Old"=-
+  [-HKEY_CURRENT_USER\Software\Old]
+"string" is REG_SZ (\\ and \" are its only escapes), dword: REG_DWORD, hex: REG_BINARY and
+hex(N): any type N (in hex: 2 REG_EXPAND_SZ, 7 REG_MULTI_SZ, b REG_QWORD, 0 REG_NONE) with its
+bytes. "NAME"=- deletes a value, [-KEY] a key with its subkeys; @ is the default value; a
+trailing backslash continues a line; lines starting with ; are comments. Exports give every
+value back byte for byte (hex(N) where a typed form cannot), and read the key in one
+transaction. Files of earlier velmreg exports (UTF-8, REG_xxx: forms) still import.
 
 Exit code: 0 on success, 1 on any failure.
 )";

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 using velm::win32::to_utf16;
 using velm::win32::to_utf8;
@@ -59,6 +60,29 @@ int list_key(registry::KeyId key) {
     std::u16string name;
     for (DWORD i = 0; registry::enum_subkey(key, i, &name) == ERROR_SUCCESS; ++i)
         std::cout << to_utf8(path) << "\\" << to_utf8(name) << "\n";
+    return 0;
+}
+
+// Carries out one [KEY] or [-KEY] section of an import file.
+int import_key(const ImportedKey& imported) {
+    std::string path = to_utf8(imported.path);
+    registry::KeyId key = 0;
+    if (imported.remove) {
+        LONG result = registry::open_key(imported.path, &key);
+        if (result == ERROR_SUCCESS)
+            result = registry::delete_tree(key, true);
+        bool gone = result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+        return gone ? 0 : fail("key " + path + ": " + why(result));
+    }
+    if (!open(path, true, &key))
+        return 1;
+    for (const auto& [v, remove] : imported.values) {
+        LONG result = remove
+                          ? registry::delete_value(key, v.name)
+                          : registry::set_value(key, v.name, v.type, v.data.data(), v.data.size());
+        if (result != ERROR_SUCCESS && !(remove && result == ERROR_FILE_NOT_FOUND))
+            return fail(path + ": " + why(result));
+    }
     return 0;
 }
 
@@ -118,35 +142,33 @@ int run_export(const Arguments& args) {
     registry::KeyId key = 0;
     if (!open(args.key, false, &key))
         return 1;
+    std::vector<registry::KeyValues> tree;
+    LONG result = registry::read_tree(key, &tree);
+    if (result != ERROR_SUCCESS)
+        return fail("export of " + args.key + " failed: " + why(result));
+    std::string bytes, error;
+    if (!write_reg_file(tree, &bytes, &error))
+        return fail("export of " + args.key + " failed: " + error);
     std::ofstream out(args.file, std::ios::binary | std::ios::trunc);
     if (!out)
         return fail("cannot write " + args.file);
-    out << "; velmreg export\n";
-    LONG result = export_tree(key, out);
+    out << bytes;
     out.flush();
-    if (result != ERROR_SUCCESS || !out)
-        return fail("export of " + args.key + " failed: " + why(result));
-    return 0;
+    return out ? 0 : fail("cannot write " + args.file);
 }
 
 int run_import(const Arguments& args) {
     std::ifstream in(args.key, std::ios::binary);
     if (!in)
         return fail("cannot read " + args.key);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<ImportedKey> keys;
     std::string error;
-    if (!parse_import(in, &keys, &error))
+    if (!parse_import(bytes, &keys, &error))
         return fail(args.key + ": " + error);
-    for (const auto& imported : keys) {
-        registry::KeyId key = 0;
-        if (!open(to_utf8(imported.path), true, &key))
-            return 1;
-        for (const auto& v : imported.values) {
-            LONG result = registry::set_value(key, v.name, v.type, v.data.data(), v.data.size());
-            if (result != ERROR_SUCCESS)
-                return fail(to_utf8(imported.path) + ": " + why(result));
-        }
-    }
+    for (const auto& imported : keys)
+        if (int code = import_key(imported))
+            return code;
     return 0;
 }
 

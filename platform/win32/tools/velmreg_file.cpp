@@ -1,10 +1,9 @@
 #include "velmreg_file.h"
 
-#include "velmreg_data.h"
+#include "velmreg_legacy.h"
 
 #include "velm/win32/text.h"
 
-#include <cstdio>
 #include <optional>
 
 using velm::win32::to_utf16;
@@ -14,208 +13,173 @@ namespace registry = velm::win32::registry;
 namespace velmreg {
 namespace {
 
-bool is_surrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
+constexpr std::u16string_view kVersion5 = u"Windows Registry Editor Version 5.00";
+constexpr std::u16string_view kRegedit4 = u"REGEDIT4";
+constexpr size_t kLineWidth = 80; // hex data is wrapped as the registry editor wraps it
+
+enum class Form { Version5, Regedit4, Legacy };
+
+bool is_space(char16_t c) {
+    return c == u' ' || c == u'\t';
 }
 
-std::string quote(std::u16string_view text) {
-    std::string out = "\"";
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                    text[i + 1] <= 0xDFFF;
-        if (c == u'"' || c == u'\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c == 0x7F || (is_surrogate(c) && !pair)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-            out += escape;
-        } else {
-            out += to_utf8(text.substr(i, pair ? 2 : 1));
-            i += pair;
-        }
-    }
-    return out + "\"";
+std::u16string_view trim(std::u16string_view s) {
+    while (!s.empty() && is_space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && (is_space(s.back()) || s.back() == u'\r'))
+        s.remove_suffix(1);
+    return s;
 }
 
-// Reads a quoted string at the start of text and removes it from text.
-std::optional<std::u16string> unquote(std::string_view* text) {
-    std::string_view s = *text;
-    if (s.empty() || s[0] != '"')
-        return std::nullopt;
-    std::u16string out;
-    size_t run = 1;
-    for (size_t i = 1; i < s.size(); ++i) {
-        if (s[i] != '"' && s[i] != '\\')
-            continue;
-        out += to_utf16(s.substr(run, i - run));
-        if (s[i] == '"') {
-            text->remove_prefix(i + 1);
-            return out;
+// Breaks long hex data after a comma with a backslash; the next line starts with two blanks.
+std::u16string wrapped(const ValueLine& line) {
+    std::u16string out = line.name + u"=";
+    if (!line.data.starts_with(u"hex")) // strings and dwords stay on one line
+        return out + line.data;
+    size_t column = out.size();
+    for (size_t start = 0; start < line.data.size();) {
+        size_t comma = line.data.find(u',', start);
+        size_t end = comma == std::u16string::npos ? line.data.size() : comma + 1;
+        if (column + (end - start) > kLineWidth - 2 && column > 2 && start > 0) {
+            out += u"\\\r\n  ";
+            column = 2;
         }
-        Bytes unit;
-        if (i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) {
-            out += char16_t(s[++i]);
-        } else if (s.substr(i + 1, 1) == "u" && parse_hex(s.substr(i + 2, 4), '\0', &unit) &&
-                   unit.size() == 2) {
-            out += char16_t(unit[0] << 8 | unit[1]);
-            i += 5;
-        } else {
-            return std::nullopt;
-        }
-        run = i + 1;
+        out += line.data.substr(start, end - start);
+        column += end - start;
+        start = end;
     }
+    return out;
+}
+
+bool has_line_break(std::u16string_view s) {
+    return s.find_first_of(u"\r\n") != std::u16string_view::npos;
+}
+
+// The text of the file: UTF-16LE after its byte order mark, else UTF-8 (or ANSI) text.
+std::u16string decode(std::string_view bytes, bool* utf16) {
+    *utf16 = bytes.starts_with("\xFF\xFE");
+    if (!*utf16)
+        return ansi_to_utf16(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
+    std::u16string text((bytes.size() - 2) / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = char16_t(BYTE(bytes[2 + 2 * i]) | BYTE(bytes[3 + 2 * i]) << 8);
+    return text;
+}
+
+struct Line {
+    int number = 0; // of its first physical line
+    std::u16string text;
+};
+
+// Splits the text into lines, joining continued ones in the registry editor's forms.
+std::vector<Line> lines_of(std::u16string_view text, bool join) {
+    std::vector<Line> lines;
+    bool continued = false;
+    int number = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find(u'\n', start), text.size());
+        std::u16string_view part = trim(text.substr(start, end - start));
+        ++number;
+        start = end + 1;
+        if (continued)
+            lines.back().text += part;
+        else
+            lines.push_back({number, std::u16string(part)});
+        const std::u16string& joined = lines.back().text;
+        continued = join && joined.ends_with(u'\\') && !joined.starts_with(u';');
+        if (continued)
+            lines.back().text.pop_back();
+    }
+    return lines;
+}
+
+std::optional<Form> form_of(std::u16string_view first_line, bool utf16) {
+    if (first_line == kVersion5)
+        return Form::Version5;
+    if (first_line == kRegedit4 && !utf16)
+        return Form::Regedit4;
+    if (!utf16 && (first_line.starts_with(u";") || first_line.starts_with(u"[")))
+        return Form::Legacy;
     return std::nullopt;
 }
 
-std::optional<std::string> typed_text(DWORD type, const Bytes& data) {
-    std::u16string units = units_of(data);
-    switch (type) {
-    case REG_SZ:
-    case REG_EXPAND_SZ:
-        if (units.empty())
-            return std::nullopt;
-        return quote(std::u16string_view(units).substr(0, units.size() - 1));
-    case REG_MULTI_SZ: {
-        std::string out;
-        for (const auto& s : split_multi(data))
-            out += (out.empty() ? "" : ",") + quote(s);
-        return out;
-    }
-    case REG_DWORD:
-    case REG_QWORD:
-        if (data.size() != (type == REG_DWORD ? 4u : 8u))
-            return std::nullopt;
-        return "0x" + hex(Bytes(data.rbegin(), data.rend()), "");
-    case REG_BINARY:
-    case REG_NONE:
-        return hex(data, ",");
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<Bytes> typed_data(DWORD type, std::string_view text) {
-    Bytes data;
-    std::u16string units;
-    switch (type) {
-    case REG_SZ:
-    case REG_EXPAND_SZ:
-        if (auto s = unquote(&text); s && text.empty())
-            return bytes_of(*s + u'\0');
-        return std::nullopt;
-    case REG_MULTI_SZ:
-        while (!text.empty()) {
-            auto s = unquote(&text);
-            if (!s || (!text.empty() && (text[0] != ',' || text.size() == 1)))
-                return std::nullopt;
-            units += *s + u'\0';
-            text.remove_prefix(text.empty() ? 0 : 1);
+bool parse_line(const Line& line, Form form, std::vector<ImportedKey>* keys, std::string* error) {
+    std::u16string_view text = line.text;
+    if (text.starts_with(u"[")) {
+        bool remove = text.starts_with(u"[-");
+        text.remove_prefix(remove ? 2 : 1);
+        if (text.size() < 2 || !text.ends_with(u"]")) {
+            *error = "expected [KEY] or [-KEY]";
+            return false;
         }
-        return bytes_of(units + u'\0');
-    case REG_DWORD:
-    case REG_QWORD: {
-        std::string error;
-        if (!data_from_argument(type, text, &data, &error))
-            return std::nullopt;
-        return data;
+        keys->push_back({std::u16string(text.substr(0, text.size() - 1)), remove, {}});
+        return true;
     }
-    default:
-        if (!parse_hex(text, ',', &data))
-            return std::nullopt;
-        return data;
-    }
-}
-
-std::string value_line(const registry::Value& v) {
-    std::string name = v.name.empty() ? "@" : quote(v.name);
-    auto text = typed_text(v.type, v.data);
-    if (text && typed_data(v.type, *text) == v.data)
-        return name + "=" + type_name(v.type) + ":" + *text;
-    return name + "=hex(" + std::to_string(v.type) + "):" + hex(v.data, ",");
-}
-
-bool parse_value_line(std::string_view line, registry::Value* v, std::string* error) {
-    std::optional<std::u16string> name = u"";
-    if (line.starts_with("@"))
-        line.remove_prefix(1);
-    else
-        name = unquote(&line);
-    size_t colon = line.find(':');
-    if (!name || line.empty() || line[0] != '=' || colon == std::string_view::npos) {
-        *error = "expected NAME=TYPE:DATA";
+    if (keys->empty() || keys->back().remove) {
+        *error = keys->empty() ? "a value before the first [KEY] line"
+                               : "a value under a key that is deleted";
         return false;
     }
-    std::string_view type = line.substr(1, colon - 1);
-    std::string_view data = line.substr(colon + 1);
-    std::optional<DWORD> code = type_from_name(type);
-    unsigned long number = 0;
-    if (!code && type.starts_with("hex(") && type.ends_with(")") &&
-        std::sscanf(std::string(type.substr(4)).c_str(), "%lu", &number) == 1) {
-        code = DWORD(number);
-        type = "hex";
-    }
-    std::optional<Bytes> bytes;
-    if (code)
-        bytes = type == "hex" ? typed_data(REG_BINARY, data) : typed_data(*code, data);
-    if (!bytes) {
-        *error = code ? "bad data for " + std::string(type) : "unknown type " + std::string(type);
-        return false;
-    }
-    *v = registry::Value{*name, *code, *bytes};
-    return true;
+    ImportedValue value;
+    bool parsed = form == Form::Legacy ? parse_legacy_value(to_utf8(text), &value.value, error)
+                                       : parse_value(text,
+                                                     form == Form::Regedit4 ? RegVersion::Regedit4
+                                                                            : RegVersion::Version5,
+                                                     &value, error);
+    if (parsed)
+        keys->back().values.push_back(std::move(value));
+    return parsed;
 }
 
 } // namespace
 
-LONG export_tree(registry::KeyId key, std::ostream& out) {
-    std::u16string path;
-    LONG result = registry::key_path(key, &path);
-    if (result != ERROR_SUCCESS)
-        return result;
-    out << "[" << to_utf8(path) << "]\n";
-    registry::Value value;
-    DWORD index = 0;
-    while ((result = registry::enum_value(key, index++, &value)) == ERROR_SUCCESS)
-        out << value_line(value) << "\n";
-    out << "\n";
-    std::u16string name;
-    index = 0;
-    while (result == ERROR_NO_MORE_ITEMS &&
-           (result = registry::enum_subkey(key, index++, &name)) == ERROR_SUCCESS) {
-        registry::KeyId child = 0;
-        result = registry::open_subkey(key, name, &child);
-        if (result == ERROR_SUCCESS)
-            result = export_tree(child, out);
-        if (result == ERROR_SUCCESS)
-            result = ERROR_NO_MORE_ITEMS;
+bool write_reg_file(const std::vector<registry::KeyValues>& tree, std::string* bytes,
+                    std::string* error) {
+    std::u16string text = std::u16string(kVersion5) + u"\r\n\r\n";
+    for (const auto& key : tree) {
+        if (has_line_break(key.path)) {
+            *error = "key " + to_utf8(key.path) + " holds a line break";
+            return false;
+        }
+        text += u"[" + key.path + u"]\r\n";
+        for (const auto& value : key.values) {
+            std::optional<ValueLine> line = format_value(value);
+            if (!line) {
+                *error = "value \"" + to_utf8(value.name) + "\" of " + to_utf8(key.path) +
+                         " holds a line break";
+                return false;
+            }
+            text += wrapped(*line) + u"\r\n";
+        }
+        text += u"\r\n";
     }
-    return result == ERROR_NO_MORE_ITEMS ? LONG(ERROR_SUCCESS) : result;
+    *bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        *bytes += char(c & 0xFF);
+        *bytes += char(c >> 8);
+    }
+    return true;
 }
 
-bool parse_import(std::istream& in, std::vector<ImportedKey>* keys, std::string* error) {
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string problem;
-        if (line.empty() || line[0] == ';') {
-            continue;
-        } else if (line[0] == '[' && line.back() == ']' && line.size() > 2) {
-            keys->push_back({to_utf16(std::string_view(line).substr(1, line.size() - 2)), {}});
-            continue;
-        } else if (keys->empty()) {
-            problem = "a value before the first [KEY] line";
-        } else {
-            registry::Value value;
-            if (parse_value_line(line, &value, &problem)) {
-                keys->back().values.push_back(std::move(value));
-                continue;
-            }
-        }
-        *error = "line " + std::to_string(number) + ": " + problem;
+bool parse_import(std::string_view bytes, std::vector<ImportedKey>* keys, std::string* error) {
+    bool utf16 = false;
+    std::u16string text = decode(bytes, &utf16);
+    std::vector<Line> physical = lines_of(text, false);
+    std::optional<Form> form = form_of(physical.front().text, utf16);
+    if (!form) {
+        *error = "line 1: expected \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"";
         return false;
+    }
+    std::vector<Line> lines = *form == Form::Legacy ? physical : lines_of(text, true);
+    for (size_t i = *form == Form::Legacy ? 0 : 1; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.text.empty() || line.text.starts_with(u";"))
+            continue;
+        std::string problem;
+        if (!parse_line(line, *form, keys, &problem)) {
+            *error = "line " + std::to_string(line.number) + ": " + problem;
+            return false;
+        }
     }
     return true;
 }

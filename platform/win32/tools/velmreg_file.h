@@ -1,35 +1,41 @@
-// The export file: UTF-8 text, one key header and one value per line.
+// The .reg files of export and import, in the Windows registry editor's format:
 //
-//   ; comment
-//   [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\VELMKD\Parameters]
-//   "LogLevel"=REG_DWORD:0x00020001
-//   @=REG_SZ:"the default value"
-//   "Dirs"=REG_MULTI_SZ:"c:\\a","c:\\b"
-//   "Blob"=REG_BINARY:00,ff,10
-//   "Odd"=hex(1):61,00
+//   Windows Registry Editor Version 5.00
 //
-// Names and strings are quoted, with \\, \" and \uXXXX (any UTF-16 code unit) as escapes.
-// Data that the typed form cannot give back byte for byte is written as hex(TYPE).
+//   [HKEY_CURRENT_USER\Software\Bramel\Velmora]
+//   "LogLevel"=dword:00020001
+//   "Dirs"=hex(7):63,00,3a,00,5c,00,61,00,00,00,63,00,3a,00,5c,00,62,00,00,00,00,\ (wrapped)
+//     00
+//   "Gone"=-
+//
+//   [-HKEY_CURRENT_USER\Software\Old]
+//
+// Version 5.00 files are UTF-16LE with a byte order mark; "REGEDIT4" files are ANSI text. Lines
+// end in CR LF or LF; a trailing backslash continues a line on the next, whose leading blanks are
+// dropped; lines starting with ";" are comments. Files without a header line are read as the
+// earlier velmreg exports (velmreg_legacy.h). Exports are version 5.00 files.
 #pragma once
 
-#include "velm/win32/registry.h"
+#include "velmreg_value.h"
 
-#include <istream>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmreg {
 
-// Writes the key, its values and all its subkeys.
-LONG export_tree(velm::win32::registry::KeyId key, std::ostream& out);
-
 struct ImportedKey {
     std::u16string path;
-    std::vector<velm::win32::registry::Value> values;
+    bool remove = false; // [-KEY]: the key and all its subkeys
+    std::vector<ImportedValue> values;
 };
 
-// Reads a whole export file; false with "line N: ..." in error.
-bool parse_import(std::istream& in, std::vector<ImportedKey>* keys, std::string* error);
+// The bytes of a version 5.00 file holding the keys; false with a message when a key or value
+// name holds a line break, which no .reg line can carry.
+bool write_reg_file(const std::vector<velm::win32::registry::KeyValues>& tree, std::string* bytes,
+                    std::string* error);
+
+// Reads a whole file; false with "line N: ..." in error.
+bool parse_import(std::string_view bytes, std::vector<ImportedKey>* keys, std::string* error);
 
 } // namespace velmreg

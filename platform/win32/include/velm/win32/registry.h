@@ -63,6 +63,16 @@ VELM_API LONG query_info(KeyId key, KeyInfo* info);
 // "HKEY_LOCAL_MACHINE\SYSTEM\..." with the stored case of every name.
 VELM_API LONG key_path(KeyId key, std::u16string* path);
 
+// A key's full path and its values, as read_tree gives them.
+struct KeyValues {
+    std::u16string path;
+    std::vector<Value> values;
+};
+
+// The key and all its subkeys (each before its subkeys, subkeys in enum_subkey order) with their
+// values, read in one transaction: a consistent picture while other processes write.
+VELM_API LONG read_tree(KeyId key, std::vector<KeyValues>* tree);
+
 // The key an HKEY names (a predefined hive or a handle from RegOpenKeyEx/RegCreateKeyEx);
 // ERROR_INVALID_HANDLE for anything else.
 VELM_API LONG key_of(HKEY hkey, KeyId* key);
