@@ -9,9 +9,10 @@ typedef struct tagCAUUID {
     GUID* pElems; /* CoTaskMemAlloc'ed; the caller frees it with CoTaskMemFree */
 } CAUUID, *LPCAUUID;
 
-/* Whichever header comes first defines SIZE and sets the guard. */
-#ifndef VELM_SIZE_DEFINED
-#define VELM_SIZE_DEFINED
+/* SIZE comes from the GUI layer's window header when the program has the GUI layer. */
+#if __has_include("velm_user_gui.h")
+#include "velm_user_gui.h"
+#else
 typedef struct tagSIZE {
     LONG cx;
     LONG cy;
