@@ -6,6 +6,7 @@
 #include "irql.h"
 #include "pnp.h"
 
+#include "velm/kernel/test_interrupts.h"
 #include "velm/sim/bus.h"
 
 #include <chrono>
@@ -75,18 +76,39 @@ void Interrupt::run() {
                 return;
             }
         }
-        while (enabled_ && !stop_ && pci_->interrupt_asserted()) {
+        while (enabled_ && !stop_ && may_run() && pci_->interrupt_asserted()) {
             BOOLEAN claimed = FALSE;
             {
                 IrqlScope level(kDeviceIrql);
                 std::lock_guard guard(lock);
                 claimed = config.EvtInterruptIsr(wdf(), 0);
             }
+            count_pass(claimed);
             if (!claimed) // an unclaimed level interrupt would spin: give the card time
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         device->activity.end();
     }
+}
+
+void Interrupt::count_pass(BOOLEAN claimed) {
+    ++passes_;
+    if (claimed)
+        ++claimed_;
+    long left = passes_allowed_.load();
+    while (left > 0 && !passes_allowed_.compare_exchange_weak(left, left - 1)) {
+    }
+}
+
+void Interrupt::hold(unsigned passes) {
+    passes_allowed_ = long(passes);
+    if (passes)
+        line_changed();
+}
+
+void Interrupt::resume() {
+    passes_allowed_ = kUnlimited;
+    line_changed();
 }
 
 BOOLEAN Interrupt::queue_dpc() {
@@ -107,6 +129,42 @@ BOOLEAN Interrupt::queue_dpc() {
     return TRUE;
 }
 
+namespace test {
+namespace {
+
+template <class Action> void for_each_interrupt(size_t index, Action action) {
+    DeviceNode* node = pnp() ? pnp()->node(index) : nullptr;
+    if (node && node->fdo)
+        for (Interrupt* i : node->fdo->interrupts)
+            action(*i);
+}
+
+} // namespace
+
+void hold_interrupts(size_t index, unsigned passes) {
+    for_each_interrupt(index, [&](Interrupt& i) { i.hold(passes); });
+}
+
+void resume_interrupts(size_t index) {
+    for_each_interrupt(index, [](Interrupt& i) { i.resume(); });
+}
+
+InterruptCounts interrupt_counts(size_t index) {
+    InterruptCounts counts;
+    for_each_interrupt(index, [&](Interrupt& i) {
+        counts.passes += i.passes();
+        counts.claimed += i.claimed();
+    });
+    return counts;
+}
+
+unsigned interrupt_lock_waiters(size_t index) {
+    unsigned waiting = 0;
+    for_each_interrupt(index, [&](Interrupt& i) { waiting += i.lock.waiting(); });
+    return waiting;
+}
+
+} // namespace test
 } // namespace velm::kernel
 
 using namespace velm::kernel;

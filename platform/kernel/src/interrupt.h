@@ -1,6 +1,7 @@
 // The framework interrupt object of a device.
 #pragma once
 
+#include "sync_lock.h"
 #include "wdf_device.h"
 
 #include <atomic>
@@ -22,7 +23,7 @@ public:
 
     Device* device = nullptr;
     WDF_INTERRUPT_CONFIG config{};
-    std::mutex lock; // the interrupt spin lock
+    TicketLock lock; // the interrupt spin lock
     KIRQL saved_irql = PASSIVE_LEVEL;
 
     void connect(sim::PciDevice* pci);
@@ -31,10 +32,17 @@ public:
     // The card's line changed level (any thread).
     void line_changed();
     BOOLEAN queue_dpc();
+    // Lets the ISR run `passes` more times, then holds it until resume(); the line is kept.
+    void hold(unsigned passes);
+    void resume();
+    uint64_t passes() const { return passes_; }
+    uint64_t claimed() const { return claimed_; }
     WDFINTERRUPT wdf() const { return static_cast<WDFINTERRUPT>(static_cast<void*>(handle)); }
 
 private:
     void run();
+    bool may_run() const { return passes_allowed_ != 0; }
+    void count_pass(BOOLEAN claimed);
     sim::PciDevice* pci_ = nullptr;
     std::thread thread_;
     std::mutex line_mutex_;
@@ -44,6 +52,9 @@ private:
     bool running_ = false; // the interrupt thread runs and will take changes
     std::atomic<bool> enabled_{false};
     std::atomic<bool> dpc_queued_{false};
+    static constexpr long kUnlimited = -1;
+    std::atomic<long> passes_allowed_{kUnlimited};
+    std::atomic<uint64_t> passes_{0}, claimed_{0};
 };
 
 } // namespace velm::kernel

@@ -51,6 +51,23 @@ void SyncLock::run_locked(const std::function<void()>& work) {
     release();
 }
 
+void TicketLock::lock() {
+    const uint32_t ticket = next_.fetch_add(1, std::memory_order_relaxed);
+    for (uint32_t now; (now = serving_.load(std::memory_order_acquire)) != ticket;)
+        serving_.wait(now, std::memory_order_acquire);
+}
+
+void TicketLock::unlock() {
+    serving_.fetch_add(1, std::memory_order_release);
+    serving_.notify_all();
+}
+
+uint32_t TicketLock::waiting() const {
+    const uint32_t serving = serving_.load();
+    const uint32_t taken = next_.load() - serving;
+    return taken > 0 ? taken - 1 : 0;
+}
+
 void Activity::begin() {
     std::lock_guard guard(mutex_);
     busy_++;

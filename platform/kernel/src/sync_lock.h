@@ -7,6 +7,7 @@
 #include "ntddk.h"
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -34,6 +35,20 @@ private:
     std::atomic<std::thread::id> owner_{};
     std::vector<std::function<void()>> deferred_;
     KIRQL saved_irql_ = PASSIVE_LEVEL;
+};
+
+// A lock taken in the order it was asked for, as a spin lock is on a real machine, where a taker
+// on another processor gets it before its holder can take it again. Meets BasicLockable.
+class TicketLock {
+public:
+    void lock();
+    void unlock();
+    // Takers waiting behind the holder (a snapshot).
+    uint32_t waiting() const;
+
+private:
+    std::atomic<uint32_t> next_{0};
+    std::atomic<uint32_t> serving_{0};
 };
 
 // Counts callbacks of a device that are queued or running, for wait_idle.

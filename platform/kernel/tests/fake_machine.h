@@ -8,6 +8,8 @@
 #include "velm/sim/bus.h"
 #include "velm/win32/debug_output.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -25,6 +27,8 @@ public:
     }
     std::vector<uint64_t> windows() const override { return {4096}; }
     uint64_t read64(size_t, uint64_t offset) override {
+        if (offset == TEST_REG_IRQ_STATUS)
+            pass_gate();
         std::lock_guard guard(lock_);
         if (offset == TEST_REG_IRQ_STATUS)
             return events_ > 0 ? 1 : 0;
@@ -71,7 +75,44 @@ public:
             callback(true);
     }
 
+    // While closed, each read of the status register waits until let through: an ISR then stops
+    // at a known point, holding the interrupt lock.
+    void close_gate() {
+        std::lock_guard guard(gate_lock_);
+        gate_closed_ = true;
+        reads_allowed_ = 0;
+    }
+    void open_gate() {
+        {
+            std::lock_guard guard(gate_lock_);
+            gate_closed_ = false;
+        }
+        gate_changed_.notify_all();
+    }
+    void let_through(int reads) {
+        {
+            std::lock_guard guard(gate_lock_);
+            reads_allowed_ += reads;
+        }
+        gate_changed_.notify_all();
+    }
+    // Waits until a read waits at the closed gate.
+    bool reader_at_gate(std::chrono::milliseconds timeout) {
+        std::unique_lock guard(gate_lock_);
+        return gate_changed_.wait_for(guard, timeout, [&] { return readers_at_gate_ > 0; });
+    }
+
 private:
+    void pass_gate() {
+        std::unique_lock guard(gate_lock_);
+        ++readers_at_gate_;
+        gate_changed_.notify_all();
+        gate_changed_.wait(guard, [&] { return !gate_closed_ || reads_allowed_ > 0; });
+        --readers_at_gate_;
+        if (gate_closed_)
+            --reads_allowed_;
+    }
+
     void take_event() {
         std::function<void(bool)> callback;
         {
@@ -88,6 +129,11 @@ private:
     std::map<uint64_t, uint64_t> registers_;
     int events_ = 0;
     std::function<void(bool)> interrupt_;
+    std::mutex gate_lock_;
+    std::condition_variable gate_changed_;
+    bool gate_closed_ = false;
+    int reads_allowed_ = 0;
+    int readers_at_gate_ = 0;
 };
 
 class FakeMachine final : public sim::Machine {

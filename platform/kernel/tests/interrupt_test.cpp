@@ -3,6 +3,9 @@
 // overlaps the callbacks it is serialised with.
 #include "kernel_fixture.h"
 
+#include "velm/kernel/test_interrupts.h"
+
+#include <future>
 #include <thread>
 
 namespace {
@@ -61,6 +64,32 @@ TEST_F(Interrupts, IsrAndDpcAreSerialisedWithTheirLocks) {
     EXPECT_EQ(s.isr_overlaps, 0) << "ISR and synchronised callbacks overlapped";
     EXPECT_EQ(s.device_overlaps, 0) << "DPC and request callbacks overlapped";
     EXPECT_GT(s.sync_irql, DISPATCH_LEVEL);
+}
+
+// The interrupt lock is handed over in turn, as a spin lock is between processors: a
+// synchronised callback that waits while the ISR runs on a line that stays asserted gets the
+// lock after that ISR pass, before the interrupt thread's next one.
+TEST_F(Interrupts, SynchronisedCallbackIsNotStarvedByALineThatStaysAsserted) {
+    using namespace std::chrono_literals;
+    card().close_gate();
+    card().raise(10);
+    ASSERT_TRUE(card().reader_at_gate(10s)); // the first ISR pass holds the lock
+    auto sync = std::async(std::launch::async, [this] { return control(h_, IOCTL_TEST_SYNC); });
+    bool waiting = false;
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         !waiting && std::chrono::steady_clock::now() < until; std::this_thread::yield())
+        waiting = test::interrupt_lock_waiters(0) == 1;
+    ASSERT_TRUE(waiting) << "the request never asked for the interrupt lock";
+    card().let_through(1); // the first pass ends; the second stops at the gate
+    const bool ran_between_passes = sync.wait_for(10s) == std::future_status::ready;
+    card().open_gate();
+    EXPECT_TRUE(ran_between_passes) << "the ISR took the lock again before the waiting callback";
+    EXPECT_TRUE(sync.get());
+    ASSERT_TRUE(test::wait_idle(0));
+    TEST_STATS s = stats(h_);
+    EXPECT_EQ(s.isrs, 10);
+    EXPECT_EQ(s.syncs, 1);
+    EXPECT_EQ(s.isr_overlaps, 0);
 }
 
 } // namespace
