@@ -1,5 +1,8 @@
 // Static child devices (PDOs): recorded on the parent, never started, removed when marked missing.
+#include "pnp.h"
 #include "wdf_device.h"
+
+#include "velm/kernel/test_children.h"
 
 #include <algorithm>
 
@@ -104,3 +107,21 @@ WDFDEVICE NTAPI WdfFdoRetrieveNextStaticChild(WDFDEVICE Fdo, WDFDEVICE PreviousC
     }
     return it == list.end() ? nullptr : (*it)->wdf();
 }
+
+namespace velm::kernel::test {
+
+std::vector<ChildDevice> child_devices(size_t index) {
+    DeviceNode* node = pnp() ? pnp()->node(index) : nullptr;
+    if (!node || !node->fdo)
+        return {};
+    std::vector<ChildDevice> out;
+    std::lock_guard guard(object_tree_lock());
+    for (const Device* child : node->fdo->static_children) {
+        const WDFDEVICE_INIT& init = child->init;
+        out.push_back({init.device_id, init.instance_id, init.hardware_ids, init.compatible_ids,
+                       child->pnp_caps.Address});
+    }
+    return out;
+}
+
+} // namespace velm::kernel::test
