@@ -26,11 +26,17 @@
 
 namespace velm::driver_test {
 
+// An environment variable's value; nothing when it is unset.
+inline std::optional<std::string> environment_value(const char* name) {
+    const char* text = std::getenv(name);
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
 // Runs the kernel's stalls at full length while it lives (tests run them 20 times faster), for
 // a test whose margins are stalls against timers.
 class FullLengthStalls {
 public:
-    FullLengthStalls() : saved_(std::getenv("VELMORA_TIME_SCALE")) {
+    FullLengthStalls() : saved_(environment_value("VELMORA_TIME_SCALE")) {
         setenv("VELMORA_TIME_SCALE", "1", 1);
     }
     ~FullLengthStalls() {
