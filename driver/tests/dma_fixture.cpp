@@ -89,6 +89,10 @@ void DmaTest::TearDown() {
 
 void DmaTest::start_machine(const std::string& description) {
     boot(description);
+    open_client();
+}
+
+void DmaTest::open_client() {
     h_ = open_board(0, FILE_FLAG_OVERLAPPED);
     key_ = new_key(h_);
     ASSERT_TRUE(set_mask(h_, key_, VELM_ACCESS_DMA0 | VELM_ACCESS_DMA1).ok);

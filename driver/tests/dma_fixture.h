@@ -66,6 +66,8 @@ protected:
 
     // Boots (stepped) and opens the client.
     void start_machine(const std::string& description);
+    // Opens the client on the booted machine.
+    void open_client();
 
     Reply prepare(UCHAR chnl, UCHAR format, UCHAR dma_format = 0);
     // Boots, prepares channel 0, registers a ring of `frames` and starts.
