@@ -4,6 +4,8 @@
 // requests with their refusals.
 #include "uart_test_fixture.h"
 
+#include "velm/kernel/test_interrupts.h"
+
 #include <array>
 
 namespace velm::driver_test {
@@ -295,15 +297,19 @@ TEST_F(Serial, LongWritesKeepEveryByteInOrder) {
 }
 
 TEST_F(Serial, WriteTimeOutReportsTheBytesThatLeft) {
-    FullLengthStalls full; // the bytes take far longer than the time-out, also on a loaded host
     boot("board uart=peer");
     HANDLE h = com5({MAXDWORD, 0, 0, 0, 5});
-    std::string bytes = text(1000); // 120 ms of interrupt stalls
-    EXPECT_LT(write(h, bytes), 1000u);
+    // The interrupt sends a byte a pass; held after 100, it leaves the rest to the time-out
+    // however late the timer runs.
+    kernel::test::hold_interrupts(0, 100);
+    std::string bytes = text(1000);
+    const DWORD left = write(h, bytes);
+    kernel::test::resume_interrupts(0);
+    EXPECT_LE(left, 100u);
     ASSERT_TRUE(kernel::test::wait_idle(0));
     std::string arrived = peer_take();
-    EXPECT_EQ(arrived, bytes.substr(0, arrived.size()));
-    EXPECT_EQ(board()->board_counters().uart_sent, arrived.size());
+    EXPECT_EQ(arrived, bytes.substr(0, left));
+    EXPECT_EQ(board()->board_counters().uart_sent, left);
 }
 
 TEST_F(Serial, WriteTimeOutsDoNotWrap) {
