@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 using velm::sim::ChannelCounters;
 
 constexpr auto kWait = 30s;
+constexpr size_t kQueues = 2; // transfers in flight on a channel
 constexpr const char* kStandards[2] = {"1080i50", "720p50"};
 
 ChannelCounters operator-(const ChannelCounters& a, const ChannelCounters& b) {
@@ -56,6 +57,7 @@ protected:
     void card_resets(); // the card is off: its counters start again when it comes back
     void expect_both_ports_deliver(Fault after);
     void expect_statistics_match_the_card();
+    void expect_delivered_ended_on_the_card(BYTE port);
     void expect_nothing_left();
     void print_report(std::chrono::duration<double> took) const;
 
@@ -217,11 +219,19 @@ void FaultSoak::expect_statistics_match_the_card() {
         EXPECT_EQ(stat.DropCount, card.dropped & 0xFFFF) << "port " << int(port);
         EXPECT_EQ(stat.OverrunCount, card.overruns & 0xFFFF) << "port " << int(port);
         EXPECT_EQ(stat.GrabbingCount, card.completed & 0xFFFF) << "port " << int(port);
-        const PortChecker::Summary seen = checkers_[port].summary();
-        const ChannelCounters total = board().counters(port);
-        EXPECT_LE(seen.valid, total.completed) << "port " << int(port);
-        EXPECT_LE(seen.aborted, total.aborted) << "port " << int(port);
+        expect_delivered_ended_on_the_card(port);
     }
+}
+
+// Every frame handed out ended on the card. A completion whose record the driver reads while the
+// card is being removed (it reads all ones) is handed out as aborted: at most one per queue in
+// the interrupt pass that the removal cuts short.
+void FaultSoak::expect_delivered_ended_on_the_card(BYTE port) {
+    const PortChecker::Summary seen = checkers_[port].summary();
+    const ChannelCounters total = board().counters(port);
+    EXPECT_LE(seen.valid, total.completed) << "port " << int(port);
+    EXPECT_LE(seen.valid + seen.aborted, total.completed + total.aborted) << "port " << int(port);
+    EXPECT_LE(seen.aborted, total.aborted + kQueues * removals_) << "port " << int(port);
 }
 
 void FaultSoak::expect_nothing_left() {
