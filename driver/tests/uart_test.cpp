@@ -3,6 +3,8 @@
 // SDI lock change.
 #include "uart_test_fixture.h"
 
+#include "velm/kernel/test_interrupts.h"
+
 namespace velm::driver_test {
 namespace {
 
@@ -173,17 +175,18 @@ TEST_F(Uart, LockChangeEmptiesTheReceiveRing) {
 TEST_F(Uart, WriteTimeOutReportsTheBytesThatLeft) {
     boot("board uart=peer");
     Client c = uart_client();
-    // Each byte costs the interrupt routine a 120 us stall, so 256 bytes outlast 1 ms.
+    // The interrupt sends a byte a pass; held after 100, it leaves the rest to the time-out
+    // however late the timer runs.
+    kernel::test::hold_interrupts(0, 100);
     Reply r = driver_write(c, text(256), 1);
+    kernel::test::resume_interrupts(0);
     ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.result(), (ULONG)VELM_UART_ERROR_TX_TIMEOUT);
+    EXPECT_LE(r.word(4), 100u);
     ASSERT_TRUE(kernel::test::wait_idle(0));
     std::string arrived = peer_take();
     EXPECT_EQ(r.word(4), arrived.size());
     EXPECT_EQ(arrived, text(256).substr(0, arrived.size()));
-    // A loaded machine may run the timer late, after the last byte.
-    if (arrived.size() < 256u) {
-        EXPECT_EQ(r.result(), (ULONG)VELM_UART_ERROR_TX_TIMEOUT);
-    }
 }
 
 } // namespace
