@@ -73,6 +73,8 @@ void DriverTest::SetUp() {
             ("velm_driver_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(home_);
     setenv("VELMORA_HOME", home_.c_str(), 1);
+    // Run directly, the tests run at the time scale CTest gives them.
+    setenv("VELMORA_TIME_SCALE", kTestTimeScale, 0);
     win32::set_debug_output_capture([this](std::u16string_view text) {
         std::lock_guard guard(output_lock_);
         output_ += win32::to_utf8(std::u16string(text));

@@ -32,8 +32,11 @@ inline std::optional<std::string> environment_value(const char* name) {
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
-// Runs the kernel's stalls at full length while it lives (tests run them 20 times faster), for
-// a test whose margins are stalls against timers.
+// The kernel's long stalls and the card's clock run this many times faster in the tests.
+inline constexpr char kTestTimeScale[] = "20";
+
+// Runs the kernel's stalls at full length while it lives, for a test whose margins are stalls
+// against timers.
 class FullLengthStalls {
 public:
     FullLengthStalls() : saved_(environment_value("VELMORA_TIME_SCALE")) {
