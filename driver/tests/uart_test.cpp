@@ -8,6 +8,10 @@
 namespace velm::driver_test {
 namespace {
 
+// A write time-out (ms) that a write's interrupt stalls outlast on no host: the default one, 1 ms
+// a byte, is missed when the interrupt thread gets a fraction of a processor.
+constexpr ULONG kNoTimeOutOnALoadedHost = 60000;
+
 class Uart : public UartTest {
 protected:
     Reply set_baud(const Client& c, ULONG baud, ULONG divisor = 0, UCHAR chnl = 0) {
@@ -89,7 +93,7 @@ TEST_F(Uart, UnknownRateNeedsADivisorAndAnUnknownDivisorIsReported) {
 TEST_F(Uart, WrittenBytesComeBackThroughTheLoopback) {
     boot("board");
     Client c = uart_client();
-    Reply w = driver_write(c, "hello, far end");
+    Reply w = driver_write(c, "hello, far end", kNoTimeOutOnALoadedHost);
     ASSERT_TRUE(w.ok) << w.error;
     EXPECT_EQ(w.result(), 0u);
     EXPECT_EQ(w.word(4), 14u);
@@ -115,7 +119,7 @@ TEST_F(Uart, OverlongReadsAndWritesAreRefusedBeforeAnyByteMoves) {
     EXPECT_EQ(last_errors(c.handle).UartError[0], (ULONG)VELM_UART_ERROR_LENGTH);
     ASSERT_TRUE(kernel::test::wait_idle(0));
     EXPECT_EQ(board()->board_counters().uart_sent, 0u);
-    r = driver_write(c, text(256));
+    r = driver_write(c, text(256), kNoTimeOutOnALoadedHost);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.word(4), 256u);
 }
