@@ -9,13 +9,17 @@ namespace orvsdi {
 
 namespace {
 
-// Products in 64 bits so that no converter value can overflow; shifts are arithmetic.
-int64_t channel(int offset, int64_t sum, int32_t gain, int final_shift) {
+// 128 bits hold every sum and product of the card's 32-bit values exactly, so no converter
+// overflows and any converter whose arithmetic fits 64 bits gives the same result as there.
+// Shifts are arithmetic.
+using Wide = __int128;
+
+Wide channel(int offset, Wide sum, int32_t gain, int final_shift) {
     return offset + (((sum >> 8) * gain) >> final_shift);
 }
 
-uint8_t clip(int64_t v, uint8_t lo, uint8_t hi) {
-    return static_cast<uint8_t>(std::max<int64_t>(lo, std::min<int64_t>(v, hi)));
+uint8_t clip(Wide v, uint8_t lo, uint8_t hi) {
+    return static_cast<uint8_t>(std::max<Wide>(lo, std::min<Wide>(v, hi)));
 }
 
 DWORD convert_pixel(DWORD y_sample, DWORD cr_sample, DWORD cb_sample, int depth,
@@ -23,9 +27,9 @@ DWORD convert_pixel(DWORD y_sample, DWORD cr_sample, DWORD cb_sample, int depth,
     const CscCardForm f = to_card_form(pCSC ? *pCSC : default_csc());
     const int scale = depth == 10 ? 0 : 2;
     const DWORD mask = depth == 10 ? 0xFFFF : 0xFF;
-    const int64_t y = int64_t{f.Y1} * (int64_t(y_sample & mask) - (f.YOff >> scale));
-    const int64_t r = int64_t(cr_sample & mask) - (f.CrOff >> scale);
-    const int64_t b = int64_t(cb_sample & mask) - (f.CbOff >> scale);
+    const Wide y = Wide{f.Y1} * (Wide(y_sample & mask) - (f.YOff >> scale));
+    const Wide r = Wide(cr_sample & mask) - (f.CrOff >> scale);
+    const Wide b = Wide(cb_sample & mask) - (f.CbOff >> scale);
     const int final_shift = depth == 10 ? 10 : 8;
 
     uint8_t red =

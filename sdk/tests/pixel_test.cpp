@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 DWORD rgb(int r, int g, int b) {
@@ -44,6 +46,47 @@ TEST(PixelConversion, LookupTableMapsEachChannel) {
         lut.Entries[i] = {uint8_t(255 - i), uint8_t(i / 2), uint8_t(i), uint8_t(i)};
     EXPECT_EQ(ORVSDI_YCrCb8ToRGB(235, 128, 128, nullptr, &lut), rgb(254, 127, 1));
     EXPECT_EQ(ORVSDI_YCrCb10ToRGB(64, 512, 512, nullptr, &lut), rgb(0, 0, 255));
+}
+
+// Coefficients far beyond the card's range (1e30 becomes the card form's most negative value)
+// and offsets at the int limits: each channel lands on the side of its clip range that the
+// exact arithmetic gives.
+TEST(PixelConversion, ExtremeConvertersClipWithoutOverflow) {
+    auto extreme = [](int offset, float coefficient, float gain) {
+        ORVSDI_CSC c = ref::defaults();
+        c.YOff = c.CrOff = c.CbOff = offset;
+        c.Y1 = c.R1 = c.G1 = c.G2 = c.B1 = coefficient;
+        c.RedGain = c.GreenGain = c.BlueGain = gain;
+        return c;
+    };
+    const ORVSDI_CSC low = extreme(INT_MIN, 1e30f, 1.0f);
+    const ORVSDI_CSC high = extreme(INT_MAX, 1e30f, 1.0f);
+    ORVSDI_CSC gains = extreme(INT_MIN, 0.0f, 1e30f);
+    gains.Y1 = 1e30f;
+    ORVSDI_CSC negative_gain = extreme(INT_MAX, 0.0f, 1.0f);
+    negative_gain.Y1 = -1e30f;
+    negative_gain.RedGain = -1e30f;
+    negative_gain.GreenGain = 1e30f;
+    struct Case {
+        const char* what;
+        DWORD got, want;
+    };
+    const Case cases[] = {
+        {"low 10-bit", ORVSDI_YCrCb10ToRGB(940, 512, 512, &low, nullptr), rgb(0, 255, 0)},
+        {"low 10-bit max samples", ORVSDI_YCrCb10ToRGB(0xFFFF, 0, 0xFFFF, &low, nullptr),
+         rgb(0, 255, 0)},
+        {"low 8-bit", ORVSDI_YCrCb8ToRGB(235, 128, 128, &low, nullptr), rgb(0, 255, 0)},
+        {"high 10-bit", ORVSDI_YCrCb10ToRGB(940, 512, 512, &high, nullptr), rgb(255, 0, 255)},
+        {"high 8-bit", ORVSDI_YCrCb8ToRGB(235, 128, 128, &high, nullptr), rgb(255, 0, 255)},
+        {"gains 10-bit", ORVSDI_YCrCb10ToRGB(940, 512, 512, &gains, nullptr), rgb(255, 255, 255)},
+        {"gains 8-bit", ORVSDI_YCrCb8ToRGB(235, 128, 128, &gains, nullptr), rgb(255, 255, 255)},
+        {"negative gain 10-bit", ORVSDI_YCrCb10ToRGB(940, 512, 512, &negative_gain, nullptr),
+         rgb(0, 0, 255)},
+        {"negative gain 8-bit", ORVSDI_YCrCb8ToRGB(235, 128, 128, &negative_gain, nullptr),
+         rgb(0, 0, 255)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
 }
 
 } // namespace
