@@ -31,12 +31,14 @@ StatusWord ORVSDI_GIS::IOCtl(DWORD code, BYTE port, void* in, DWORD in_size, voi
     if (out && out_size)
         std::memset(out, 0, out_size);
     bool left_pending = false;
+    DWORD returned = 0;
     const DWORD error = RawRequest(code, in, in_size, out, out_size, overlapped, leave_pending,
-                                   nullptr, &left_pending);
+                                   &returned, &left_pending);
+    // A request left pending is answered later, to its owner.
+    const bool answered = error == 0 && !left_pending && out && out_size;
     ULONG result = 0;
-    if (error == 0 && !left_pending && out && out_size >= sizeof(result))
+    if (answered && returned >= sizeof(result))
         std::memcpy(&result, out, sizeof(result));
-    const StatusWord status = status_of_request(error, result);
     if (error != 0) {
         log::record(IOCTL_SITE, log::kError, log::kCodeIoFailed,
                     u"DeviceIOCtl(0x%08X) failed. ErrorCode=%d(0x%08X).", code, error, error);
@@ -44,8 +46,13 @@ StatusWord ORVSDI_GIS::IOCtl(DWORD code, BYTE port, void* in, DWORD in_size, voi
         const DWORD low = result & 0xFF;
         log::record(IOCTL_SITE, log::kError, log::kCodeIoResult,
                     u"DeviceIOCtl(0x%08X) returned with result=%d(0x%08X).", code, low, low);
+    } else if (answered && returned < out_size) {
+        // The rest of the caller's record would read as zeros.
+        log::record(IOCTL_SITE, log::kError, log::kCodeIoFailed,
+                    u"DeviceIOCtl(0x%08X) returned %d bytes of %d.", code, returned, out_size);
+        return make_status(ORVSDI_STATUS_FAILED, ERROR_INVALID_DATA);
     }
-    return status;
+    return status_of_request(error, result);
 }
 
 DWORD ORVSDI_GIS::RawRequest(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size,

@@ -61,6 +61,36 @@ TEST_F(RequestWrapper, NotSupportedFlagGives254) {
     EXPECT_TRUE(log_.contains(u"DeviceIOCtl(0xCE322060) failed. ErrorCode=50(0x00000032)."));
 }
 
+// The driver answers the last errors in 20 or 28 bytes and the capabilities in 12: an answer
+// shorter than the caller's record fails instead of leaving the rest as zeros.
+TEST_F(RequestWrapper, AnswerShorterThanTheRecordFails) {
+    open(false);
+    struct Case {
+        const char* what;
+        DWORD code;
+        DWORD in_size, out_size;
+        StatusWord want;
+    };
+    const StatusWord short_answer = make_status(ORVSDI_STATUS_FAILED, ERROR_INVALID_DATA);
+    const Case cases[] = {
+        {"last errors, six words", VELMCTL_GET_LAST_ERROR, 0, 28, 0},
+        {"last errors, four words", VELMCTL_GET_LAST_ERROR, 0, 20, 0},
+        {"last errors, four words of five", VELMCTL_GET_LAST_ERROR, 0, 24, short_answer},
+        {"capabilities", VELMCTL_GET_CAPS, sizeof(VELMCTL_HEADER), 12, 0},
+        {"capabilities in a longer record", VELMCTL_GET_CAPS, sizeof(VELMCTL_HEADER), 16,
+         short_answer},
+    };
+    for (const Case& c : cases) {
+        VELMCTL_HEADER header{};
+        std::vector<BYTE> out(c.out_size, 0xEE);
+        EXPECT_EQ(gis_->IOCtl(c.code, 0, c.in_size ? &header : nullptr, c.in_size, out.data(),
+                              c.out_size),
+                  c.want)
+            << c.what;
+    }
+    EXPECT_TRUE(log_.contains(u"DeviceIOCtl(0xCE322064) returned 20 bytes of 24.")) << log_.text();
+}
+
 TEST_F(RequestWrapper, RefusedUnsentOnceItsBoardIsGone) {
     open(false);
     std::vector<unsigned char> block(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) +
