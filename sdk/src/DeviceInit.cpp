@@ -20,19 +20,27 @@ CDeviceEnumerator* new_enumerator() {
     return enumerator;
 }
 
-CDeviceEnumerator* enumerator_of(ORVSDI_HDEVENUM handle, const log::Site& site) {
-    return pointer_given(handle, u"hDevEnum", site) ? static_cast<CDeviceEnumerator*>(handle)
-                                                    : nullptr;
+// The enumerations given out and not yet closed.
+LiveHandles<CDeviceEnumerator>& live_enumerators() {
+    static LiveHandles<CDeviceEnumerator> live;
+    return live;
+}
+
+std::shared_ptr<CDeviceEnumerator> enumerator_of(ORVSDI_HDEVENUM handle, const log::Site& site) {
+    return live_object(handle, u"hDevEnum", site,
+                       [](const void* h) { return live_enumerators().Find(h); });
 }
 
 } // namespace
 
 ORVSDI_HDEVENUM ORVSDI_EnumInit(void) {
-    return new_enumerator();
+    CDeviceEnumerator* enumerator = new_enumerator();
+    return enumerator ? live_enumerators().Add(enumerator, std::default_delete<CDeviceEnumerator>())
+                      : nullptr;
 }
 
 BYTE ORVSDI_EnumNext(ORVSDI_HDEVENUM hDevEnum, ORVSDI_EnumData* pEnumData) {
-    CDeviceEnumerator* enumerator = enumerator_of(hDevEnum, DEVICE_SITE("ORVSDI_EnumNext"));
+    const auto enumerator = enumerator_of(hDevEnum, DEVICE_SITE("ORVSDI_EnumNext"));
     if (!enumerator || !pointer_given(pEnumData, u"pEnumData", DEVICE_SITE("ORVSDI_EnumNext")) ||
         pEnumData->cbSize < sizeof(ORVSDI_EnumData))
         return ORVSDI_STATUS_INVALID_PARAMETER;
@@ -44,11 +52,10 @@ BYTE ORVSDI_EnumNext(ORVSDI_HDEVENUM hDevEnum, ORVSDI_EnumData* pEnumData) {
 }
 
 BYTE ORVSDI_EnumClose(ORVSDI_HDEVENUM hDevEnum) {
-    CDeviceEnumerator* enumerator = enumerator_of(hDevEnum, DEVICE_SITE("ORVSDI_EnumClose"));
-    if (!enumerator)
-        return ORVSDI_STATUS_INVALID_PARAMETER;
-    delete enumerator;
-    return ORVSDI_STATUS_OK;
+    const bool closed =
+        live_object(hDevEnum, u"hDevEnum", DEVICE_SITE("ORVSDI_EnumClose"),
+                    [](const void* h) { return live_enumerators().Remove(h); }) != nullptr;
+    return closed ? ORVSDI_STATUS_OK : ORVSDI_STATUS_INVALID_PARAMETER;
 }
 
 ORVSDI_HGRABBER ORVSDI_Init(void) {

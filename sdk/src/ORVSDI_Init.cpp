@@ -20,27 +20,27 @@ void put(DWORD* target, DWORD value) {
 } // namespace
 
 ORVSDI_HGRABBER ORVSDI_InitByHandle(SP_DEVICE_INTERFACE_DETAIL_DATA_W* pDeviceInterfaceDetailData) {
-    if (!pointer_given(pDeviceInterfaceDetailData, u"pDeviceInterfaceDetailData",
-                       INIT_SITE("ORVSDI_InitByHandle")))
+    const log::Site site = INIT_SITE("ORVSDI_InitByHandle");
+    if (!pointer_given(pDeviceInterfaceDetailData, u"pDeviceInterfaceDetailData", site))
         return nullptr;
     auto* gis = new (std::nothrow) ORVSDI_GIS(pDeviceInterfaceDetailData->DevicePath);
-    if (!gis) {
-        log::record(INIT_SITE("ORVSDI_InitByHandle"), log::kError, ORVSDI_STATUS_NO_MEMORY,
-                    u"Can't allocate GIS structure");
+    if (gis && !gis->is_open()) {
+        gis->Release();
         return nullptr;
     }
-    if (gis->is_open())
-        return gis;
-    gis->Release();
-    return nullptr;
+    // The handle holds the instance's first reference.
+    ORVSDI_HGRABBER handle =
+        gis ? live_grabbers().Add(gis, [](ORVSDI_GIS* g) { g->Release(); }) : nullptr;
+    if (!handle)
+        log::record(site, log::kError, ORVSDI_STATUS_NO_MEMORY, u"Can't allocate GIS structure");
+    return handle;
 }
 
 BYTE ORVSDI_Done(ORVSDI_HGRABBER hGrabber) {
-    ORVSDI_GIS* gis = grabber_of(hGrabber, INIT_SITE("ORVSDI_Done"));
+    const GrabberRef gis = take_grabber(hGrabber, INIT_SITE("ORVSDI_Done"));
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     gis->Close();
-    gis->Release();
     return ORVSDI_STATUS_OK;
 }
 
@@ -51,7 +51,7 @@ BYTE ORVSDI_GetVersions(ORVSDI_HGRABBER hGrabber, DWORD* pSdkVersion, DWORD* pSd
     put(pSdkBuild, kSdkBuild);
     if (!pDriverVersion && !pDriverBuild && !pFirmwareRevision && !pFirmwareImageId)
         return ORVSDI_STATUS_OK;
-    ORVSDI_GIS* gis = grabber_of(hGrabber, INIT_SITE("ORVSDI_GetVersions"));
+    const GrabberRef gis = grabber_of(hGrabber, INIT_SITE("ORVSDI_GetVersions"));
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     VELMCTL_HEADER request{};
@@ -71,7 +71,7 @@ BYTE ORVSDI_GetVersions(ORVSDI_HGRABBER hGrabber, DWORD* pSdkVersion, DWORD* pSd
 BYTE ORVSDI_GetDevCaps(ORVSDI_HGRABBER hGrabber, ULONGLONG* caps) {
     if (!caps)
         return ORVSDI_STATUS_INVALID_PARAMETER;
-    ORVSDI_GIS* gis = grabber_of(hGrabber, INIT_SITE("ORVSDI_GetDevCaps"));
+    const GrabberRef gis = grabber_of(hGrabber, INIT_SITE("ORVSDI_GetDevCaps"));
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     VELMCTL_HEADER request{};

@@ -17,8 +17,8 @@ StatusWord dma_request(ORVSDI_GIS& gis, DWORD code, BYTE port, void* answer, DWO
 
 // The instance when the handle and the port are valid and the port holds DMA access; else the
 // status to return, in *status.
-ORVSDI_GIS* dma_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site, BYTE* status) {
-    ORVSDI_GIS* gis = grabber_on_port(handle, port, site);
+GrabberRef dma_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site, BYTE* status) {
+    const GrabberRef gis = grabber_on_port(handle, port, site);
     *status = ORVSDI_STATUS_INVALID_PARAMETER;
     if (gis && !has_dma_access(*gis, port)) {
         *status = ORVSDI_STATUS_NO_ACCESS;
@@ -53,7 +53,7 @@ BYTE ORVSDI_StartGrab(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD dwSkipFrame,
                       ORVSDI_CameraData* pCameraData, ORVSDI_GrabCallback callback,
                       void* pUserData) {
     const log::Site site = GRAB_SITE("ORVSDI_StartGrab");
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, site);
+    const GrabberRef gis = grabber_on_port(hGrabber, port, site);
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     if (!has_dma_access(*gis, port)) {
@@ -65,12 +65,12 @@ BYTE ORVSDI_StartGrab(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD dwSkipFrame,
 
 BYTE ORVSDI_StopGrab(ORVSDI_HGRABBER hGrabber, BYTE port) {
     BYTE status = 0;
-    ORVSDI_GIS* gis = dma_port(hGrabber, port, GRAB_SITE("ORVSDI_StopGrab"), &status);
+    const GrabberRef gis = dma_port(hGrabber, port, GRAB_SITE("ORVSDI_StopGrab"), &status);
     return gis ? stop_grab(*gis, gis->port(port)) : status;
 }
 
 BYTE ORVSDI_GetGrabStat(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_GrabStat* pGrabStat) {
-    ORVSDI_GIS* gis =
+    const GrabberRef gis =
         grabber_on_port(hGrabber, port, pGrabStat, u"pGrabStat", GRAB_SITE("ORVSDI_GetGrabStat"));
     return gis ? status_byte(read_grab_stat(*gis, port, *pGrabStat))
                : ORVSDI_STATUS_INVALID_PARAMETER;
@@ -82,10 +82,10 @@ BYTE ORVSDI_SnapFrames(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_CameraData* p
     if (build::port0_rule())
         port = 0;
     BYTE status = 0;
-    ORVSDI_GIS* gis = dma_port(hGrabber, port, site, &status);
+    const GrabberRef gis = dma_port(hGrabber, port, site, &status);
     if (!gis)
         return status;
-    status = noexp_ORVSDI_Prepare(gis, port, pCameraData);
+    status = prepare_camera_data(*gis, port, pCameraData);
     if (status != ORVSDI_STATUS_OK)
         return status;
     PortRecord& record = gis->port(port);
@@ -110,7 +110,7 @@ BYTE ORVSDI_SnapFrames(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_CameraData* p
 
 BYTE ORVSDI_SetSnapTimeout(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD dwMilliseconds) {
     BYTE status = 0;
-    ORVSDI_GIS* gis = dma_port(hGrabber, port, GRAB_SITE("ORVSDI_SetSnapTimeout"), &status);
+    const GrabberRef gis = dma_port(hGrabber, port, GRAB_SITE("ORVSDI_SetSnapTimeout"), &status);
     if (!gis)
         return status;
     VELMCTL_U32_REQUEST request{};
@@ -122,7 +122,7 @@ BYTE ORVSDI_SetSnapTimeout(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD dwMillisec
 
 BYTE ORVSDI_GetSnapTimeout(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD* pdwMilliseconds) {
     BYTE status = 0;
-    ORVSDI_GIS* gis = dma_port(hGrabber, port, GRAB_SITE("ORVSDI_GetSnapTimeout"), &status);
+    const GrabberRef gis = dma_port(hGrabber, port, GRAB_SITE("ORVSDI_GetSnapTimeout"), &status);
     if (!gis)
         return status;
     VELM_ANSWER_U32 answer{};
@@ -135,7 +135,7 @@ BYTE ORVSDI_GetSnapTimeout(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD* pdwMillis
 
 BYTE ORVSDI_ResetDMA(ORVSDI_HGRABBER hGrabber, BYTE port) {
     BYTE status = 0;
-    ORVSDI_GIS* gis = dma_port(hGrabber, port, GRAB_SITE("ORVSDI_ResetDMA"), &status);
+    const GrabberRef gis = dma_port(hGrabber, port, GRAB_SITE("ORVSDI_ResetDMA"), &status);
     if (!gis)
         return status;
     VELM_ANSWER answer{};

@@ -15,7 +15,7 @@ bool has_tester_access(const ORVSDI_GIS& gis) {
 
 // A driver-log request: no header, no buffers, synchronous.
 BYTE log_request(ORVSDI_HGRABBER handle, DWORD code, const log::Site& site) {
-    ORVSDI_GIS* gis = grabber_of(handle, site);
+    const GrabberRef gis = grabber_of(handle, site);
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     const DWORD error = gis->RawRequest(code, nullptr, 0, nullptr, 0, nullptr, false);
@@ -25,7 +25,7 @@ BYTE log_request(ORVSDI_HGRABBER handle, DWORD code, const log::Site& site) {
 } // namespace
 
 BYTE noexp_ORVSDI_GetTesterAccess(ORVSDI_HGRABBER hGrabber) {
-    ORVSDI_GIS* gis = grabber_of(hGrabber, NOEXP_SITE("noexp_ORVSDI_GetTesterAccess"));
+    const GrabberRef gis = grabber_of(hGrabber, NOEXP_SITE("noexp_ORVSDI_GetTesterAccess"));
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     CAutoLockMutex lock(gis->mutex_access());
@@ -45,7 +45,7 @@ BYTE noexp_ORVSDI_GetTesterAccess(ORVSDI_HGRABBER hGrabber) {
 }
 
 BYTE noexp_ORVSDI_ReleaseTesterAccess(ORVSDI_HGRABBER hGrabber) {
-    ORVSDI_GIS* gis = grabber_of(hGrabber, NOEXP_SITE("noexp_ORVSDI_ReleaseTesterAccess"));
+    const GrabberRef gis = grabber_of(hGrabber, NOEXP_SITE("noexp_ORVSDI_ReleaseTesterAccess"));
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     CAutoLockMutex lock(gis->mutex_access());
@@ -62,7 +62,7 @@ BYTE noexp_ORVSDI_ReleaseTesterAccess(ORVSDI_HGRABBER hGrabber) {
 
 BYTE noexp_ORVSDI_WriteConf(ORVSDI_HGRABBER hGrabber, BYTE port, ULONGLONG offset,
                             ULONGLONG value) {
-    ORVSDI_GIS* gis = grabber_of(hGrabber, NOEXP_SITE("noexp_ORVSDI_WriteConf"));
+    const GrabberRef gis = grabber_of(hGrabber, NOEXP_SITE("noexp_ORVSDI_WriteConf"));
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     if (!has_tester_access(*gis))
@@ -78,7 +78,7 @@ BYTE noexp_ORVSDI_WriteConf(ORVSDI_HGRABBER hGrabber, BYTE port, ULONGLONG offse
 BYTE noexp_ORVSDI_ReadConf(ORVSDI_HGRABBER hGrabber, BYTE port, ULONGLONG offset,
                            ULONGLONG* pValue) {
     const log::Site site = NOEXP_SITE("noexp_ORVSDI_ReadConf");
-    ORVSDI_GIS* gis = grabber_of(hGrabber, site);
+    const GrabberRef gis = grabber_of(hGrabber, site);
     if (!gis || !pointer_given(pValue, u"pValue", site))
         return ORVSDI_STATUS_INVALID_PARAMETER;
     if (!has_tester_access(*gis))
@@ -96,7 +96,7 @@ BYTE noexp_ORVSDI_ReadConf(ORVSDI_HGRABBER hGrabber, BYTE port, ULONGLONG offset
 
 BYTE noexp_ORVSDI_WriteI2C(ORVSDI_HGRABBER hGrabber, BYTE port, WORD reg, WORD value) {
     const log::Site site = NOEXP_SITE("noexp_ORVSDI_WriteI2C");
-    ORVSDI_GIS* gis = grabber_of(hGrabber, site);
+    const GrabberRef gis = grabber_of(hGrabber, site);
     if (!gis || !port_valid(port, site))
         return ORVSDI_STATUS_INVALID_PARAMETER;
 #pragma pack(push, 1)
@@ -113,7 +113,7 @@ BYTE noexp_ORVSDI_WriteI2C(ORVSDI_HGRABBER hGrabber, BYTE port, WORD reg, WORD v
 
 BYTE noexp_ORVSDI_ReadI2C(ORVSDI_HGRABBER hGrabber, BYTE port, WORD reg, WORD* pValue) {
     const log::Site site = NOEXP_SITE("noexp_ORVSDI_ReadI2C");
-    ORVSDI_GIS* gis = grabber_of(hGrabber, site);
+    const GrabberRef gis = grabber_of(hGrabber, site);
     if (!gis || !port_valid(port, site) || !pointer_given(pValue, u"pValue", site))
         return ORVSDI_STATUS_INVALID_PARAMETER;
     return status_byte(read_receiver_register(*gis, port, reg, *pValue));

@@ -2,8 +2,23 @@
 
 namespace orvsdi {
 
-ORVSDI_GIS* grabber_of(ORVSDI_HGRABBER handle, const log::Site& site) {
-    return pointer_given(handle, u"hGrabber", site) ? static_cast<ORVSDI_GIS*>(handle) : nullptr;
+LiveHandles<ORVSDI_GIS>& live_grabbers() {
+    static LiveHandles<ORVSDI_GIS> live;
+    return live;
+}
+
+void record_not_live(const void* handle, const WCHAR* name, const log::Site& site) {
+    log::record(site, log::kError, ORVSDI_STATUS_INVALID_PARAMETER, u"Invalid %s %p", name, handle);
+}
+
+GrabberRef grabber_of(ORVSDI_HGRABBER handle, const log::Site& site) {
+    return live_object(handle, u"hGrabber", site,
+                       [](const void* h) { return live_grabbers().Find(h); });
+}
+
+GrabberRef take_grabber(ORVSDI_HGRABBER handle, const log::Site& site) {
+    return live_object(handle, u"hGrabber", site,
+                       [](const void* h) { return live_grabbers().Remove(h); });
 }
 
 bool port_valid(BYTE port, const log::Site& site) {
@@ -14,14 +29,14 @@ bool port_valid(BYTE port, const log::Site& site) {
     return false;
 }
 
-ORVSDI_GIS* grabber_on_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site) {
-    ORVSDI_GIS* gis = grabber_of(handle, site);
+GrabberRef grabber_on_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site) {
+    const GrabberRef gis = grabber_of(handle, site);
     return gis && port_valid(port, site) ? gis : nullptr;
 }
 
-ORVSDI_GIS* grabber_on_port(ORVSDI_HGRABBER handle, BYTE port, const void* pointer,
-                            const WCHAR* name, const log::Site& site) {
-    ORVSDI_GIS* gis = grabber_on_port(handle, port, site);
+GrabberRef grabber_on_port(ORVSDI_HGRABBER handle, BYTE port, const void* pointer,
+                           const WCHAR* name, const log::Site& site) {
+    const GrabberRef gis = grabber_on_port(handle, port, site);
     return gis && pointer_given(pointer, name, site) ? gis : nullptr;
 }
 

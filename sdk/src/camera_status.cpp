@@ -90,15 +90,15 @@ using namespace orvsdi;
 
 BYTE ORVSDI_GetCameraStatus(ORVSDI_HGRABBER hGrabber, BYTE port,
                             ORVSDI_CameraStatus* pCameraStatus) {
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, pCameraStatus, u"pCameraStatus",
-                                      GRAB_SITE("ORVSDI_GetCameraStatus"));
+    const GrabberRef gis = grabber_on_port(hGrabber, port, pCameraStatus, u"pCameraStatus",
+                                           GRAB_SITE("ORVSDI_GetCameraStatus"));
     return gis ? status_byte(read_camera_status(*gis, port, *pCameraStatus))
                : ORVSDI_STATUS_INVALID_PARAMETER;
 }
 
 BYTE ORVSDI_IsCameraConnected(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE* pConnected) {
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, pConnected, u"pConnected",
-                                      GRAB_SITE("ORVSDI_IsCameraConnected"));
+    const GrabberRef gis = grabber_on_port(hGrabber, port, pConnected, u"pConnected",
+                                           GRAB_SITE("ORVSDI_IsCameraConnected"));
     return gis ? status_byte(read_camera_connected(*gis, port, *pConnected))
                : ORVSDI_STATUS_INVALID_PARAMETER;
 }

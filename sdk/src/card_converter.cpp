@@ -28,9 +28,9 @@ static_assert(sizeof(CscRequest) == 58 && sizeof(CscAnswer) == 57 && sizeof(Enab
 
 // The instance when the handle is valid, the port is 0 and the pointer, when one is named, is
 // given; else NULL with *status set.
-ORVSDI_GIS* card_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site, BYTE* status,
-                      const void* pointer = nullptr, const WCHAR* name = nullptr) {
-    ORVSDI_GIS* gis = grabber_on_port(handle, port, site);
+GrabberRef card_port(ORVSDI_HGRABBER handle, BYTE port, const log::Site& site, BYTE* status,
+                     const void* pointer = nullptr, const WCHAR* name = nullptr) {
+    const GrabberRef gis = grabber_on_port(handle, port, site);
     *status = ORVSDI_STATUS_INVALID_PARAMETER;
     if (gis && !port_supported(port, site)) {
         *status = ORVSDI_STATUS_NOT_SUPPORTED;
@@ -69,7 +69,7 @@ BYTE ORVSDI_GetDefaultColorSpaceConverterParams(ORVSDI_CSC* pCSC, DWORD) {
 
 BYTE ORVSDI_GetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_CSC* pCSC) {
     BYTE status = 0;
-    ORVSDI_GIS* gis =
+    const GrabberRef gis =
         card_port(hGrabber, converter_port(port), GRAB_SITE("ORVSDI_GetColorSpaceConverterParams"),
                   &status, pCSC, u"pCSC");
     if (!gis)
@@ -85,7 +85,7 @@ BYTE ORVSDI_GetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port, OR
 BYTE ORVSDI_SetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port,
                                          const ORVSDI_CSC* pCSC) {
     BYTE status = 0;
-    ORVSDI_GIS* gis =
+    const GrabberRef gis =
         card_port(hGrabber, converter_port(port), GRAB_SITE("ORVSDI_SetColorSpaceConverterParams"),
                   &status, pCSC, u"pCSC");
     if (!gis)
@@ -98,7 +98,8 @@ BYTE ORVSDI_SetColorSpaceConverterParams(ORVSDI_HGRABBER hGrabber, BYTE port,
 
 BYTE ORVSDI_GetLUT(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_LUT* pLUT) {
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, port, GRAB_SITE("ORVSDI_GetLUT"), &status, pLUT, u"pLUT");
+    const GrabberRef gis =
+        card_port(hGrabber, port, GRAB_SITE("ORVSDI_GetLUT"), &status, pLUT, u"pLUT");
     if (!gis)
         return status;
     VELMCTL_HEADER request{};
@@ -111,13 +112,14 @@ BYTE ORVSDI_GetLUT(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_LUT* pLUT) {
 
 BYTE ORVSDI_SetLUT(ORVSDI_HGRABBER hGrabber, BYTE port, const ORVSDI_LUT* pLUT) {
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, port, GRAB_SITE("ORVSDI_SetLUT"), &status, pLUT, u"pLUT");
+    const GrabberRef gis =
+        card_port(hGrabber, port, GRAB_SITE("ORVSDI_SetLUT"), &status, pLUT, u"pLUT");
     return gis ? set_lut(*gis, *pLUT) : status;
 }
 
 BYTE ORVSDI_ClearLUT(ORVSDI_HGRABBER hGrabber, BYTE port) {
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, port, GRAB_SITE("ORVSDI_ClearLUT"), &status);
+    const GrabberRef gis = card_port(hGrabber, port, GRAB_SITE("ORVSDI_ClearLUT"), &status);
     if (!gis)
         return status;
     ORVSDI_LUT identity{};
@@ -130,7 +132,7 @@ BYTE ORVSDI_ClearLUT(ORVSDI_HGRABBER hGrabber, BYTE port) {
 
 BYTE ORVSDI_EnableLUT(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE enable) {
     BYTE status = 0;
-    ORVSDI_GIS* gis = card_port(hGrabber, port, GRAB_SITE("ORVSDI_EnableLUT"), &status);
+    const GrabberRef gis = card_port(hGrabber, port, GRAB_SITE("ORVSDI_EnableLUT"), &status);
     if (!gis)
         return status;
     EnableRequest request{};
@@ -141,7 +143,7 @@ BYTE ORVSDI_EnableLUT(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE enable) {
 
 BYTE ORVSDI_IsLUTEnable(ORVSDI_HGRABBER hGrabber, BYTE port, BYTE* pEnable) {
     BYTE status = 0;
-    ORVSDI_GIS* gis =
+    const GrabberRef gis =
         card_port(hGrabber, port, GRAB_SITE("ORVSDI_IsLUTEnable"), &status, pEnable, u"pEnable");
     if (!gis)
         return status;

@@ -13,7 +13,7 @@ DWORD access_bit(BYTE port) {
 
 BYTE ORVSDI_GetDMAAccess(ORVSDI_HGRABBER hGrabber, BYTE port) {
     const log::Site site = GRAB_SITE("ORVSDI_GetDMAAccess");
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, site);
+    const GrabberRef gis = grabber_on_port(hGrabber, port, site);
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     ++gis->dma_count(port);
@@ -33,7 +33,7 @@ BYTE ORVSDI_GetDMAAccess(ORVSDI_HGRABBER hGrabber, BYTE port) {
 
 BYTE ORVSDI_ReleaseDMAAccess(ORVSDI_HGRABBER hGrabber, BYTE port) {
     const log::Site site = GRAB_SITE("ORVSDI_ReleaseDMAAccess");
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, site);
+    const GrabberRef gis = grabber_on_port(hGrabber, port, site);
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     if (!has_dma_access(*gis, port)) {
@@ -48,7 +48,7 @@ BYTE ORVSDI_ReleaseDMAAccess(ORVSDI_HGRABBER hGrabber, BYTE port) {
 }
 
 BYTE ORVSDI_SetBufferCount(ORVSDI_HGRABBER hGrabber, BYTE port, DWORD count) {
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, GRAB_SITE("ORVSDI_SetBufferCount"));
+    const GrabberRef gis = grabber_on_port(hGrabber, port, GRAB_SITE("ORVSDI_SetBufferCount"));
     if (!gis)
         return ORVSDI_STATUS_INVALID_PARAMETER;
     if (!has_dma_access(*gis, port))

@@ -89,14 +89,17 @@ StatusWord prepare_port(ORVSDI_GIS& gis, PortRecord& port, ORVSDI_CameraData& da
     return build_ring(gis, port, answer.Value);
 }
 
+BYTE prepare_camera_data(ORVSDI_GIS& gis, BYTE port, ORVSDI_CameraData* data) {
+    if (!pointer_given(data, u"pCameraData", GRAB_SITE("noexp_ORVSDI_Prepare")))
+        return ORVSDI_STATUS_INVALID_PARAMETER;
+    return status_byte(prepare_port(gis, gis.port(port), *data));
+}
+
 } // namespace orvsdi
 
 using namespace orvsdi;
 
 BYTE noexp_ORVSDI_Prepare(ORVSDI_HGRABBER hGrabber, BYTE port, ORVSDI_CameraData* pCameraData) {
-    ORVSDI_GIS* gis = grabber_on_port(hGrabber, port, pCameraData, u"pCameraData",
-                                      GRAB_SITE("noexp_ORVSDI_Prepare"));
-    if (!gis)
-        return ORVSDI_STATUS_INVALID_PARAMETER;
-    return status_byte(prepare_port(*gis, gis->port(port), *pCameraData));
+    const GrabberRef gis = grabber_on_port(hGrabber, port, GRAB_SITE("noexp_ORVSDI_Prepare"));
+    return gis ? prepare_camera_data(*gis, port, pCameraData) : ORVSDI_STATUS_INVALID_PARAMETER;
 }

@@ -12,6 +12,9 @@ namespace orvsdi {
 
 StatusWord prepare_port(ORVSDI_GIS& gis, PortRecord& port, ORVSDI_CameraData& data);
 
+// The same for a camera data pointer: 1 after the record "pCameraData is NULL".
+BYTE prepare_camera_data(ORVSDI_GIS& gis, BYTE port, ORVSDI_CameraData* data);
+
 } // namespace orvsdi
 
 // The internal entry point that the grab thread, the snap and the acquisition interfaces use.

@@ -111,6 +111,22 @@ TEST_F(Enumerate, BadArguments) {
     EXPECT_EQ(all_records(enumeration.get()).size(), 1u);
 }
 
+// A closed enumeration, and an address that never was one, are refused as NULL is.
+TEST_F(Enumerate, ClosedAndUnknownHandlesAreRefused) {
+    boot_boards(1);
+    void* closed = sdk().ORVSDI_EnumInit();
+    ASSERT_NE(closed, nullptr);
+    ASSERT_EQ(sdk().ORVSDI_EnumClose(closed), ORVSDI_STATUS_OK);
+    std::vector<unsigned char> garbage(4096, 0xA5);
+    ORVSDI_EnumData record{};
+    record.cbSize = sizeof(record);
+    for (void* handle : {closed, static_cast<void*>(garbage.data())}) {
+        EXPECT_EQ(sdk().ORVSDI_EnumNext(handle, &record), ORVSDI_STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(sdk().ORVSDI_EnumClose(handle), ORVSDI_STATUS_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(log_.count(u"Invalid hDevEnum"), 4u);
+}
+
 TEST_F(Enumerate, PathThatDoesNotOpen) {
     boot_boards(1);
     const std::u16string path = u"\\\\?\\PCI#NO_SUCH_BOARD#{eddE25E4-9980-4876-9217-ad8aa1b92a03}";

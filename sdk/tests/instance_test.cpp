@@ -2,6 +2,10 @@
 // receiver access, the driver-log requests and refused arguments.
 #include "sdk_test.h"
 
+#include <functional>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 class Instance : public SdkTest {
@@ -149,6 +153,69 @@ TEST_F(Instance, NullHandlesAndPointersAreRefused) {
         EXPECT_EQ(c.status, ORVSDI_STATUS_INVALID_PARAMETER) << c.call;
     EXPECT_EQ(log_.count(u"hGrabber is NULL"), 10u);
     EXPECT_EQ(log_.count(u"pValue is NULL"), 2u);
+}
+
+// A handle already passed to ORVSDI_Done, and an address that never was a handle, are refused
+// as NULL is by every function that takes a grabber, before anything reads through them.
+TEST_F(Instance, ClosedAndUnknownHandlesAreRefused) {
+    open();
+    void* closed = grabber_.release();
+    ASSERT_EQ(sdk().ORVSDI_Done(closed), ORVSDI_STATUS_OK);
+    std::vector<unsigned char> garbage(4096, 0xA5);
+    DWORD dw = 0;
+    WORD word = 0;
+    BYTE byte = 0;
+    ULONGLONG quad = 0;
+    ORVSDI_CameraStatus camera_status{};
+    ORVSDI_CameraData camera_data{};
+    ORVSDI_CSC csc{};
+    ORVSDI_LUT lut{};
+    ORVSDI_GrabStat stat{};
+    std::vector<BYTE> frame(4096);
+    const SdkLibrary& s = sdk();
+    const std::pair<const char*, std::function<BYTE(void*)>> calls[] = {
+        {"Done", [&](void* h) { return s.ORVSDI_Done(h); }},
+        {"GetVersions",
+         [&](void* h) { return s.ORVSDI_GetVersions(h, &dw, &dw, &dw, &dw, &dw, &dw); }},
+        {"GetDevCaps", [&](void* h) { return s.ORVSDI_GetDevCaps(h, &quad); }},
+        {"GetTesterAccess", [&](void* h) { return s.noexp_ORVSDI_GetTesterAccess(h); }},
+        {"ReleaseTesterAccess", [&](void* h) { return s.noexp_ORVSDI_ReleaseTesterAccess(h); }},
+        {"WriteConf", [&](void* h) { return s.noexp_ORVSDI_WriteConf(h, 0, 0, 0); }},
+        {"ReadConf", [&](void* h) { return s.noexp_ORVSDI_ReadConf(h, 0, 0, &quad); }},
+        {"WriteI2C", [&](void* h) { return s.noexp_ORVSDI_WriteI2C(h, 0, 0, 0); }},
+        {"ReadI2C", [&](void* h) { return s.noexp_ORVSDI_ReadI2C(h, 0, 0, &word); }},
+        {"LoadLogOptions", [&](void* h) { return s.noexp_ORVSDI_LoadLogOptions(h); }},
+        {"FlushLog", [&](void* h) { return s.noexp_ORVSDI_FlushLog(h); }},
+        {"GetDMAAccess", [&](void* h) { return s.ORVSDI_GetDMAAccess(h, 0); }},
+        {"ReleaseDMAAccess", [&](void* h) { return s.ORVSDI_ReleaseDMAAccess(h, 0); }},
+        {"SetBufferCount", [&](void* h) { return s.ORVSDI_SetBufferCount(h, 0, 4); }},
+        {"GetCameraStatus",
+         [&](void* h) { return s.ORVSDI_GetCameraStatus(h, 0, &camera_status); }},
+        {"IsCameraConnected", [&](void* h) { return s.ORVSDI_IsCameraConnected(h, 0, &byte); }},
+        {"GetCSC", [&](void* h) { return s.ORVSDI_GetColorSpaceConverterParams(h, 0, &csc); }},
+        {"SetCSC", [&](void* h) { return s.ORVSDI_SetColorSpaceConverterParams(h, 0, &csc); }},
+        {"GetLUT", [&](void* h) { return s.ORVSDI_GetLUT(h, 0, &lut); }},
+        {"SetLUT", [&](void* h) { return s.ORVSDI_SetLUT(h, 0, &lut); }},
+        {"ClearLUT", [&](void* h) { return s.ORVSDI_ClearLUT(h, 0); }},
+        {"EnableLUT", [&](void* h) { return s.ORVSDI_EnableLUT(h, 0, 1); }},
+        {"IsLUTEnable", [&](void* h) { return s.ORVSDI_IsLUTEnable(h, 0, &byte); }},
+        {"StartGrab",
+         [&](void* h) { return s.ORVSDI_StartGrab(h, 0, 0, &camera_data, nullptr, nullptr); }},
+        {"StopGrab", [&](void* h) { return s.ORVSDI_StopGrab(h, 0); }},
+        {"GetGrabStat", [&](void* h) { return s.ORVSDI_GetGrabStat(h, 0, &stat); }},
+        {"SnapFrames",
+         [&](void* h) {
+             return s.ORVSDI_SnapFrames(h, 0, &camera_data, frame.data(),
+                                        static_cast<DWORD>(frame.size()), &dw);
+         }},
+        {"SetSnapTimeout", [&](void* h) { return s.ORVSDI_SetSnapTimeout(h, 0, 10); }},
+        {"GetSnapTimeout", [&](void* h) { return s.ORVSDI_GetSnapTimeout(h, 0, &dw); }},
+        {"ResetDMA", [&](void* h) { return s.ORVSDI_ResetDMA(h, 0); }},
+    };
+    for (void* handle : {closed, static_cast<void*>(garbage.data())})
+        for (const auto& [name, call] : calls)
+            EXPECT_EQ(call(handle), ORVSDI_STATUS_INVALID_PARAMETER) << name;
+    EXPECT_EQ(log_.count(u"Invalid hGrabber"), 2 * std::size(calls));
 }
 
 } // namespace
