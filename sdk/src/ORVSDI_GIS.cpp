@@ -135,8 +135,7 @@ void ORVSDI_GIS::StopGrabs(HANDLE mark) {
     for (PortRecord& port : ports_) {
         if (!port.grabbing())
             continue;
-        stop_grab(*this, port);
-        port.thread = mark;
+        stop_grab(*this, port, mark);
     }
 }
 

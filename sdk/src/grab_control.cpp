@@ -17,12 +17,48 @@ HANDLE duplicate(HANDLE handle) {
     return copy;
 }
 
+// The thread of the port's last grab may still run: stopped inside its callback, or by a stop
+// that gave up waiting. It ends before a new one starts, unless it is the caller.
+void await_last_thread(PortRecord& port) {
+    if (port.last_thread && port.last_thread_id != GetCurrentThreadId())
+        WaitForSingleObject(port.last_thread.get(), INFINITE);
+    port.last_thread.reset();
+    port.last_thread_id = 0;
+}
+
+// Takes the port's thread handle and leaves `mark` in its place; a restart mark replaces only a
+// thread, so that a port already stopped stays stopped.
+HANDLE take_thread(PortRecord& port, HANDLE mark) {
+    if (!mark)
+        return port.thread.exchange(nullptr);
+    HANDLE thread = port.thread.load();
+    while (velm::win32::UniqueHandle::valid(thread) &&
+           !port.thread.compare_exchange_weak(thread, mark)) {
+    }
+    return thread;
+}
+
+// A start that failed leaves the port stopped, even when a removal marked it for restart.
+void forget_failed_start(PortRecord& port, HANDLE thread) {
+    HANDLE expected = thread;
+    if (port.thread.compare_exchange_strong(expected, nullptr)) {
+        port.thread_id.store(0);
+        CloseHandle(thread);
+        return;
+    }
+    expected = INVALID_HANDLE_VALUE;
+    port.thread.compare_exchange_strong(expected, nullptr);
+}
+
 } // namespace
 
 BYTE start_grab(ORVSDI_GIS& gis, PortRecord& port, DWORD skip_flag, ORVSDI_CameraData* data,
                 ORVSDI_GrabCallback callback, void* user_data) {
     const log::Site site = GRAB_SITE("ORVSDI_StartGrab");
-    port.start_data = data;
+    await_last_thread(port);
+    if (data)
+        port.start_copy = *data;
+    port.start_data = data ? &port.start_copy : nullptr;
     port.callback = callback;
     port.user_data = user_data;
     port.skip_flag = skip_flag;
@@ -39,39 +75,42 @@ BYTE start_grab(ORVSDI_GIS& gis, PortRecord& port, DWORD skip_flag, ORVSDI_Camer
         log::record(site, log::kError, ORVSDI_STATUS_FAILED, u"Grabbing thread not started!");
         return ORVSDI_STATUS_FAILED;
     }
-    // A failed start stops the port from the thread, which closes the port's handle.
-    velm::win32::UniqueHandle own(duplicate(thread));
+    // A stop closes the port's handle; the start and the next start wait on their own.
+    port.last_thread.reset(duplicate(thread));
+    port.last_thread_id = id;
     gis.grab_threads().Add(thread, id);
     port.thread_id.store(id);
     port.thread.store(thread);
     ResumeThread(thread);
 
-    const HANDLE waits[] = {own ? own.get() : thread, port.stop_event.get(),
+    // A stop during the start is the thread's to see: the thread ends without the started
+    // event and undoes what it started.
+    const HANDLE waits[] = {port.last_thread ? port.last_thread.get() : thread,
                             port.started_event.get()};
-    const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-    port.start_data = nullptr;
-    if (woke == WAIT_OBJECT_0 + 2) {
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (woke == WAIT_OBJECT_0 + 1) {
         if (data)
             port.prepared_copy(*data);
         return ORVSDI_STATUS_OK;
     }
     log::record(site, log::kError, ORVSDI_STATUS_FAILED, u"Grab not started!");
-    HANDLE expected = thread;
-    if (port.thread.compare_exchange_strong(expected, nullptr)) {
-        port.thread_id.store(0);
-        CloseHandle(thread);
-    }
+    forget_failed_start(port, thread);
     return ORVSDI_STATUS_FAILED;
 }
 
-BYTE stop_grab(ORVSDI_GIS& gis, PortRecord& port) {
+StatusWord send_stop(ORVSDI_GIS& gis, BYTE port) {
     VELMCTL_HEADER request{};
     VELM_ANSWER answer{};
-    const StatusWord status = gis.IOCtl(VELMCTL_DMA_STOP_GRABBING, port.number, &request,
-                                        sizeof(request), &answer, sizeof(answer));
-    // From here on the thread is no longer the port's: it hands nothing more back and leaves.
+    return gis.IOCtl(VELMCTL_DMA_STOP_GRABBING, port, &request, sizeof(request), &answer,
+                     sizeof(answer));
+}
+
+BYTE stop_grab(ORVSDI_GIS& gis, PortRecord& port, HANDLE mark) {
+    // From here on the thread is no longer the port's: it hands nothing more back and leaves,
+    // and a thread still starting stops the DMA it starts after this stop request.
     const DWORD id = port.thread_id.exchange(0);
-    const HANDLE thread = port.thread.exchange(nullptr);
+    const HANDLE thread = take_thread(port, mark);
+    const StatusWord status = send_stop(gis, port.number);
     if (velm::win32::UniqueHandle::valid(thread)) {
         SetEvent(port.stop_event.get());
         if (id != GetCurrentThreadId())

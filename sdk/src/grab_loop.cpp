@@ -37,11 +37,13 @@ StatusWord start_dma(ORVSDI_GIS& gis, PortRecord& port) {
 }
 
 DWORD run_grab(ORVSDI_GIS& gis, PortRecord& port) {
-    const BYTE prepared = noexp_ORVSDI_Prepare(&gis, port.number, port.start_data);
+    const BYTE prepared = prepare_camera_data(gis, port.number, port.start_data);
     if (prepared != ORVSDI_STATUS_OK) {
         log::record(THREAD_SITE, log::kError, prepared, u"Prepare Failed!");
         return prepared;
     }
+    if (!port.on_grab_thread())
+        return ORVSDI_STATUS_FAILED; // stopped while it prepared
     const BYTE started = status_byte(start_dma(gis, port));
     if (started != ORVSDI_STATUS_OK) {
         log::record(THREAD_SITE, log::kError, started, u"VELMCTL_DMA_START_GRABBING failed!");
@@ -51,6 +53,11 @@ DWORD run_grab(ORVSDI_GIS& gis, PortRecord& port) {
     GrabLoop loop(gis, port, port.current_ring());
     if (!loop.Create()) {
         stop_grab(gis, port);
+        return ORVSDI_STATUS_FAILED;
+    }
+    // A stop that came while the thread started may have reached the driver before the start.
+    if (!port.on_grab_thread()) {
+        send_stop(gis, port.number);
         return ORVSDI_STATUS_FAILED;
     }
     SetEvent(port.started_event.get());

@@ -63,7 +63,13 @@ struct PortRecord {
     // 0 never started or stopped by the client, INVALID_HANDLE_VALUE stopped by a removal.
     std::atomic<HANDLE> thread{nullptr};
     std::atomic<DWORD> thread_id{0};
-    ORVSDI_CameraData* start_data = nullptr; // the client's record while the grab starts
+    // The grab thread prepares a copy of the client's camera data: only the start writes the
+    // client's record. start_data is start_copy, or NULL when the client gave no record.
+    ORVSDI_CameraData start_copy{};
+    ORVSDI_CameraData* start_data = nullptr;
+    // The thread of the last start, which the next start lets end first.
+    velm::win32::UniqueHandle last_thread;
+    DWORD last_thread_id = 0;
     ORVSDI_GrabCallback callback = nullptr;
     void* user_data = nullptr;
     DWORD skip_flag = 0;

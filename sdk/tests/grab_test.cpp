@@ -1,11 +1,15 @@
 // Grabbing and snapping through libORVSDI.so on a stepped board.
 #include "grab_fixture.h"
 
+#include "velm/win32/object.h"
 #include "velm/win32/system.h"
 #include "velm_regs.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -305,6 +309,69 @@ TEST_F(Grab, StopInsideTheCallback) {
     ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
     step(1);
     EXPECT_TRUE(sink.wait_count(2));
+}
+
+// Stops race starts from another thread. A start returns only when its grab thread no longer
+// touches the client's record, which the client reuses at once; the thread sees the stop, and
+// the port grabs normally afterwards.
+TEST_F(Grab, StopDuringStart) {
+    open();
+    FrameSink& sink = new_sink();
+    constexpr size_t kRounds = 20;
+    std::vector<std::unique_ptr<ORVSDI_CameraData>> records;
+    for (size_t round = 0; round < kRounds; ++round) {
+        ORVSDI_CameraData& data = *records.emplace_back(std::make_unique<ORVSDI_CameraData>());
+        std::atomic<bool> returned{false};
+        auto stopper = std::async(std::launch::async, [&] {
+            while (!returned)
+                sdk().ORVSDI_StopGrab(grabber(), 0);
+        });
+        const BYTE status =
+            sdk().ORVSDI_StartGrab(grabber(), 0, 0, &data, FrameSink::Callback, &sink);
+        std::memset(&data, 0xA5, sizeof(data));
+        returned = true;
+        stopper.get();
+        EXPECT_TRUE(status == ORVSDI_STATUS_OK || status == ORVSDI_STATUS_FAILED) << round;
+        sdk().ORVSDI_StopGrab(grabber(), 0);
+    }
+
+    FrameSink& after = new_sink();
+    ASSERT_EQ(start(0, after), ORVSDI_STATUS_OK);
+    step(2);
+    EXPECT_TRUE(after.wait_count(2));
+    EXPECT_EQ(sink.count(), 0u);
+    grabber_.reset(); // every grab thread has ended
+    for (size_t round = 0; round < kRounds; ++round) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(records[round].get());
+        EXPECT_EQ(std::count(bytes, bytes + sizeof(ORVSDI_CameraData), 0xA5),
+                  static_cast<long>(sizeof(ORVSDI_CameraData)))
+            << "record of round " << round << " written after its start returned";
+    }
+    EXPECT_TRUE(velm::kernel::test::dma_faults().empty());
+}
+
+// Each grab stops itself in the callback of its frame, and the client starts the port again as
+// soon as it has seen that frame, while the old grab thread may not even have stopped: each start
+// waits for the old thread to end, then grabs, and nothing of the old threads stays open.
+TEST_F(Grab, RestartAfterAStopInTheCallback) {
+    open();
+    grabber_.reset(); // the first instance sets up what the process keeps
+    const size_t handles = velm::win32::open_handle_count();
+    grabber_.reset(sdk().ORVSDI_Init());
+    ASSERT_NE(grabber_, nullptr);
+    ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 0), ORVSDI_STATUS_OK);
+
+    FrameSink& sink = new_sink();
+    sink.on_frame = [&](const ORVSDI_FrameInfo&) { sdk().ORVSDI_StopGrab(grabber(), 0); };
+    for (size_t round = 0; round < 30; ++round) {
+        ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK) << round;
+        step(1);
+        ASSERT_TRUE(sink.wait_count(round + 1)) << "round " << round << " delivered nothing";
+    }
+    grabber_.reset();
+    EXPECT_EQ(sink.count(), 30u);
+    EXPECT_EQ(velm::win32::open_handle_count(), handles);
+    EXPECT_TRUE(velm::kernel::test::dma_faults().empty());
 }
 
 TEST_F(Grab, VideoAndAudioAtOnce) {
