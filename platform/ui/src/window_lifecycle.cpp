@@ -2,6 +2,7 @@
 // handling of the messages a visible window gets.
 #include "window_hooks_install.h"
 
+#include "controls/control_host.h"
 #include "gui_call.h"
 #include "monitors.h"
 #include "paint.h"
@@ -137,9 +138,11 @@ void install_window_hooks() {
     hooks.default_proc = default_proc;
     win32::set_window_hooks(std::move(hooks));
     create_invoker();
+    register_controls();
 }
 
 void uninstall_window_hooks() {
+    unregister_controls();
     destroy_invoker();
     win32::set_window_hooks({});
 }

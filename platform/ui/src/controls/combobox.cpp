@@ -1,0 +1,105 @@
+// COMBOBOX: drop-down lists. Only a user's choice sends CBN_SELCHANGE.
+#include "control_host.h"
+#include "controls.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace velm::ui {
+namespace {
+
+QComboBox* combo_of(HWND hwnd) {
+    auto* host = ControlHost::of(hwnd);
+    return host ? qobject_cast<QComboBox*>(host->widget()) : nullptr;
+}
+
+QWidget* make_combo(const CREATESTRUCTW&) {
+    return new QComboBox;
+}
+
+bool valid(const QComboBox* combo, WPARAM index) {
+    return index < WPARAM(combo->count());
+}
+
+LRESULT copy_item(const QComboBox* combo, WPARAM index, LPWSTR buffer) {
+    if (!valid(combo, index))
+        return CB_ERR;
+    auto text = combo->itemText(int(index)).toStdU16String();
+    if (buffer) {
+        text.copy(reinterpret_cast<char16_t*>(buffer), text.size());
+        buffer[text.size()] = 0;
+    }
+    return LRESULT(text.size());
+}
+
+LRESULT setter(HWND hwnd, QComboBox* combo, UINT msg, WPARAM wparam, LPARAM lparam) {
+    QSignalBlocker quiet(combo);
+    auto text = [lparam] { return qstring(reinterpret_cast<LPCWSTR>(lparam)); };
+    switch (msg) {
+    case CB_ADDSTRING:
+        combo->addItem(text());
+        return combo->count() - 1;
+    case CB_INSERTSTRING: {
+        int at = int(wparam) < 0 ? combo->count() : int(wparam);
+        if (at > combo->count())
+            return CB_ERR;
+        combo->insertItem(at, text());
+        return at;
+    }
+    case CB_DELETESTRING:
+        if (!valid(combo, wparam))
+            return CB_ERR;
+        combo->removeItem(int(wparam));
+        return combo->count();
+    case CB_RESETCONTENT:
+        combo->clear();
+        return 0;
+    case CB_SETCURSEL:
+        if (!valid(combo, wparam)) {
+            combo->setCurrentIndex(-1);
+            return CB_ERR;
+        }
+        combo->setCurrentIndex(int(wparam));
+        return LRESULT(wparam);
+    case CB_SETITEMDATA:
+        if (!valid(combo, wparam))
+            return CB_ERR;
+        combo->setItemData(int(wparam), QVariant::fromValue<qlonglong>(lparam));
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, msg, wparam, lparam);
+    }
+}
+
+LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    if (control_lifecycle(hwnd, msg, wparam, lparam, make_combo, &result))
+        return result;
+    auto* combo = combo_of(hwnd);
+    if (!combo)
+        return DefWindowProcW(hwnd, msg, wparam, lparam);
+    switch (msg) {
+    case WM_CREATE:
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                         [hwnd] { ControlHost::of(hwnd)->notify_command(CBN_SELCHANGE); });
+        return 0;
+    case CB_GETCOUNT:
+        return combo->count();
+    case CB_GETCURSEL:
+        return combo->currentIndex();
+    case CB_GETLBTEXT:
+        return copy_item(combo, wparam, reinterpret_cast<LPWSTR>(lparam));
+    case CB_GETLBTEXTLEN:
+        return copy_item(combo, wparam, nullptr);
+    case CB_GETITEMDATA:
+        return valid(combo, wparam) ? LRESULT(combo->itemData(int(wparam)).toLongLong()) : CB_ERR;
+    default:
+        return setter(hwnd, combo, msg, wparam, lparam);
+    }
+}
+
+} // namespace
+
+const ControlClass kComboBoxClass{u"ComboBox", combo_proc};
+
+} // namespace velm::ui

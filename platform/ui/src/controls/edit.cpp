@@ -1,0 +1,109 @@
+// EDIT: single-line edits. Only typing and WM_SETTEXT send EN_CHANGE.
+#include "control_host.h"
+#include "controls.h"
+
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace velm::ui {
+namespace {
+
+QLineEdit* edit_of(HWND hwnd) {
+    auto* host = ControlHost::of(hwnd);
+    return host ? qobject_cast<QLineEdit*>(host->widget()) : nullptr;
+}
+
+QWidget* make_edit(const CREATESTRUCTW& cs) {
+    auto* edit = new QLineEdit(qstring(cs.lpszName));
+    if (cs.style & ES_PASSWORD)
+        edit->setEchoMode(QLineEdit::Password);
+    edit->setReadOnly(cs.style & ES_READONLY);
+    return edit;
+}
+
+LRESULT get_text(QLineEdit* edit, WPARAM size, LPWSTR buffer) {
+    if (!size || !buffer)
+        return 0;
+    auto text = edit->text().toStdU16String();
+    size_t count = std::min<size_t>(text.size(), size - 1);
+    text.copy(reinterpret_cast<char16_t*>(buffer), count);
+    buffer[count] = 0;
+    return LRESULT(count);
+}
+
+LRESULT get_selection(QLineEdit* edit, WPARAM wparam, LPARAM lparam) {
+    int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    int end = edit->hasSelectedText() ? edit->selectionEnd() : start;
+    if (auto* out = reinterpret_cast<DWORD*>(wparam))
+        *out = DWORD(start);
+    if (auto* out = reinterpret_cast<DWORD*>(lparam))
+        *out = DWORD(end);
+    return MAKELONG(start, end);
+}
+
+// EM_SETSEL: -1 as the start removes the selection; an end of -1 selects to the end.
+void set_selection(QLineEdit* edit, int start, int end) {
+    int length = int(edit->text().size());
+    if (start < 0) {
+        edit->deselect();
+        return;
+    }
+    if (end < 0 || end > length)
+        end = length;
+    start = std::min(start, length);
+    edit->setSelection(start, end - start);
+}
+
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    if (control_lifecycle(hwnd, msg, wparam, lparam, make_edit, &result))
+        return result;
+    auto* edit = edit_of(hwnd);
+    if (!edit)
+        return DefWindowProcW(hwnd, msg, wparam, lparam);
+    auto* host = ControlHost::of(hwnd);
+    switch (msg) {
+    case WM_CREATE:
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         [host] { host->notify_command(EN_CHANGE); });
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [host, edit] {
+            if (!edit->hasFocus())
+                host->notify_command(EN_KILLFOCUS);
+        });
+        return 0;
+    case WM_SETTEXT: {
+        QSignalBlocker quiet(edit);
+        edit->setText(qstring(reinterpret_cast<LPCWSTR>(lparam)));
+        DefWindowProcW(hwnd, msg, wparam, lparam);
+        host->notify_command(EN_CHANGE);
+        return TRUE;
+    }
+    case WM_GETTEXT:
+        return get_text(edit, wparam, reinterpret_cast<LPWSTR>(lparam));
+    case WM_GETTEXTLENGTH:
+        return LRESULT(edit->text().size());
+    case EM_GETSEL:
+        return get_selection(edit, wparam, lparam);
+    case EM_SETSEL:
+        set_selection(edit, int(wparam), int(lparam));
+        return 0;
+    case EM_SETREADONLY:
+        edit->setReadOnly(wparam);
+        SetWindowLongPtrW(hwnd, GWL_STYLE,
+                          wparam ? GetWindowLongPtrW(hwnd, GWL_STYLE) | ES_READONLY
+                                 : GetWindowLongPtrW(hwnd, GWL_STYLE) & ~LONG_PTR(ES_READONLY));
+        return TRUE;
+    case EM_LIMITTEXT:
+        edit->setMaxLength(wparam ? int(wparam) : 32767);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+    }
+    return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+} // namespace
+
+const ControlClass kEditClass{u"Edit", edit_proc};
+
+} // namespace velm::ui
