@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the default preset, then the same tests under
-# the address and undefined-behaviour sanitizers, the driver, SDK and media-layer tests under the
-# thread sanitizer, then each fuzz target for a bounded time.
+# the address and undefined-behaviour sanitizers, the driver, SDK and media-layer tests, the
+# thread pool, timer queues and wave output under the thread sanitizer, then each fuzz target for
+# a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,8 +24,10 @@ echo "=== preset tsan ==="
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$JOBS" --target driver_tests \
     sdk_core_tests sdk_request_tests sdk_library_tests sdk_grab_tests sdk_codec_tests \
-    dshow_baseclasses_tests dshow_graph_tests dshow_devices_tests dshow_types_tests
+    dshow_baseclasses_tests dshow_graph_tests dshow_devices_tests dshow_types_tests \
+    win32_timer_queue_tests audio_tests
 ctest --preset tsan -j "$JOBS" -L 'driver|sdk|dshow' --label-exclude soak
+ctest --preset tsan -j "$JOBS" -R '^(TimerQueue|TimerQueueRealClock|ThreadPool|WaveOut)\.'
 
 echo "=== preset fuzz ==="
 cmake --preset fuzz >/dev/null

@@ -4,6 +4,7 @@
 #include "velm_basetypes.h"
 #include "winerror.h"
 #include "minwinbase.h"
+#include "shlobj_core.h"
 
 VELM_EXTERN_C_BEGIN
 

@@ -7,6 +7,7 @@
 #include "handleapi.h"
 #include "synchapi.h"
 #include "processthreadsapi.h"
+#include "threadpoollegacyapiset.h"
 #include "sysinfoapi.h"
 #include "memoryapi.h"
 #include "debugapi.h"
