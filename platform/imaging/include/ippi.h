@@ -25,4 +25,28 @@ VELM_API IppStatus ippiReduceBits_16u8u_C1R(const Ipp16u* pSrc, int srcStep, Ipp
 VELM_API IppStatus ippiSwapChannels_8u_C3IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize,
                                             const int dstOrder[3]);
 
+/* Scales the source region srcRoi of an image of srcSize pixels into a destination of
+ * dstRoiSize pixels. Destination pixel (x, y) takes source pixel (srcRoi.x + x / xFactor,
+ * srcRoi.y + y / yFactor), rounded down; destination pixels that fall beyond the source region
+ * are left as they were. Only nearest-neighbour interpolation (IPPI_INTER_NN). */
+VELM_API IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep,
+                                     IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiSize dstRoiSize,
+                                     double xFactor, double yFactor, int interpolation);
+/* The mean of each of the three channels over the region. */
+VELM_API IppStatus ippiMean_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize,
+                                   Ipp64f mean[3]);
+/* Per-channel histograms with nLevels[c] evenly spaced levels from lowerLevel[c] to
+ * upperLevel[c]: pLevels[c][k] = lower + k * (upper - lower) / (nLevels - 1), rounded down;
+ * pHist[c][k] counts the samples v with pLevels[c][k] <= v < pLevels[c][k + 1], for
+ * k = 0 .. nLevels - 2. Samples outside every bin are not counted. */
+VELM_API IppStatus ippiHistogramEven_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize,
+                                            Ipp32s* pHist[3], Ipp32s* pLevels[3], int nLevels[3],
+                                            Ipp32s lowerLevel[3], Ipp32s upperLevel[3]);
+VELM_API IppStatus ippiHistogramEven_8u_C4R(const Ipp8u* pSrc, int srcStep, IppiSize roiSize,
+                                            Ipp32s* pHist[4], Ipp32s* pLevels[4], int nLevels[4],
+                                            Ipp32s lowerLevel[4], Ipp32s upperLevel[4]);
+VELM_API IppStatus ippiHistogramEven_16u_C4R(const Ipp16u* pSrc, int srcStep, IppiSize roiSize,
+                                             Ipp32s* pHist[4], Ipp32s* pLevels[4], int nLevels[4],
+                                             Ipp32s lowerLevel[4], Ipp32s upperLevel[4]);
+
 VELM_EXTERN_C_END
