@@ -12,6 +12,7 @@ PACKAGES=(
     libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
     libavformat-dev libswresample-dev ffmpeg
     qt6-base-dev xvfb xauth fonts-dejavu-core
+    libasound2-dev
 )
 
 missing=()

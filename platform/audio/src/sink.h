@@ -1,0 +1,39 @@
+// Where a device's samples go: ALSA, nothing, or a test recording.
+#pragma once
+
+#include "velm_basetypes.h"
+
+#include <memory>
+#include <string>
+
+namespace velm::audio {
+
+struct PcmFormat {
+    unsigned channels = 2;
+    unsigned rate = 48000;
+    unsigned sample_bytes = 2; // 2: signed 16-bit, 3: signed 24-bit packed; little-endian
+
+    unsigned frame_bytes() const { return channels * sample_bytes; }
+};
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // Plays whole frames; may block while the device is busy. False when the device failed.
+    virtual bool write(const BYTE* data, size_t bytes) = 0;
+    // From another thread: make a blocked write return soon.
+    virtual void interrupt() {}
+    // With no write running: forget what is buffered and not yet played.
+    virtual void drop() {}
+};
+
+std::unique_ptr<Sink> make_null_sink();
+// nullptr when the device cannot be opened with the format.
+std::unique_ptr<Sink> make_alsa_sink(const std::string& device, const PcmFormat& format);
+// The recording sink while use_recording_sink is on, else nullptr.
+std::unique_ptr<Sink> make_recording_sink_if_on();
+
+// The sink VELMORA_AUDIO names (see waveOutOpen); nullptr when it cannot be opened.
+std::unique_ptr<Sink> open_sink(const PcmFormat& format);
+
+} // namespace velm::audio
