@@ -1,0 +1,196 @@
+// DIBs and bitmaps onto DCs. Pixels are turned into XRGB once, in a tight loop, and drawn as
+// images of the target's own format, so Qt only copies them.
+#include "dib.h"
+#include "objects.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+using namespace velm::ui::gdi;
+
+namespace {
+
+// Draws `image` into `dest`, scaled when the sizes differ, smoothed in HALFTONE mode.
+void draw_scaled(DeviceContext& dc, const QRect& dest, const QImage& image) {
+    const bool smooth = dc.stretch_mode == HALFTONE && dest.size() != image.size();
+    dc.paint(
+        [&](QPainter& painter) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            if (dest.size() == image.size())
+                painter.drawImage(dest.topLeft(), image);
+            else
+                painter.drawImage(dest, image);
+        },
+        dest);
+}
+
+int refuse() {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+}
+
+// A DIB's picture line i (top line first) in memory holding scans [first, first + count).
+struct DibLines {
+    const DibLayout& layout;
+    const uint8_t* bits;
+    int first_scan;
+    const uint8_t* operator()(int line) const {
+        const int scan = layout.bottom_up ? layout.height - 1 - line : line;
+        return bits + size_t(scan - first_scan) * layout.stride;
+    }
+};
+
+// The common case of a frame written into a memory DC's bitmap: the lines are converted
+// straight into the bitmap, clipped to it. False when the DC needs a painter.
+bool convert_into_bitmap(DeviceContext& dc, const DibLayout& layout, const DibLines& lines,
+                         QPoint at, int left, int top, int width, int count) {
+    if (!dc.is_memory() || !dc.bitmap || dc.bitmap->bottom_up || dc.bitmap->stock)
+        return false;
+    QImage& image = dc.bitmap->image;
+    at += dc.viewport_origin;
+    const QRect target = QRect(at, QSize(width, count)) & image.rect();
+    if (target.isEmpty())
+        return true;
+    const int skip_x = target.left() - at.x(), skip_y = target.top() - at.y();
+    for (int y = 0; y < target.height(); ++y) {
+        auto* to = reinterpret_cast<uint32_t*>(image.scanLine(target.top() + y)) + target.left();
+        const uint8_t* from = lines(top + skip_y + y) + size_t(left + skip_x) * (layout.bits / 8);
+        convert_line(from, layout.bits, target.width(), to);
+    }
+    return true;
+}
+
+} // namespace
+
+int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                             UINT StartScan, UINT cLines, const void* lpvBits,
+                             const BITMAPINFO* lpbmi, UINT) {
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    auto layout = dib_layout(lpbmi);
+    if (!layout || !lpvBits || w > INT32_MAX || h > INT32_MAX)
+        return refuse();
+    // Picture lines (top first) of the source rectangle and of the scans given.
+    const int64_t H = layout->height;
+    const int64_t src_top = layout->bottom_up ? H - ySrc - int64_t(h) : ySrc;
+    const int64_t scans_end = std::min<int64_t>(int64_t(StartScan) + cLines, H);
+    const int64_t given_top = layout->bottom_up ? H - scans_end : StartScan;
+    const int64_t given_end = layout->bottom_up ? H - StartScan : scans_end;
+    const int64_t top = std::max({src_top, given_top, int64_t(0)});
+    const int64_t end = std::min({src_top + int64_t(h), given_end, H});
+    const int64_t left = std::max<int64_t>(xSrc, 0);
+    const int64_t right = std::min<int64_t>(int64_t(xSrc) + w, layout->width);
+    if (top >= end || left >= right)
+        return int(cLines);
+    const DibLines lines{*layout, static_cast<const uint8_t*>(lpvBits), int(StartScan)};
+    std::lock_guard guard(dc->lock);
+    const QPoint at(int(xDest + left - xSrc), int(yDest + top - src_top));
+    if (convert_into_bitmap(*dc, *layout, lines, at, int(left), int(top), int(right - left),
+                            int(end - top)))
+        return int(cLines);
+    QImage image = to_xrgb(*layout, int(left), int(top), int(right - left), int(end - top), lines);
+    dc->paint(
+        [&](QPainter& painter) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPoint(int(xDest + left - xSrc), int(yDest + top - src_top)), image);
+        },
+        QRect(int(xDest + left - xSrc), int(yDest + top - src_top), image.width(), image.height()));
+    return int(cLines);
+}
+
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc,
+                         int ySrc, int SrcWidth, int SrcHeight, const void* lpBits,
+                         const BITMAPINFO* lpbmi, UINT, DWORD rop) {
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    auto layout = dib_layout(lpbmi);
+    if (!layout || !lpBits || rop != SRCCOPY || DestWidth <= 0 || DestHeight <= 0 ||
+        SrcWidth <= 0 || SrcHeight <= 0)
+        return refuse();
+    const int64_t top = layout->bottom_up ? int64_t(layout->height) - ySrc - SrcHeight : ySrc;
+    if (xSrc < 0 || top < 0 || int64_t(xSrc) + SrcWidth > layout->width ||
+        top + SrcHeight > layout->height)
+        return refuse();
+    const DibLines lines{*layout, static_cast<const uint8_t*>(lpBits), 0};
+    QImage image = to_xrgb(*layout, xSrc, int(top), SrcWidth, SrcHeight, lines);
+    std::lock_guard guard(dc->lock);
+    draw_scaled(*dc, QRect(xDest, yDest, DestWidth, DestHeight), image);
+    return SrcHeight;
+}
+
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
+                       int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop) {
+    auto dest = lookup<DeviceContext>(hdcDest);
+    if (!dest) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (rop == BLACKNESS || rop == WHITENESS) {
+        std::lock_guard guard(dest->lock);
+        const QRect rect(xDest, yDest, wDest, hDest);
+        dest->paint(
+            [&](QPainter& p) { p.fillRect(rect, rop == BLACKNESS ? Qt::black : Qt::white); }, rect);
+        return TRUE;
+    }
+    auto source = lookup<DeviceContext>(hdcSrc);
+    if (!source) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (rop != SRCCOPY || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
+        return refuse();
+    QImage pixels;
+    {
+        std::lock_guard guard(source->lock);
+        if (!source->with_pixels([&](const QImage& image) {
+                // A whole bitmap is shared, not copied: nothing draws on it until we are done.
+                const QRect rect(xSrc, ySrc, wSrc, hSrc);
+                pixels = rect == image.rect() && source->is_memory()
+                             ? image
+                             : image.copy(rect).convertToFormat(QImage::Format_RGB32);
+            }))
+            return refuse();
+    }
+    std::lock_guard guard(dest->lock);
+    draw_scaled(*dest, QRect(xDest, yDest, wDest, hDest), pixels);
+    return TRUE;
+}
+
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+    return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
+}
+
+int WINAPI SetStretchBltMode(HDC hdc, int mode) {
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc || mode < BLACKONWHITE || mode > HALFTONE)
+        return 0;
+    std::lock_guard guard(dc->lock);
+    return std::exchange(dc->stretch_mode, mode);
+}
+
+int WINAPI GetStretchBltMode(HDC hdc) {
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc)
+        return 0;
+    std::lock_guard guard(dc->lock);
+    return dc->stretch_mode;
+}
+
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc)
+        return FALSE;
+    std::lock_guard guard(dc->lock);
+    if (lppt)
+        *lppt = POINT{dc->viewport_origin.x(), dc->viewport_origin.y()};
+    dc->viewport_origin = QPoint(x, y);
+    return TRUE;
+}

@@ -1,0 +1,52 @@
+// Device-independent bitmaps: checking a header before any pixel is read, and turning rows of
+// 24- or 32-bit pixels into an XRGB image.
+#pragma once
+
+#include "wingdi.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+
+namespace velm::ui::gdi {
+
+constexpr int64_t kMaxDibBytes = 0x7FFFFFFF;
+
+struct DibLayout {
+    int width;
+    int height; // lines, positive
+    bool bottom_up;
+    int bits;      // 24 or 32
+    size_t stride; // bytes per line, a multiple of 4
+};
+
+// The layout of a well-formed BI_RGB header of 24 or 32 bits; nullopt for anything else,
+// including pixels of more than 2^31 - 1 bytes.
+std::optional<DibLayout> dib_layout(const BITMAPINFO* info);
+
+// The lines [top, top + count) of the picture (top line first) as XRGB pixels, columns
+// [left, left + width). `line_bits(i)` gives picture line i's pixels, or nullptr for a line
+// the caller does not have (left black).
+template <class LineBits>
+QImage to_xrgb(const DibLayout& layout, int left, int top, int width, int count,
+               LineBits line_bits);
+
+// One line of B G R (24-bit) or B G R X (32-bit) pixels into XRGB words.
+void convert_line(const uint8_t* from, int bits, int width, uint32_t* to);
+
+template <class LineBits>
+QImage to_xrgb(const DibLayout& layout, int left, int top, int width, int count,
+               LineBits line_bits) {
+    QImage image(width, count, QImage::Format_RGB32);
+    for (int y = 0; y < count; ++y) {
+        auto* to = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        if (const uint8_t* from = line_bits(top + y))
+            convert_line(from + size_t(left) * size_t(layout.bits / 8), layout.bits, width, to);
+        else
+            std::fill(to, to + width, 0xFF000000u);
+    }
+    return image;
+}
+
+} // namespace velm::ui::gdi

@@ -1,0 +1,170 @@
+/* GDI: device contexts, bitmaps, pens and brushes drawn through Qt. Handles are entries of the
+ * process handle table; a stale or wrong-typed handle fails, it never crashes. */
+#pragma once
+
+#include "windows.h"
+
+VELM_DECLARE_HANDLE(HDC);
+VELM_DECLARE_HANDLE(HBITMAP);
+VELM_DECLARE_HANDLE(HPEN);
+VELM_DECLARE_HANDLE(HFONT);
+typedef void* HGDIOBJ;
+typedef DWORD COLORREF;
+
+#define RGB(r, g, b)                                                                               \
+    ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(c) ((BYTE)(c))
+#define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
+#define GetBValue(c) ((BYTE)((c) >> 16))
+
+#define HGDI_ERROR ((HGDIOBJ)(LONG_PTR)-1)
+#define CLR_INVALID 0xFFFFFFFF
+
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+#define OBJ_MEMDC 10
+
+#define SRCCOPY 0x00CC0020
+#define BLACKNESS 0x00000042
+#define WHITENESS 0x00FF0062
+
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_DELETESCANS COLORONCOLOR
+
+#define DIB_RGB_COLORS 0
+
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+#define LF_FACESIZE 32
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define DEFAULT_QUALITY 0
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+
+typedef struct tagLOGFONTW {
+    LONG lfHeight; /* < 0: character height in pixels; > 0: cell height */
+    LONG lfWidth;
+    LONG lfEscapement; /* tenths of a degree, counter-clockwise */
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
+} LOGFONTW, *PLOGFONTW, *LPLOGFONTW;
+
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_NULL 5
+
+/* Another layer's header may define the bitmap records first; the guard keeps one. */
+#ifndef VELM_BITMAPINFO_DEFINED
+#define VELM_BITMAPINFO_DEFINED
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight; /* > 0: bottom-up rows, < 0: top-down */
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+
+typedef struct tagRGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO, *PBITMAPINFO, *LPBITMAPINFO;
+
+#define BI_RGB 0L
+#define BI_RLE8 1L
+#define BI_RLE4 2L
+#define BI_BITFIELDS 3L
+#endif
+
+VELM_EXTERN_C_BEGIN
+
+/* A window's client area, drawable from any thread; what is drawn shows without WM_PAINT. */
+VELM_API HDC WINAPI GetDC(HWND hWnd);
+VELM_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
+
+/* A memory DC holds a 1 x 1 bitmap until one is selected. */
+VELM_API HDC WINAPI CreateCompatibleDC(HDC hdc);
+VELM_API BOOL WINAPI DeleteDC(HDC hdc);
+/* 32-bit XRGB, black. */
+VELM_API HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+/* 32 bits per pixel only; *ppvBits gets the pixels in the header's row order (bottom-up for a
+ * positive height), 4 bytes per pixel, B G R X. */
+VELM_API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
+                                         void** ppvBits, HANDLE hSection, DWORD offset);
+/* Returns the object of the same kind that was selected, or NULL (HGDI_ERROR for a bitmap that
+ * another DC holds). */
+VELM_API HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
+/* FALSE for a stale handle or an object a DC holds. */
+VELM_API BOOL WINAPI DeleteObject(HGDIOBJ ho);
+VELM_API DWORD WINAPI GetObjectType(HGDIOBJ h);
+
+VELM_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+/* Width 0 is one pixel whatever the scaling. */
+VELM_API HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
+
+/* Pixel heights; faces without a font of their own are drawn in DejaVu Sans;
+ * NONANTIALIASED_QUALITY draws glyphs without grey pixels. */
+VELM_API HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
+/* Text at (x, y), the top left of its cell, in the text colour; OPAQUE fills the cell first. */
+VELM_API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+VELM_API COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
+VELM_API COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
+VELM_API int WINAPI SetBkMode(HDC hdc, int mode);
+
+VELM_API int WINAPI SetStretchBltMode(HDC hdc, int mode);
+VELM_API int WINAPI GetStretchBltMode(HDC hdc);
+VELM_API BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+
+/* DIBs of 24 or 32 bits, BI_RGB. A header that is malformed, or that describes more than
+ * 2^31 - 1 bytes of pixels, is refused (0, ERROR_INVALID_PARAMETER) before any pixel is read. */
+VELM_API int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
+                                      int ySrc, UINT StartScan, UINT cLines, const void* lpvBits,
+                                      const BITMAPINFO* lpbmi, UINT ColorUse);
+VELM_API int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight,
+                                  int xSrc, int ySrc, int SrcWidth, int SrcHeight,
+                                  const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
+                                  DWORD rop);
+VELM_API BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1,
+                            DWORD rop);
+/* HALFTONE averages the source pixels; COLORONCOLOR (and the rest) takes the nearest one. */
+VELM_API BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc,
+                                int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
+
+VELM_API int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+VELM_API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
+/* Draws from the current position up to, not including, (x, y). */
+VELM_API BOOL WINAPI LineTo(HDC hdc, int x, int y);
+/* Outlined with the pen, filled with the brush; right and bottom edges excluded. */
+VELM_API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+
+VELM_EXTERN_C_END
