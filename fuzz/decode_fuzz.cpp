@@ -44,8 +44,9 @@ Frame read_frame(FuzzedDataProvider& data) {
     f.camera.PixelFormat = small_or_any(data, 3);
     f.camera.TransferMode = small_or_any(data, 1);
     f.camera.CameraStatus.Mode = small_or_any(data, 1);
-    // Mostly small pictures, which decode fast; now and then large ones.
-    const bool large = data.ConsumeIntegralInRange(0, 3) == 0;
+    // Mostly small pictures, which decode fast; now and then a large one, which costs as much as
+    // hundreds of small ones.
+    const bool large = data.ConsumeIntegralInRange(0, 15) == 0;
     const WORD width =
         large ? data.ConsumeIntegral<WORD>() : data.ConsumeIntegralInRange<WORD>(0, 64);
     const WORD max_lines =

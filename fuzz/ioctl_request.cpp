@@ -1,20 +1,87 @@
 #include "ioctl_request.h"
 
 #include "fuzz_check.h"
+#include "velm_ioctl.h"
+
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace velm::fuzz {
+namespace {
+
+constexpr size_t kPage = 4096;
+constexpr size_t kKeptBytes = size_t{64} << 20;
+
+// Output buffers are kept between requests: a fresh one costs a page fault per page on every
+// request. A kept buffer is whole pages; the part past the request's size is poisoned, so that
+// a write past the size is still caught.
+class OutputBuffers {
+public:
+    ~OutputBuffers() {
+        for (auto& [capacity, block] : kept_) {
+            ASAN_UNPOISON_MEMORY_REGION(block, capacity);
+            std::free(block);
+        }
+    }
+
+    uint8_t* take(size_t size) {
+        const size_t capacity = capacity_of(size);
+        uint8_t* block = nullptr;
+        if (auto it = kept_.find(capacity); it != kept_.end()) {
+            block = it->second;
+            kept_.erase(it);
+            kept_bytes_ -= capacity;
+            ASAN_UNPOISON_MEMORY_REGION(block, capacity);
+        } else {
+            void* fresh = nullptr;
+            require(posix_memalign(&fresh, kPage, capacity) == 0, "no memory for an output buffer");
+            block = static_cast<uint8_t*>(fresh);
+        }
+        ASAN_POISON_MEMORY_REGION(block + size, capacity - size);
+        return block;
+    }
+
+    void give_back(uint8_t* block, size_t size) {
+        const size_t capacity = capacity_of(size);
+        if (kept_bytes_ + capacity > kKeptBytes) {
+            ASAN_UNPOISON_MEMORY_REGION(block, capacity);
+            std::free(block);
+            return;
+        }
+        ASAN_POISON_MEMORY_REGION(block, capacity);
+        kept_.emplace(capacity, block);
+        kept_bytes_ += capacity;
+    }
+
+private:
+    static size_t capacity_of(size_t size) {
+        return (std::max<size_t>(size, 1) + kPage - 1) / kPage * kPage;
+    }
+
+    std::multimap<size_t, uint8_t*> kept_;
+    size_t kept_bytes_ = 0;
+};
+
+OutputBuffers& output_buffers() {
+    static OutputBuffers buffers;
+    return buffers;
+}
+
+} // namespace
+
+void OverlappedRequest::Free::operator()(uint8_t* p) const {
+    output_buffers().give_back(p, size);
+}
 
 OverlappedRequest::OverlappedRequest(Kind kind, ULONG code, std::vector<uint8_t> in,
                                      size_t out_size, const std::vector<uint8_t>& out_content)
-    : kind_(kind), code_(code), in_(std::move(in)), out_size_(out_size) {
-    void* out = nullptr;
-    require(posix_memalign(&out, 4096, std::max<size_t>(out_size, 1)) == 0,
-            "no memory for an output buffer");
-    out_.reset(static_cast<uint8_t*>(out));
+    : kind_(kind), code_(code), in_(std::move(in)), out_size_(out_size),
+      out_(output_buffers().take(out_size), Free{out_size}) {
+    uint8_t* out = out_.get();
     std::memset(out, 0, out_size);
     if (!out_content.empty())
         std::memcpy(out, out_content.data(), std::min(out_size, out_content.size()));
@@ -84,6 +151,32 @@ std::string OverlappedRequest::describe() const {
                   static_cast<unsigned>(code_), in_.size(), out_size_,
                   static_cast<unsigned>(ov_.Internal), static_cast<unsigned long>(bytes()));
     return text;
+}
+
+namespace {
+
+void ask_and_wait(HANDLE handle, ULONG code, std::vector<uint8_t> in, size_t out_size) {
+    constexpr DWORD kWaitMs = 10000;
+    OverlappedRequest request(OverlappedRequest::Kind::Control, code, std::move(in), out_size);
+    request.issue(handle);
+    require(request.wait(kWaitMs), "a request did not end: " + request.describe());
+    request.check_ended();
+}
+
+} // namespace
+
+HANDLE open_overlapped(const std::u16string& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+void release_key(HANDLE handle, ULONG key) {
+    for (UCHAR chnl : {0, 1})
+        ask_and_wait(handle, VELMCTL_DMA_STOP_GRABBING, bytes_of(VELMCTL_HEADER{chnl, key}),
+                     sizeof(VELM_ANSWER));
+    ask_and_wait(handle, VELMCTL_SET_ACCESS_MASK, bytes_of(VELMCTL_MASK_REQUEST{{0, key}, 0}),
+                 sizeof(VELM_ANSWER));
 }
 
 } // namespace velm::fuzz

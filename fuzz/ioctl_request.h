@@ -1,6 +1,6 @@
 // One request of the driver fuzz target in flight: its buffers (exact sizes, so that a write past
-// them is caught; the output page-aligned, as frame memory must be), its OVERLAPPED and event,
-// kept alive until the request has ended.
+// them is caught; the output page-aligned, as frame memory must be, and taken from buffers kept
+// between requests), its OVERLAPPED and event, kept alive until the request has ended.
 #pragma once
 
 #include "windows.h"
@@ -51,7 +51,8 @@ public:
 
 private:
     struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
+        size_t size;
+        void operator()(uint8_t* p) const;
     };
 
     Kind kind_;
@@ -65,5 +66,17 @@ private:
     DWORD error_ = 0;
     bool pending_ = false;
 };
+
+template <class T> std::vector<uint8_t> bytes_of(const T& record) {
+    std::vector<uint8_t> bytes(sizeof(record));
+    std::memcpy(bytes.data(), &record, sizeof(record));
+    return bytes;
+}
+
+// A handle for overlapped requests, read and write, shared with every other client.
+HANDLE open_overlapped(const std::u16string& path);
+
+// Stops what the key started on either channel and hands back its access flags.
+void release_key(HANDLE handle, ULONG key);
 
 } // namespace velm::fuzz

@@ -25,18 +25,6 @@ constexpr ULONG kFlagChoices[] = {VELM_ACCESS_DMA0,
                                   VELM_ACCESS_UART,
                                   0};
 
-HANDLE open_overlapped(const std::u16string& path) {
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OVERLAPPED, nullptr);
-}
-
-template <class T> std::vector<uint8_t> bytes_of(const T& record) {
-    std::vector<uint8_t> bytes(sizeof(record));
-    std::memcpy(bytes.data(), &record, sizeof(record));
-    return bytes;
-}
-
 template <class T> void put(std::vector<uint8_t>& bytes, size_t at, const T& value) {
     if (at + sizeof(value) <= bytes.size())
         std::memcpy(bytes.data() + at, &value, sizeof(value));
@@ -353,13 +341,8 @@ void IoctlScript::collect_ended() {
 }
 
 void IoctlScript::release_and_close(Client& client) {
-    for (ULONG key : client.keys) {
-        for (UCHAR chnl : {0, 1})
-            send_and_wait(client, VELMCTL_DMA_STOP_GRABBING, bytes_of(VELMCTL_HEADER{chnl, key}),
-                          sizeof(VELM_ANSWER));
-        send_and_wait(client, VELMCTL_SET_ACCESS_MASK, bytes_of(VELMCTL_MASK_REQUEST{{0, key}, 0}),
-                      sizeof(VELM_ANSWER));
-    }
+    for (ULONG key : client.keys)
+        release_key(client.handle, key);
     CloseHandle(client.handle);
 }
 

@@ -1,6 +1,7 @@
 #include "ioctl_session.h"
 
 #include "fuzz_check.h"
+#include "ioctl_request.h"
 #include "velm_ioctl.h"
 
 #include "ntddk.h"
@@ -13,9 +14,10 @@ namespace velm::fuzz {
 namespace {
 
 // A board with the UART and both windows, and one without either; standard-definition signals
-// keep whole frames small enough to register many of them.
-const char kMachine[] = "board standard=486i59.94 mode=stepped\n"
-                        "board device=0x0002 windows=1 standard=576i50 mode=stepped\n";
+// keep whole frames small enough to register many of them, and a flat picture is the cheapest to
+// render.
+const char kMachine[] = "board standard=486i59.94 mode=stepped pattern=grey\n"
+                        "board device=0x0002 windows=1 standard=576i50 mode=stepped pattern=grey\n";
 
 const char16_t kParametersKey[] = u"SYSTEM\\CurrentControlSet\\Services\\VELMKD\\Parameters";
 
@@ -28,23 +30,21 @@ void set_parameter(HKEY key, const char16_t* name, DWORD value) {
             "RegSetValueExW on the driver's Parameters key");
 }
 
-// Every record of the kernel log is formatted (to the debugger, which goes nowhere), so that
-// each request also runs the log's formatting of the values it carries.
+// Every record of the kernel log but the register accesses is formatted (to the debugger, which
+// goes nowhere), so that each request also runs the log's formatting of the values it carries.
+// Register accesses come by the hundred per request and carry no value of the request; the log
+// formatter has a target of its own.
+constexpr DWORD kLogAllButRegisters = 0xFFFFFFFFu & ~DWORD{0x1000};
+
 void enable_kernel_log() {
     HKEY key;
     require(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kParametersKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr) == ERROR_SUCCESS,
             "RegCreateKeyExW of the driver's Parameters key");
     set_parameter(key, u"LogEnabled", 1);
-    set_parameter(key, u"LogLevel", 0xFFFFFFFF);
+    set_parameter(key, u"LogLevel", kLogAllButRegisters);
     set_parameter(key, u"LogOutput", 1);
     RegCloseKey(key);
-}
-
-HANDLE open_overlapped(const std::u16string& path) {
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OVERLAPPED, nullptr);
 }
 
 // A buffered request on an overlapped handle, waited for; its answer, or empty on failure.
@@ -121,10 +121,15 @@ void DriverSession::check_flags_free(size_t board) {
 }
 
 void DriverSession::check_after_input() {
-    for (size_t b = 0; b < boards(); ++b)
-        require(kernel::test::wait_idle(b, kWaitMs), "a device did not become idle");
     require(kernel::test::reports().empty(), "request checker: " + first_report());
     require(kernel::test::dma_faults().empty(), "a DMA access outside locked memory");
+    if (++inputs_ % kWholeMachineEvery == 0)
+        check_whole_machine();
+}
+
+void DriverSession::check_whole_machine() {
+    for (size_t b = 0; b < boards(); ++b)
+        require(kernel::test::wait_idle(b, kWaitMs), "a device did not become idle");
     for (size_t b = 0; b < boards(); ++b)
         check_flags_free(b);
     const size_t pool = pool_without_fifos();

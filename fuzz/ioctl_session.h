@@ -1,6 +1,6 @@
 // The simulated machine of the driver fuzz target: booted once per process with the real driver
-// (stepped boards, a temporary VELMORA_HOME, the kernel log formatting every record), kept for
-// every input, and checked after each input.
+// (stepped boards, a temporary VELMORA_HOME, the kernel log formatting the records of requests),
+// kept for every input, and checked after each input.
 #pragma once
 
 #include "temp_home.h"
@@ -31,10 +31,16 @@ public:
     HANDLE event(size_t index) const { return events_.at(index % events_.size()); }
     size_t events() const { return events_.size(); }
 
-    // After an input has ended every request and closed every handle: the driver is idle, the
-    // request checker and the DMA-fault record are empty, every access flag is free again and
-    // no pool is left over.
+    // After an input has ended every request and closed every handle: the request checker and
+    // the DMA-fault record are empty. Every kWholeMachineEvery inputs also the whole machine:
+    // the driver is idle, every access flag is free again and no pool is left over (a fault
+    // found there is kept with the input that showed it, not always the one that made it).
     void check_after_input();
+    void check_whole_machine();
+    // Whether the next check_after_input also checks the whole machine.
+    bool whole_machine_check_due() const { return (inputs_ + 1) % kWholeMachineEvery == 0; }
+
+    static constexpr size_t kWholeMachineEvery = 64;
 
 private:
     void check_flags_free(size_t board);
@@ -46,6 +52,7 @@ private:
     std::vector<HANDLE> events_;
     std::vector<HANDLE> probes_; // one handle per board, for the flag check
     size_t pool_bytes_ = 0;
+    size_t inputs_ = 0;
 };
 
 } // namespace velm::fuzz

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a bounded time, starting from its seed corpus in fuzz/corpus/<target>
-# (files named crash-* reproduce open findings and are left out). Prints the executions of each
-# target and fails when one of them finds a crash; the crashing input is kept and named.
+# (files named crash-* reproduce open findings and are left out). Prints the executions and the
+# inputs per second of each target and fails when one of them finds a crash; the crashing input is kept and named.
 # Usage: fuzz/run.sh <build directory of the fuzz preset> [seconds per target]
 set -euo pipefail
 
@@ -13,12 +13,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velm_fuzz_run.XXXXXX")
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 common=(-max_total_time="$seconds" -rss_limit_mb=4096 -timeout=60 -print_final_stats=1)
 
-# The driver target checks leaks of the kernel pool itself; a leak scan after every input would
-# make it ten times slower, so memory leaks are looked for once, at exit.
-declare -A extra=([driver_ioctl]="-detect_leaks=0")
+# The driver targets check leaks of the kernel pool themselves; a leak scan after every input
+# would make them ten times slower, so memory leaks are looked for once, at exit.
+declare -A extra=([driver_ioctl]="-detect_leaks=0" [driver_request]="-detect_leaks=0")
 
 failed=()
-for target in driver_ioctl lut_file decode log_format; do
+for target in driver_ioctl driver_request lut_file decode log_format; do
     corpus=$work/corpus/$target
     mkdir -p "$corpus"
     find "$root/corpus/$target" -maxdepth 1 -type f ! -name 'crash-*' -exec cp {} "$corpus/" \; \
@@ -31,7 +31,8 @@ for target in driver_ioctl lut_file decode log_format; do
         tail -n 60 "$log"
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    echo "fuzz_$target: ${runs:-?} executions in ${seconds}s"
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+    echo "fuzz_$target: ${runs:-?} executions in ${seconds}s, ${rate:-?} inputs per second"
 done
 
 if ((${#failed[@]})); then
