@@ -52,7 +52,6 @@ public:
     explicit Window(std::function<void(QPainter&)> paint) : paint_(std::move(paint)) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(kWidth, kHeight);
-        show();
     }
 
 protected:
@@ -65,9 +64,11 @@ private:
     std::function<void(QPainter&)> paint_;
 };
 
+// Each frame is a paint event into an XRGB image the size of the window, as a backing store is.
 void run_frames(benchmark::State& state, Window& window) {
+    QImage backing_store(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state)
-        window.repaint();
+        window.render(&backing_store);
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
