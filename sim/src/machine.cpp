@@ -63,3 +63,11 @@ std::shared_ptr<Machine> machine_from_environment() {
 }
 
 } // namespace velm::sim
+
+extern "C" void velm_sim_machine_from_environment(std::shared_ptr<velm::sim::Machine>* machine) {
+    try {
+        *machine = velm::sim::machine_from_environment();
+    } catch (...) {
+        machine->reset();
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 
@@ -108,6 +109,22 @@ TEST_F(Environment, VelmoraSimHoldsADescriptionOrAFilePath) {
 
     setenv("VELMORA_SIM", "standard=bogus", 1);
     EXPECT_TRUE(machine_from_environment()->devices().empty());
+}
+
+// The kernel layer loads the library by path and asks its entry point; in a program that links
+// the library that is the linked instance, whose boards the program reaches.
+TEST_F(Environment, TheLoadedLibraryIsTheLinkedInstance) {
+    void* library = dlopen(VELM_SIM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<MachineEntryPoint>(dlsym(library, kMachineEntryPoint));
+    EXPECT_EQ(entry, &velm_sim_machine_from_environment);
+    setenv("VELMORA_SIM", "board mode=stepped; board mode=stepped", 1);
+    std::shared_ptr<Machine> machine;
+    entry(&machine);
+    auto sim = std::dynamic_pointer_cast<SimMachine>(machine);
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->board_count(), 2u);
+    dlclose(library);
 }
 
 } // namespace

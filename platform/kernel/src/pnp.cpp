@@ -5,6 +5,7 @@
 #include "interrupt.h"
 #include "io_manager.h"
 #include "irql.h"
+#include "machine_lookup.h"
 #include "object_namespace.h"
 
 #include "velm/sim/bus.h"
@@ -14,12 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
-#include <filesystem>
 #include <future>
-
-namespace velm::sim {
-std::shared_ptr<Machine> machine_from_environment() __attribute__((weak));
-}
 
 namespace velm::kernel {
 void registers_reset();
@@ -37,13 +33,6 @@ std::mutex& boot_lock() {
 std::unique_ptr<PnpManager>& running() {
     static auto* p = new std::unique_ptr<PnpManager>;
     return *p;
-}
-
-std::string kernel_directory() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&kernel_directory), &info) && info.dli_fname)
-        return std::filesystem::path(info.dli_fname).parent_path().string();
-    return ".";
 }
 
 std::string driver_image_path() {
@@ -236,9 +225,7 @@ PnpManager* pnp() {
 PnpManager* ensure_booted() {
     std::lock_guard guard(boot_lock());
     if (!running()) {
-        if (!sim::machine_from_environment)
-            return nullptr;
-        auto manager = std::make_unique<PnpManager>(sim::machine_from_environment(), "");
+        auto manager = std::make_unique<PnpManager>(machine_from_simulation(), "");
         running() = std::move(manager);
         running()->boot();
     }

@@ -79,4 +79,12 @@ public:
 // The machine described by VELMORA_SIM (a description or a file path), or the default machine.
 std::shared_ptr<Machine> machine_from_environment();
 
+// The name under which the simulation library exports machine_from_environment() to a kernel
+// layer that loads the library at run time and finds the entry point with dlsym.
+inline constexpr char kMachineEntryPoint[] = "velm_sim_machine_from_environment";
+using MachineEntryPoint = void (*)(std::shared_ptr<Machine>* machine);
+
 } // namespace velm::sim
+
+// Stores the machine of VELMORA_SIM in *machine; nullptr when it could not be built.
+extern "C" void velm_sim_machine_from_environment(std::shared_ptr<velm::sim::Machine>* machine);
