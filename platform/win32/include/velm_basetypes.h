@@ -47,6 +47,12 @@
 #define TRUE 1
 #endif
 
+/* The include guards of the Windows base-type header (and its MinGW form): libraries that
+ * define INT32 and friends themselves unless that header was read (libjpeg's jmorecfg.h) keep
+ * these types instead of clashing with them. */
+#define _BASETSD_H_
+#define _BASETSD_H
+
 typedef uint8_t BYTE, UCHAR, BOOLEAN, UINT8;
 typedef int8_t INT8;
 typedef char CHAR, CCHAR;
