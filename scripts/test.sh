@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the default preset, then the same tests under
-# the address and undefined-behaviour sanitizers, the driver, SDK and media-layer tests, the
-# thread pool, timer queues and wave output under the thread sanitizer, then each fuzz target for
-# a bounded time.
+# Builds and runs the whole test suite: the default preset with a check of its installed tree,
+# then the same tests under the address and undefined-behaviour sanitizers, the driver, SDK and
+# media-layer tests, the thread pool, timer queues and wave output under the thread sanitizer,
+# then each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,6 +15,10 @@ for preset in default asan; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$JOBS"
     ctest --preset "$preset" -j "$JOBS" --label-exclude soak
+    if [ "$preset" = default ]; then
+        echo "=== installed tree ==="
+        scripts/check-install.sh build/default
+    fi
 done
 
 echo "=== fault soak ==="

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Checks the installed tree as a user of the SDK sees it: installs a build into a temporary
+# prefix, compiles the clients of scripts/install-check/ against that prefix only and runs them
+# on the default free-running board with a fresh VELMORA_HOME.
+# Usage: scripts/check-install.sh [build directory, default build/default]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/default}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velm-install-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+clients=scripts/install-check
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# Nothing but the prefix: no include or library path of the source or build tree.
+use_prefix=(-I"$prefix/include" -L"$prefix/lib" -Wl,-rpath,"$prefix/lib")
+cc -std=c11 -Wall -Wextra -Werror "$clients/grab_to_bmp.c" "${use_prefix[@]}" -lORVSDI \
+    -o "$work/grab_to_bmp"
+c++ -std=c++17 -Wall -Wextra -Werror "$clients/decode_matches_bmp.cpp" "${use_prefix[@]}" \
+    -lORVSDI -o "$work/decode_matches_bmp"
+cc -std=c11 -Wall -Wextra -Werror "$clients/image_libraries.c" "${use_prefix[@]}" -lORVSDI \
+    -ljpeg -ltiff -o "$work/image_libraries"
+
+export VELMORA_HOME=$work/home
+export VELMORA_TIME_SCALE=${VELMORA_TIME_SCALE:-10}
+unset VELMORA_SIM VELMORA_SIM_LIBRARY VELMORA_KERNEL_LIBRARY
+mkdir -p "$VELMORA_HOME"
+"$work/grab_to_bmp" "$work/c.bmp"
+"$work/decode_matches_bmp" "$work/cpp.bmp"
+"$work/image_libraries" "$work"
+echo "installed tree: clients built against $prefix only and passed"
