@@ -1,6 +1,13 @@
 #include "EngineTable.h"
 
 namespace tallog {
+namespace {
+
+struct CloseAtExit {
+    ~CloseAtExit() { EngineTable::Instance().CloseAll(); }
+} g_closeAtExit;
+
+} // namespace
 
 EngineTable& EngineTable::Instance() {
     // Never destroyed: threads may still log while static destructors run at exit.
@@ -14,11 +21,14 @@ std::shared_ptr<LogEngine> EngineTable::Find(DWORD handle) {
     return it == m_engines.end() ? nullptr : it->second;
 }
 
-void EngineTable::Create(DWORD handle) {
+bool EngineTable::Create(DWORD handle) {
     std::lock_guard lock(m_lock);
+    if (m_closed)
+        return false;
     auto& engine = m_engines[KeyOf(handle)];
     if (!engine)
         engine = std::make_shared<LogEngine>(m_lock);
+    return true;
 }
 
 std::shared_ptr<LogEngine> EngineTable::FindOrCreateDefault(DWORD handle) {
@@ -26,7 +36,7 @@ std::shared_ptr<LogEngine> EngineTable::FindOrCreateDefault(DWORD handle) {
     const auto it = m_engines.find(KeyOf(handle));
     if (it != m_engines.end())
         return it->second;
-    if (handle != 0)
+    if (handle != 0 || m_closed)
         return nullptr;
     auto engine = std::make_shared<LogEngine>(m_lock);
     m_engines.emplace(KeyOf(handle), engine);
@@ -52,11 +62,30 @@ std::shared_ptr<LogEngine> EngineTable::ReleaseOwner(DWORD handle) {
     return engine;
 }
 
+void EngineTable::CloseAll() {
+    std::unordered_map<DWORD, std::shared_ptr<LogEngine>> engines;
+    {
+        std::lock_guard lock(m_lock);
+        m_closed = true;
+        engines.swap(m_engines);
+    }
+    // Outside the table lock: closing writes the banner, whose record id needs that lock. A
+    // writer that found the engine before finishes its record first.
+    for (auto& [key, engine] : engines) {
+        try {
+            std::unique_lock lock(engine->OutputLock());
+            engine->Close();
+        } catch (...) {
+        }
+    }
+}
+
 void EngineTable::Clear() {
     std::unordered_map<DWORD, std::shared_ptr<LogEngine>> engines;
     {
         std::lock_guard lock(m_lock);
         engines.swap(m_engines);
+        m_closed = false;
     }
 }
 

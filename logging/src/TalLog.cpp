@@ -26,10 +26,7 @@ extern "C" {
 int TLCreateOwnLog(DWORD dwLogHandle) {
     if (dwLogHandle == 0 || dwLogHandle >= 0x80808080u)
         return -1;
-    return Guarded(-1, [&] {
-        EngineTable::Instance().Create(dwLogHandle);
-        return 0;
-    });
+    return Guarded(-1, [&] { return EngineTable::Instance().Create(dwLogHandle) ? 0 : -1; });
 }
 
 int TLInitOwnLogW(DWORD dwLogHandle, const WCHAR* lpszName, const WCHAR* lpszLogDir, ULONG_PTR,
