@@ -1,17 +1,25 @@
 #include "EngineTable.h"
 
+#include <atomic>
+
 namespace tallog {
 namespace {
 
+std::atomic<EngineTable*> g_table{nullptr}; // once made
+
+// Closes the logs at process exit, or at unload of a module that compiles the service in.
 struct CloseAtExit {
-    ~CloseAtExit() { EngineTable::Instance().CloseAll(); }
+    ~CloseAtExit() {
+        if (EngineTable* table = g_table.load())
+            table->CloseAll();
+    }
 } g_closeAtExit;
 
 } // namespace
 
 EngineTable& EngineTable::Instance() {
     // Never destroyed: threads may still log while static destructors run at exit.
-    static auto* table = new EngineTable;
+    static auto* table = g_table = new EngineTable;
     return *table;
 }
 
