@@ -1,12 +1,13 @@
 // Lock and free of frame buffers: the dispatcher's checks before the DMA part hands a frame
-// over or takes it back.
+// over or takes it back. Only the key that owns the channel's DMA may take its frames.
+#include "access_mask.h"
 #include "dma.h"
 #include "request_completion.h"
 #include "requests.h"
 
 VELM_OUTCOME Velm_LockBuffer(VELM_REQUEST& r) {
     VELM_OUTCOME refusal;
-    if (!Velm_CheckOwner(r, 0, &refusal))
+    if (!Velm_CheckOwner(r, Velm_DmaFlag(r.Channel), &refusal))
         return refusal;
     PVELM_DEVICE_CONTEXT ctx = r.Ctx;
     unsigned c = r.Channel;
@@ -31,7 +32,7 @@ VELM_OUTCOME Velm_LockBuffer(VELM_REQUEST& r) {
 
 VELM_OUTCOME Velm_FreeBuffer(VELM_REQUEST& r) {
     VELM_OUTCOME refusal;
-    if (!Velm_CheckOwner(r, 0, &refusal))
+    if (!Velm_CheckOwner(r, Velm_DmaFlag(r.Channel), &refusal))
         return refusal;
     auto* in = static_cast<const VELMCTL_U32_REQUEST*>(r.In);
     NTSTATUS status = VelmDMA_BuffFree(r.Ctx, r.Channel, in->Value);

@@ -33,10 +33,6 @@ const FrameMemory kFrameMemory[] = {
     {VELMCTL_DMA_SNAP_IMAGE_0, 0, VelmDMA_Snap, VelmDMA_EvtSnapCancel},
 };
 
-ULONG dma_flag(unsigned channel) {
-    return channel ? VELM_ACCESS_DMA1 : VELM_ACCESS_DMA0;
-}
-
 } // namespace
 
 VELM_OUTCOME Velm_RouteI2c(VELM_REQUEST& r) {
@@ -63,7 +59,7 @@ VELM_OUTCOME Velm_RouteUart(VELM_REQUEST& r) {
 
 VELM_OUTCOME Velm_RouteDmaQueue(VELM_REQUEST& r) {
     VELM_OUTCOME refusal;
-    if (!Velm_CheckOwner(r, dma_flag(r.Channel), &refusal))
+    if (!Velm_CheckOwner(r, Velm_DmaFlag(r.Channel), &refusal))
         return refusal;
     return forward(r.Request, r.Ctx->DmaQueue[r.Channel]);
 }
@@ -76,7 +72,7 @@ VELM_OUTCOME Velm_RouteFrameMemory(VELM_REQUEST& r) {
     if (!entry)
         return Velm_Complete(STATUS_INVALID_DEVICE_REQUEST, 0);
     unsigned c = entry->channel;
-    if (!Velm_HandleOwns(r.Request, Velm_OwnerOfFlag(r.Ctx, dma_flag(c)))) {
+    if (!Velm_HandleOwns(r.Request, Velm_OwnerOfFlag(r.Ctx, Velm_DmaFlag(c)))) {
         r.Ctx->MainError[c] = VELM_ERROR_ACCESS_DENIED;
         return Velm_Complete(STATUS_ACCESS_DENIED, 0);
     }

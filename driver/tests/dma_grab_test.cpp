@@ -246,6 +246,23 @@ TEST_F(Grab, StopEndsALockAndTheRegistrations) {
     EXPECT_EQ(board()->counters(0).completed, 0u);
 }
 
+// Another opener, even one holding other flags, may neither take the owner's frames nor give
+// them back.
+TEST_F(Grab, OnlyTheChannelsOwnerLocksAndFrees) {
+    grab(kBoard, 4);
+    step(1);
+    Client other = client(VELM_ACCESS_TESTER);
+    Reply r = control(other.handle, VELMCTL_DMA_LOCK_BUFFER, Request(0, other.key), 49);
+    EXPECT_EQ(r.error, (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_EQ(last_errors(other.handle).MainError[0], (ULONG)VELM_ERROR_ACCESS_DENIED);
+    Record d = lock_now();
+    EXPECT_EQ(d.fnum, 1u);
+    r = control(other.handle, VELMCTL_DMA_FREE_BUFFER, Request(0, other.key).add(d.buff_index), 4);
+    EXPECT_EQ(r.error, (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_EQ(record(0, d.buff_index).state, (ULONG)DMA_BUFFER_LOCKED);
+    EXPECT_TRUE(free_buffer(0, d.buff_index).ok);
+}
+
 TEST_F(Grab, PreparingTheOtherChannelLeavesAGrabAlone) {
     grab(kBoard, 5);
     step(1);

@@ -72,6 +72,7 @@ TEST_F(Protocol, UnknownCodesAreInvalidRequests) {
 }
 
 TEST_F(Protocol, LockOnAStoppedChannelAnswersStopped) {
+    ASSERT_TRUE(set_mask(h_, key_, VELM_ACCESS_DMA0).ok);
     Reply r = control(h_, VELMCTL_DMA_LOCK_BUFFER, Request(0, key_), 49);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, (DWORD)ERROR_BAD_COMMAND); // STATUS_INVALID_DEVICE_STATE
