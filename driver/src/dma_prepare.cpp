@@ -46,8 +46,11 @@ int sdi_mode(PVELM_DEVICE_CONTEXT ctx) {
     return (int)velm_field_get(value, SDI_RX_MODE_FIRST, SDI_RX_MODE_LAST);
 }
 
+// The channel is left unprepared: nothing may be registered or snapped at an earlier size.
 NTSTATUS invalid_parameters(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
     TalKM_LogOutput(LOG_ERR, "Invalid SDI parameters\r\n");
+    ctx->Dma[c].FrameSize = 0;
+    ctx->Dma[c].PtrqCount = 0;
     ctx->DmaError[c] = VELM_DMA_ERROR_SDI_PARAMETERS;
     return STATUS_INTERNAL_ERROR;
 }

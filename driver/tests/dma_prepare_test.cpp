@@ -50,6 +50,30 @@ TEST_F(Prepare, FrameSizeAndPointerListPerFormat) {
     }
 }
 
+// A refused prepare leaves the channel unprepared: nothing is accepted at the earlier size.
+TEST_F(Prepare, ARefusedPreparationForgetsTheEarlierFrameSize) {
+    struct Case {
+        const char* name;
+        bool signal;
+        UCHAR format;
+    };
+    const Case cases[] = {{"no signal", false, 1}, {"unknown format", true, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_machine("board standard=576i50");
+        ASSERT_TRUE(prepare(0, 1).ok);
+        board()->set_signal(c.signal);
+        ASSERT_TRUE(kernel::test::wait_idle(0));
+        ASSERT_EQ(last_errors(h_).DmaError[0], 0u);
+        EXPECT_EQ(prepare(0, c.format).error, (DWORD)ERROR_INTERNAL_ERROR);
+        EXPECT_EQ(last_errors(h_).DmaError[0], (ULONG)VELM_DMA_ERROR_SDI_PARAMETERS);
+        EXPECT_EQ(add_image_buffer(0, frame_size(0)).status(), STATUS_INVALID_DEVICE_STATE);
+        close(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        kernel::test::shutdown();
+    }
+}
+
 TEST_F(Prepare, WritesTheVideoAndAudioParameters) {
     start_machine("board");
     Request in(0, key_);
