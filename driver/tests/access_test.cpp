@@ -161,6 +161,20 @@ TEST_F(Access, CancellingTheOpenCardRequestFreesTheFlags) {
     EXPECT_EQ(mask_of(h, key), 0u);
 }
 
+// The end of an open-card request gives its key's flags back, so a handle may not hold one for
+// a key obtained elsewhere: closing it leaves the owner's flags alone.
+TEST_F(Access, OpenCardWithAnotherHandlesKeyIsRefused) {
+    boot("board");
+    Client owner = client(VELM_ACCESS_DMA0 | VELM_ACCESS_TESTER);
+    HANDLE other = open_board(0, FILE_FLAG_OVERLAPPED);
+    OpenCard open(other, owner.key);
+    EXPECT_FALSE(open.pending());
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_EQ(last_errors(other).MainError[0], (ULONG)VELM_ERROR_ACCESS_DENIED);
+    close(other);
+    EXPECT_EQ(mask_of(owner.handle, owner.key), VELM_ACCESS_DMA0 | VELM_ACCESS_TESTER);
+}
+
 TEST_F(Access, UartFlagIsGrantableAndKeyZeroNeverPasses) {
     boot("board");
     Client c = client();
