@@ -1,6 +1,7 @@
 #include "file_object.h"
 
 #include "camera_events.h"
+#include "device_lock.h"
 #include "instance_keys.h"
 #include "kernel_log.h"
 #include "request_completion.h"
@@ -49,10 +50,9 @@ void release_handle_events(PVELM_DEVICE_CONTEXT ctx, WDFFILEOBJECT file) {
     PVELM_HANDLE_KEYS keys = VelmGetHandleKeys((WDFOBJECT)file);
     if (!keys)
         return;
-    WdfObjectAcquireLock((WDFOBJECT)ctx->Device);
+    DeviceLock lock(ctx);
     for (ULONG i = 0; i < keys->Count; ++i)
         VelmCamEvents_ReleaseKey(ctx, keys->Keys[i]);
-    WdfObjectReleaseLock((WDFOBJECT)ctx->Device);
 }
 
 } // namespace

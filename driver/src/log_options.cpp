@@ -1,5 +1,6 @@
 #include "log_options.h"
 
+#include "device_lock.h"
 #include "kernel_log.h"
 #include "parameters.h"
 #include "request_completion.h"
@@ -22,16 +23,32 @@ void Velm_LoadLogOptionsAtStart(void) {
         DbgPrint("VELMKD: WARNING!!! TalKM_LogInit failed, Log engine works incorrectly\r\n");
 }
 
+// The values are read into copies and published under the device lock, so that a request or
+// DPC never sees a value cleared for the reading.
 void Velm_LogOptionsWorkItem(WDFWORKITEM item) {
     PWORKER_ITEM_CONTEXT work = VelmGetWorkItemContext((WDFOBJECT)item);
     PVELM_DEVICE_CONTEXT ctx = work->DeviceContext;
-    VelmReadRegDword(VELM_PARAMETERS_KEY, u"RxDelay", &ctx->RxDelay);
-    VelmReadRegDword(VELM_PARAMETERS_KEY, u"TxDelay", &ctx->TxDelay);
-    DbgPrint("QARN: RxDelay=%i, TxDelay=%i\r\n", (int)ctx->RxDelay, (int)ctx->TxDelay);
-    VelmReadOptions(VELM_PARAMETERS_KEY, &g_Options);
-    print_options("QARN: New log options", g_Options);
+    VELM_OPTIONS options;
+    ULONG rxDelay, txDelay;
+    {
+        DeviceLock lock(ctx);
+        options = g_Options;
+        rxDelay = ctx->RxDelay;
+        txDelay = ctx->TxDelay;
+    }
+    VelmReadRegDword(VELM_PARAMETERS_KEY, u"RxDelay", &rxDelay);
+    VelmReadRegDword(VELM_PARAMETERS_KEY, u"TxDelay", &txDelay);
+    DbgPrint("QARN: RxDelay=%i, TxDelay=%i\r\n", (int)rxDelay, (int)txDelay);
+    VelmReadOptions(VELM_PARAMETERS_KEY, &options);
+    print_options("QARN: New log options", options);
+    {
+        DeviceLock lock(ctx);
+        g_Options = options;
+        ctx->RxDelay = rxDelay;
+        ctx->TxDelay = txDelay;
+    }
     BOOLEAN disabling;
-    if (!NT_SUCCESS(Velm_StartLogFromOptions(&g_Options, &disabling)))
+    if (!NT_SUCCESS(Velm_StartLogFromOptions(&options, &disabling)))
         DbgPrint(disabling
                      ? "QARN: WARNING!!! TalKM_LogInit2 failed, Log engine works incorrectly\r\n"
                      : "QARN: WARNING!!! TalKM_LogInit1 failed, Log engine works incorrectly\r\n");

@@ -1,5 +1,6 @@
 // COM names of the UART interface: "\DosDevices\COMn" linked to the interface and entered under
 // SERIALCOMM, created and deleted at passive level, one at a time.
+#include "device_lock.h"
 #include "kernel_log.h"
 #include "request_completion.h"
 #include "serial_port.h"
@@ -28,19 +29,6 @@ struct PortNames {
 struct InterfaceLink {
     WCHAR text[512];
     UNICODE_STRING string;
-};
-
-class DeviceLock {
-public:
-    explicit DeviceLock(PVELM_DEVICE_CONTEXT ctx) : device_(ctx->Device) {
-        WdfObjectAcquireLock((WDFOBJECT)device_);
-    }
-    ~DeviceLock() { WdfObjectReleaseLock((WDFOBJECT)device_); }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-
-private:
-    WDFDEVICE device_;
 };
 
 class PortLock {

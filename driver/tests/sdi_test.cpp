@@ -2,7 +2,9 @@
 // table on the card, and the reaction of a running grab to the input going and coming back.
 #include "dma_fixture.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace velm::driver_test {
 namespace {
@@ -205,6 +207,28 @@ TEST_F(Sdi, AStartWithoutSignalWaitsPausedUnlessTheInputIsIgnored) {
         h_ = INVALID_HANDLE_VALUE;
         kernel::test::shutdown();
     }
+}
+
+// Starts racing reloads of the parameters: the override is never seen missing.
+TEST_F(Sdi, AReloadKeepsTheIgnoredInputIgnored) {
+    set_parameter(u"IgnoreSDI_RTS_0", 1);
+    start_machine("board");
+    ASSERT_TRUE(prepare(1, 1).ok); // small audio frames
+    signal(false);
+    HANDLE reloader = open_board();
+    std::atomic<bool> done{false};
+    std::thread reloads([&] {
+        while (!done)
+            control(reloader, VELMCTL_LOAD_LOG_OPTIONS, nullptr, 0, 0);
+    });
+    for (int i = 0; i < 40 && !HasFailure(); ++i) {
+        register_ring(1, 3);
+        EXPECT_TRUE(start(1).ok);
+        EXPECT_EQ(board()->read64(1, REG_CONTROL) & 3, 1u) << "start " << i;
+        EXPECT_TRUE(stop(1).ok);
+    }
+    done = true;
+    reloads.join();
 }
 
 } // namespace
