@@ -276,6 +276,7 @@ void VelmUART_SerialPortWorkItem(WDFWORKITEM item) {
     } else {
         ULONG error = 0;
         status = run(ctx, operation, in, &error);
+        DeviceLock lock(ctx);
         ctx->UartError[VELM_UART_CHANNEL] = error;
         static_cast<VELM_ANSWER*>(out)->Result = error;
     }

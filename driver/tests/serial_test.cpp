@@ -7,6 +7,8 @@
 #include "velm/kernel/test_interrupts.h"
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 namespace velm::driver_test {
 namespace {
@@ -101,6 +103,26 @@ TEST_F(Serial, PortIsCreatedOnceWithItsLinkAndSerialcommEntryAndDeleted) {
     r = delete_port(c); // nothing left to delete
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(last_errors(c.handle).UartError[0], (ULONG)VELM_UART_ERROR_PORT_DELETE);
+}
+
+// Port requests run in work items beside the request handlers, which read the error words.
+TEST_F(Serial, PortRequestsLeaveTheirErrorWordBesideOtherRequests) {
+    boot("board");
+    Client c = uart_client();
+    HANDLE reader = open_board();
+    std::atomic<bool> done{false};
+    std::thread reads([&] {
+        while (!done)
+            last_errors(reader);
+    });
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(create_port(c, 5).result(), 0u);
+        EXPECT_EQ(create_port(c, 5).result(), (ULONG)VELM_UART_ERROR_PORT_EXISTS);
+        EXPECT_EQ(delete_port(c).result(), 0u);
+    }
+    done = true;
+    reads.join();
+    EXPECT_EQ(last_errors(reader).UartError[0], 0u);
 }
 
 TEST_F(Serial, OnlyComAndANumberFromOneTo256AreAcceptedAsNames) {
