@@ -17,6 +17,11 @@ VELM_CAMERA_EVENT* find_slot(PVELM_DEVICE_CONTEXT ctx, unsigned channel, ULONG k
     return NULL;
 }
 
+// A request the framework ends without the driver still gives its reference back.
+void NTAPI release_on_cleanup(WDFOBJECT request) {
+    VelmCamEvents_ReleaseRequestReference((WDFREQUEST)request);
+}
+
 } // namespace
 
 NTSTATUS VelmCamEvents_ReferenceForRequest(WDFREQUEST request) {
@@ -31,6 +36,7 @@ NTSTATUS VelmCamEvents_ReferenceForRequest(WDFREQUEST request) {
         return STATUS_SUCCESS; // the dispatcher refuses the short buffer
     WDF_OBJECT_ATTRIBUTES attributes;
     WDF_OBJECT_ATTRIBUTES_INIT_CONTEXT_TYPE(&attributes, VELM_EVENT_REFERENCE);
+    attributes.EvtCleanupCallback = release_on_cleanup;
     PVELM_EVENT_REFERENCE ref = NULL;
     NTSTATUS status = WdfObjectAllocateContext((WDFOBJECT)request, &attributes, (PVOID*)&ref);
     if (!NT_SUCCESS(status))

@@ -16,7 +16,8 @@ WDF_DECLARE_CONTEXT_TYPE_WITH_NAME(VELM_EVENT_REFERENCE, VelmGetEventReference)
 // In the caller's context: references the request's event handle (when it is a camera-event
 // request) and keeps it with the request.
 NTSTATUS VelmCamEvents_ReferenceForRequest(WDFREQUEST request);
-// Drops a reference the request still carries.
+// Drops a reference the request still carries; at its completion and again at its cleanup, for
+// a request the framework ends itself.
 void VelmCamEvents_ReleaseRequestReference(WDFREQUEST request);
 
 // Replaces the key's registration for the channel with the request's event (none when the
