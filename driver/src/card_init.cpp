@@ -1,6 +1,7 @@
 #include "card_init.h"
 
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "registers.h"
 #include "sdi_receiver.h"
 
@@ -92,12 +93,12 @@ void read_slot(PVELM_DEVICE_CONTEXT ctx) {
 } // namespace
 
 BOOLEAN Card_Init(PVELM_DEVICE_CONTEXT ctx) {
-    VELM_LOG_ENTER(LOG_INF);
+    VELM_LOG_SCOPE(LOG_INF);
     BOOLEAN ok = test_channels(ctx) && test_audio_window(ctx);
     if (ok) {
         read_fpga_identity(ctx);
         read_slot(ctx);
     }
-    VELM_LOG_LEAVE(LOG_INF, ok ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL);
+    trace.leave(ok ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL);
     return ok;
 }

@@ -11,6 +11,7 @@
 #include "interrupt_enable.h"
 #include "isr.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "pci_config.h"
 #include "power.h"
 #include "sdi_receiver.h"
@@ -238,7 +239,7 @@ NTSTATUS add_device(PWDFDEVICE_INIT init, ULONG number, BOOLEAN* created) {
 } // namespace
 
 NTSTATUS VelmEvtDeviceAdd(WDFDRIVER, PWDFDEVICE_INIT init) {
-    VELM_LOG_ENTER(LOG_INF);
+    VELM_LOG_SCOPE(LOG_INF);
     ULONG number = Velm_AcquireInstanceNumber();
     NTSTATUS status = STATUS_INSUFFICIENT_RESOURCES;
     if (number != VELM_NO_INSTANCE) {
@@ -247,6 +248,5 @@ NTSTATUS VelmEvtDeviceAdd(WDFDRIVER, PWDFDEVICE_INIT init) {
         if (!NT_SUCCESS(status) && !created)
             Velm_ReleaseInstanceNumber(number);
     }
-    VELM_LOG_LEAVE(LOG_INF, status);
-    return status;
+    return trace.leave(status);
 }

@@ -3,6 +3,7 @@
 #include "dispatcher.h"
 
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 #include "requests.h"
 #include "serial_port.h"
@@ -106,13 +107,14 @@ VELM_OUTCOME dispatch(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, size_t outpu
 
 void VelmMAIN_EvtDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t outputLength, size_t,
                                ULONG code) {
-    VELM_LOG_ENTER(LOG_INF);
+    VELM_LOG_SCOPE(LOG_INF);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
     if (is_serial_request(code)) {
-        VelmSerial_DeviceControl(ctx, request, code);
+        trace.leave(VelmSerial_DeviceControl(ctx, request, code));
         return;
     }
     VELM_OUTCOME outcome = dispatch(ctx, request, outputLength, code);
+    trace.leave(outcome.Status);
     if (outcome.Kind == VelmOutcomeKind::Complete)
         Velm_CompleteRequest(request, outcome.Status, outcome.Information);
     else if (outcome.Kind == VelmOutcomeKind::Pending)

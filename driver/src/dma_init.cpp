@@ -3,6 +3,7 @@
 #include "dma.h"
 #include "dma_frames.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 
 namespace {
 
@@ -73,15 +74,14 @@ NTSTATUS init_channel(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
 } // namespace
 
 NTSTATUS VelmDMA_Init(PVELM_DEVICE_CONTEXT ctx) {
-    VELM_LOG_ENTER(LOG_DMA);
+    VELM_LOG_SCOPE(LOG_DMA);
     WdfDeviceSetAlignmentRequirement(ctx->Device, VELM_DMA_ALIGNMENT);
     NTSTATUS status = STATUS_SUCCESS;
     for (unsigned c = 0; c < VELM_CHANNELS && NT_SUCCESS(status); ++c) {
         ctx->DmaState[c] = VELM_DMA_STOPPED;
         status = init_channel(ctx, c);
     }
-    VELM_LOG_LEAVE(LOG_DMA, status);
-    return status;
+    return trace.leave(status);
 }
 
 void VelmDMA_Release(PVELM_DEVICE_CONTEXT ctx, unsigned c) {

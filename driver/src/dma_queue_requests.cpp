@@ -2,6 +2,7 @@
 // time-out. Result is the channel's DmaError after the call.
 #include "dma.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 
 namespace {
@@ -22,48 +23,47 @@ NTSTATUS retrieve(WDFREQUEST request, size_t inMin, size_t outMin, Buffers* b) {
     return status;
 }
 
-void answer(WDFREQUEST request, const Buffers& b, ULONG result, NTSTATUS status, size_t size) {
-    static_cast<VELM_ANSWER*>(b.out)->Result = result;
-    Velm_CompleteRequest(request, status, NT_SUCCESS(status) ? size : 0);
+NTSTATUS answer(WDFREQUEST request, const Buffers& b, ULONG result, NTSTATUS status, size_t size) {
+    return Velm_CompleteWithResult(request, b.out, result, status, size);
 }
 
-void prepare(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
+NTSTATUS prepare(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
     VELMCTL_PREPARE_REQUEST in;
     RtlCopyMemory(&in, b.in, sizeof(in));
     VelmDMA_StopGrabbing(ctx, b.channel);
     ULONG frameSize = 0;
     NTSTATUS status = VelmDMA_Prepare(ctx, &in, &frameSize);
     static_cast<VELM_ANSWER_U32*>(b.out)->Value = frameSize;
-    answer(request, b, ctx->DmaError[b.channel], status, sizeof(VELM_ANSWER_U32));
+    return answer(request, b, ctx->DmaError[b.channel], status, sizeof(VELM_ANSWER_U32));
 }
 
-void start(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
+NTSTATUS start(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
     ULONG skip = static_cast<const VELMCTL_U32_REQUEST*>(b.in)->Value;
     NTSTATUS status = VelmDMA_StartGrabbing(ctx, skip, b.channel);
-    answer(request, b, ctx->DmaError[b.channel], status, sizeof(VELM_ANSWER));
+    return answer(request, b, ctx->DmaError[b.channel], status, sizeof(VELM_ANSWER));
 }
 
-void stop(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
+NTSTATUS stop(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
     NTSTATUS status = VelmDMA_StopGrabbing(ctx, b.channel);
-    answer(request, b, ctx->DmaError[b.channel], status, sizeof(VELM_ANSWER));
+    return answer(request, b, ctx->DmaError[b.channel], status, sizeof(VELM_ANSWER));
 }
 
-void set_snap_timeout(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
+NTSTATUS set_snap_timeout(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
     ctx->Dma[b.channel].SnapTimeout = static_cast<const VELMCTL_U32_REQUEST*>(b.in)->Value;
     ctx->DmaError[b.channel] = 0;
-    answer(request, b, 0, STATUS_SUCCESS, sizeof(VELM_ANSWER));
+    return answer(request, b, 0, STATUS_SUCCESS, sizeof(VELM_ANSWER));
 }
 
-void get_snap_timeout(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
+NTSTATUS get_snap_timeout(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Buffers& b) {
     ctx->DmaError[b.channel] = 0;
     static_cast<VELM_ANSWER_U32*>(b.out)->Value = ctx->Dma[b.channel].SnapTimeout;
-    answer(request, b, 0, STATUS_SUCCESS, sizeof(VELM_ANSWER_U32));
+    return answer(request, b, 0, STATUS_SUCCESS, sizeof(VELM_ANSWER_U32));
 }
 
 struct Handler {
     ULONG code;
     size_t in, out;
-    void (*handle)(PVELM_DEVICE_CONTEXT, WDFREQUEST, const Buffers&);
+    NTSTATUS (*handle)(PVELM_DEVICE_CONTEXT, WDFREQUEST, const Buffers&);
 };
 
 const Handler kHandlers[] = {
@@ -81,7 +81,7 @@ const Handler kHandlers[] = {
 } // namespace
 
 void VelmDMA_EvtDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t, size_t, ULONG code) {
-    VELM_LOG_ENTER(LOG_DMA);
+    VELM_LOG_SCOPE(LOG_DMA);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
     for (const auto& h : kHandlers) {
         if (h.code != code)
@@ -89,12 +89,12 @@ void VelmDMA_EvtDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t, size_t
         Buffers b{};
         NTSTATUS status = retrieve(request, h.in, h.out, &b);
         if (!NT_SUCCESS(status)) {
-            Velm_CompleteRequest(request, status, 0);
+            Velm_CompleteRequest(request, trace.leave(status), 0);
             return;
         }
-        h.handle(ctx, request, b);
+        trace.leave(h.handle(ctx, request, b));
         return;
     }
     TalKM_LogOutput(LOG_INF, "Received IOCTL: 0x%08X\r\n", code);
-    Velm_CompleteRequest(request, STATUS_INVALID_DEVICE_REQUEST, 0);
+    Velm_CompleteRequest(request, trace.leave(STATUS_INVALID_DEVICE_REQUEST), 0);
 }

@@ -2,6 +2,7 @@
 #include "dma.h"
 #include "dma_frames.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 
 namespace {
@@ -27,9 +28,7 @@ NTSTATUS refuse(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG error, NTSTATUS stat
     return status;
 }
 
-} // namespace
-
-NTSTATUS VelmDMA_Snap(PVELM_DEVICE_CONTEXT ctx, unsigned c, WDFREQUEST request, PMDL mdl) {
+NTSTATUS snap(PVELM_DEVICE_CONTEXT ctx, unsigned c, WDFREQUEST request, PMDL mdl) {
     VELM_DMA_CHANNEL* ch = &ctx->Dma[c];
     if (ch->SnapReq)
         return refuse(ctx, c, VELM_DMA_ERROR_LOCK_PENDING, STATUS_INTERNAL_ERROR);
@@ -61,6 +60,13 @@ NTSTATUS VelmDMA_Snap(PVELM_DEVICE_CONTEXT ctx, unsigned c, WDFREQUEST request, 
     return STATUS_PENDING;
 }
 
+} // namespace
+
+NTSTATUS VelmDMA_Snap(PVELM_DEVICE_CONTEXT ctx, unsigned c, WDFREQUEST request, PMDL mdl) {
+    VELM_LOG_SCOPE(LOG_DMA);
+    return trace.leave(snap(ctx, c, request, mdl));
+}
+
 void VelmDMA_SnapCopy(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG n) {
     VELM_DMA_CHANNEL* ch = &ctx->Dma[c];
     if (!ch->SnapReq || ch->SnapCopied >= ch->SnapWanted)
@@ -74,6 +80,7 @@ void VelmDMA_SnapCopy(PVELM_DEVICE_CONTEXT ctx, unsigned c, ULONG n) {
 }
 
 void VelmDMA_SnapTimeout(WDFTIMER timer) {
+    VELM_LOG_SCOPE(LOG_DMA);
     auto queue = (WDFQUEUE)WdfTimerGetParentObject(timer);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
     for (unsigned c = 0; c < VELM_CHANNELS; ++c) {
@@ -88,6 +95,8 @@ void VelmDMA_SnapTimeout(WDFTIMER timer) {
 }
 
 void VelmDMA_EvtSnapCancel(WDFREQUEST request) {
+    VELM_LOG_SCOPE(LOG_DMA);
+    trace.leave(STATUS_CANCELLED);
     PVELM_DEVICE_CONTEXT ctx =
         Velm_DeviceContext(WdfIoQueueGetDevice(WdfRequestGetIoQueue(request)));
     for (unsigned c = 0; c < VELM_CHANNELS; ++c) {

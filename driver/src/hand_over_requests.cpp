@@ -2,10 +2,13 @@
 // over or takes it back. Only the key that owns the channel's DMA may take its frames.
 #include "access_mask.h"
 #include "dma.h"
+#include "log_scope.h"
 #include "request_completion.h"
 #include "requests.h"
 
-VELM_OUTCOME Velm_LockBuffer(VELM_REQUEST& r) {
+namespace {
+
+VELM_OUTCOME lock_buffer(VELM_REQUEST& r) {
     VELM_OUTCOME refusal;
     if (!Velm_CheckOwner(r, Velm_DmaFlag(r.Channel), &refusal))
         return refusal;
@@ -30,7 +33,7 @@ VELM_OUTCOME Velm_LockBuffer(VELM_REQUEST& r) {
     return Velm_Pending();
 }
 
-VELM_OUTCOME Velm_FreeBuffer(VELM_REQUEST& r) {
+VELM_OUTCOME free_buffer(VELM_REQUEST& r) {
     VELM_OUTCOME refusal;
     if (!Velm_CheckOwner(r, Velm_DmaFlag(r.Channel), &refusal))
         return refusal;
@@ -38,4 +41,22 @@ VELM_OUTCOME Velm_FreeBuffer(VELM_REQUEST& r) {
     NTSTATUS status = VelmDMA_BuffFree(r.Ctx, r.Channel, in->Value);
     Velm_SetResult(r, r.Ctx->DmaError[r.Channel]);
     return Velm_Complete(status, NT_SUCCESS(status) ? sizeof(VELM_ANSWER) : 0);
+}
+
+// The request's outcome, recorded for the leave record.
+VELM_OUTCOME traced(VelmLogScope& trace, VELM_OUTCOME outcome) {
+    trace.leave(outcome.Status);
+    return outcome;
+}
+
+} // namespace
+
+VELM_OUTCOME Velm_LockBuffer(VELM_REQUEST& r) {
+    VELM_LOG_SCOPE(LOG_DMA);
+    return traced(trace, lock_buffer(r));
+}
+
+VELM_OUTCOME Velm_FreeBuffer(VELM_REQUEST& r) {
+    VELM_LOG_SCOPE(LOG_DMA);
+    return traced(trace, free_buffer(r));
 }

@@ -3,6 +3,7 @@
 #include "card_init.h"
 #include "dma.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "serial_port.h"
 #include "uart.h"
 
@@ -103,17 +104,16 @@ NTSTATUS prepare(PVELM_DEVICE_CONTEXT ctx, WDFCMRESLIST translated) {
 } // namespace
 
 NTSTATUS VelmEvtPrepareHardware(WDFDEVICE device, WDFCMRESLIST, WDFCMRESLIST translated) {
-    VELM_LOG_ENTER(LOG_INF);
+    VELM_LOG_SCOPE(LOG_INF);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(device);
     NTSTATUS status = prepare(ctx, translated);
     if (!NT_SUCCESS(status))
         unmap_windows(ctx);
-    VELM_LOG_LEAVE(LOG_INF, status);
-    return status;
+    return trace.leave(status);
 }
 
 NTSTATUS VelmEvtReleaseHardware(WDFDEVICE device, WDFCMRESLIST) {
-    VELM_LOG_ENTER(LOG_INF);
+    VELM_LOG_SCOPE(LOG_INF);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(device);
     for (unsigned c = 0; c < VELM_CHANNELS; ++c)
         VelmDMA_Release(ctx, c);
@@ -129,6 +129,5 @@ NTSTATUS VelmEvtReleaseHardware(WDFDEVICE device, WDFCMRESLIST) {
     }
     // The log serves every card of the driver: flushed here, closed when the driver unloads.
     TalKM_LogFlushMem();
-    VELM_LOG_LEAVE(LOG_INF, STATUS_SUCCESS);
     return STATUS_SUCCESS;
 }

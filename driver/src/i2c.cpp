@@ -1,6 +1,7 @@
 // The SDI receiver's registers behind the card's I2C command register, with bounded polls of
 // its busy bit, and the requests of the channels' I2C queues.
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "registers.h"
 #include "request_completion.h"
 #include "sdi_receiver.h"
@@ -54,11 +55,6 @@ BOOLEAN busy(PVELM_DEVICE_CONTEXT ctx) {
     return FALSE;
 }
 
-void complete(WDFREQUEST request, PVOID out, ULONG result, NTSTATUS status, size_t size) {
-    static_cast<VELM_ANSWER*>(out)->Result = result;
-    Velm_CompleteRequest(request, status, NT_SUCCESS(status) ? size : 0);
-}
-
 // One request of the I2C queue: its channel, the payload after the header and the answer's
 // payload after Result.
 struct I2cCall {
@@ -102,11 +98,13 @@ const Handler kHandlers[] = {
      "VelmI2C_Write failed, status=0x%08x\r\n"},
 };
 
-void serve(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Handler& h) {
+NTSTATUS serve(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Handler& h) {
     PVOID in = NULL, out = NULL;
     NTSTATUS status = GetIoCtlBuffers(request, h.in, h.out, &in, &out);
-    if (!NT_SUCCESS(status))
-        return Velm_CompleteRequest(request, status, 0);
+    if (!NT_SUCCESS(status)) {
+        Velm_CompleteRequest(request, status, 0);
+        return status;
+    }
     auto* bytes = static_cast<const UCHAR*>(in);
     USHORT payload[2] = {};
     RtlCopyMemory(payload, bytes + sizeof(VELMCTL_HEADER), h.in - sizeof(VELMCTL_HEADER));
@@ -115,7 +113,8 @@ void serve(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Handler& h) {
     status = h.serve(call) ? STATUS_SUCCESS : STATUS_INTERNAL_ERROR;
     if (!NT_SUCCESS(status))
         TalKM_LogOutput(LOG_ERR, h.failure, (ULONG)status);
-    complete(request, out, h.failure ? ctx->MainError[call.channel] : 0, status, h.out);
+    return Velm_CompleteWithResult(request, out, h.failure ? ctx->MainError[call.channel] : 0,
+                                   status, h.out);
 }
 
 } // namespace
@@ -125,15 +124,22 @@ BOOLEAN VelmI2C_ReadQuiet(PVELM_DEVICE_CONTEXT ctx, USHORT address, PUSHORT valu
 }
 
 BOOLEAN VelmI2C_Read(PVELM_DEVICE_CONTEXT ctx, unsigned channel, USHORT address, PUSHORT value) {
+    VELM_LOG_SCOPE(LOG_I2C);
     clear_error(ctx, channel, LOG_WRN, "Invalid Channel!!! Forcing chnl=0\r\n");
-    return read_register(ctx, address, value) || busy(ctx);
+    if (read_register(ctx, address, value))
+        return TRUE;
+    trace.leave(STATUS_INTERNAL_ERROR);
+    return busy(ctx);
 }
 
 BOOLEAN VelmI2C_Write(PVELM_DEVICE_CONTEXT ctx, unsigned channel, USHORT address, USHORT value) {
+    VELM_LOG_SCOPE(LOG_I2C);
     clear_error(ctx, channel, LOG_ERR, "Invalid Channel!!! Forcing chnl=0;\r\n");
     ULONG64 last;
-    if (!wait_idle(ctx, &last))
+    if (!wait_idle(ctx, &last)) {
+        trace.leave(STATUS_INTERNAL_ERROR);
         return busy(ctx);
+    }
     KeStallExecutionProcessor(kCommandMicroseconds);
     Velm_WriteI2cCommand(ctx, command(address) | value);
     TalKM_LogOutput(LOG_I2C, "VelmI2C_Write: addr=0x%02X, val = 0x%04X\r\n", (ULONG)address,
@@ -156,11 +162,14 @@ void Velm_GetSDIStatus(PVELM_DEVICE_CONTEXT ctx, unsigned channel, VELM_SDI_STAT
 }
 
 void VelmI2C_EvtDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t, size_t, ULONG code) {
+    VELM_LOG_SCOPE(LOG_I2C);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
     for (const auto& h : kHandlers) {
-        if (h.code == code)
-            return serve(ctx, request, h);
+        if (h.code == code) {
+            trace.leave(serve(ctx, request, h));
+            return;
+        }
     }
     TalKM_LogOutput(LOG_INF, "Received IOCTL: 0x%08X\r\n", code);
-    Velm_CompleteRequest(request, STATUS_INVALID_DEVICE_REQUEST, 0);
+    Velm_CompleteRequest(request, trace.leave(STATUS_INVALID_DEVICE_REQUEST), 0);
 }

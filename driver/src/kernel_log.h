@@ -49,7 +49,3 @@ enum TALKM_FILE_MODE : ULONG {
 };
 NTSTATUS TalKM_OpenFile(PCWSTR name, ULONG mode, PHANDLE handle);
 NTSTATUS TalKM_WriteFile(HANDLE handle, PVOID data, ULONG length, PULONG written);
-
-#define VELM_LOG_ENTER(category) TalKM_LogOutput((category), "%s -> ENTER\r\n", __func__)
-#define VELM_LOG_LEAVE(category, status)                                                           \
-    TalKM_LogOutput((category), "%s -> LEAVE, status=0x%08X\r\n", __func__, (ULONG)(status))

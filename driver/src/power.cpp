@@ -4,6 +4,7 @@
 
 #include "dma.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "registers.h"
 #include "sdi_receiver.h"
 #include "uart.h"
@@ -35,7 +36,7 @@ void restore_audio_channel(PVELM_DEVICE_CONTEXT ctx) {
 } // namespace
 
 NTSTATUS VelmEvtDeviceD0Entry(WDFDEVICE device, WDF_POWER_DEVICE_STATE) {
-    VELM_LOG_ENTER(LOG_INF);
+    VELM_LOG_SCOPE(LOG_INF);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(device);
     for (auto& ch : ctx->Dma)
         ch.CounterEpoch = ch.CounterEpoch + 1; // the card counts frames from 0 again
@@ -43,7 +44,6 @@ NTSTATUS VelmEvtDeviceD0Entry(WDFDEVICE device, WDF_POWER_DEVICE_STATE) {
         VelmUART_RestoreDivisor(ctx);
     restore_video_channel(ctx);
     restore_audio_channel(ctx);
-    VELM_LOG_LEAVE(LOG_INF, STATUS_SUCCESS);
     return STATUS_SUCCESS;
 }
 

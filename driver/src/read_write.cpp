@@ -2,6 +2,7 @@
 // handle's complete at once with nothing transferred.
 #include "dispatcher.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 
 namespace {
@@ -14,26 +15,29 @@ WDFQUEUE com_port_queue(WDFREQUEST request, bool read) {
     return read ? context->DeviceContext->UartRxQueue : context->DeviceContext->UartTxQueue;
 }
 
-void read_or_write(WDFREQUEST request, bool read) {
+// STATUS_PENDING when the request went on to the UART.
+NTSTATUS read_or_write(WDFREQUEST request, bool read) {
     WDFQUEUE queue = com_port_queue(request, read);
     if (!queue) {
         Velm_CompleteRequest(request, STATUS_SUCCESS, 0);
-        return;
+        return STATUS_SUCCESS;
     }
     NTSTATUS status = WdfRequestForwardToIoQueue(request, queue);
-    if (!NT_SUCCESS(status)) {
-        TalKM_LogOutput(LOG_ERR, "WdfRequestForwardToIoQueue failed, status=0x%08X\r\n",
-                        (ULONG)status);
-        Velm_CompleteRequest(request, status, 0);
-    }
+    if (NT_SUCCESS(status))
+        return STATUS_PENDING;
+    TalKM_LogOutput(LOG_ERR, "WdfRequestForwardToIoQueue failed, status=0x%08X\r\n", (ULONG)status);
+    Velm_CompleteRequest(request, status, 0);
+    return status;
 }
 
 } // namespace
 
 void VelmMAIN_EvtIoRead(WDFQUEUE, WDFREQUEST request, size_t) {
-    read_or_write(request, true);
+    VELM_LOG_SCOPE(LOG_INF);
+    trace.leave(read_or_write(request, true));
 }
 
 void VelmMAIN_IoWrite(WDFQUEUE, WDFREQUEST request, size_t) {
-    read_or_write(request, false);
+    VELM_LOG_SCOPE(LOG_INF);
+    trace.leave(read_or_write(request, false));
 }

@@ -11,6 +11,13 @@ void Velm_CompleteRequest(WDFREQUEST request, NTSTATUS status, ULONG_PTR informa
     WdfRequestCompleteWithInformation(request, status, information);
 }
 
+NTSTATUS Velm_CompleteWithResult(WDFREQUEST request, PVOID out, ULONG result, NTSTATUS status,
+                                 size_t size) {
+    static_cast<VELM_ANSWER*>(out)->Result = result;
+    Velm_CompleteRequest(request, status, NT_SUCCESS(status) ? size : 0);
+    return status;
+}
+
 BOOLEAN Velm_CompleteCancelable(WDFREQUEST request, NTSTATUS status, ULONG_PTR information) {
     if (WdfRequestUnmarkCancelable(request) == STATUS_CANCELLED) {
         TalKM_LogOutput(LOG_INF, "Request 0x%08X is being cancelled\r\n",

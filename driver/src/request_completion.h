@@ -4,6 +4,10 @@
 #include "device_context.h"
 
 void Velm_CompleteRequest(WDFREQUEST request, NTSTATUS status, ULONG_PTR information);
+// Writes Result into the buffered answer and completes the request, with the answer's size on
+// success. Returns the status.
+NTSTATUS Velm_CompleteWithResult(WDFREQUEST request, PVOID out, ULONG result, NTSTATUS status,
+                                 size_t size);
 // Completes a request marked cancelable: withdraws the mark first, and leaves a request whose
 // cancel is already under way to its cancel routine. FALSE when it was left.
 BOOLEAN Velm_CompleteCancelable(WDFREQUEST request, NTSTATUS status, ULONG_PTR information);

@@ -4,6 +4,7 @@
 #include "dma.h"
 #include "isr.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "parameters.h"
 #include "registers.h"
 #include "sdi_receiver.h"
@@ -69,6 +70,7 @@ BOOLEAN VelmSDI_CameraConnected(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
 // Loss and return seen in one pass pause and then resume, so that capture, switched off by the
 // interrupt routine, is on again while the channel counts as grabbing.
 void VelmSDI_DoDPC(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
+    VELM_LOG_SCOPE(LOG_SDI);
     LONG flags = ReadAcquire(&ctx->DpcFlags);
     BOOLEAN connected = (flags & VELM_DPC_SDI_ON(channel)) != 0;
     if (flags & VELM_DPC_SDI_OFF(channel))

@@ -3,6 +3,7 @@
 #include "serial_port.h"
 
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 #include "serial_wait.h"
 #include "uart_engine.h"
@@ -306,21 +307,20 @@ NTSTATUS serve(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const SerialRequest
 
 } // namespace
 
-void VelmSerial_DeviceControl(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, ULONG code) {
+NTSTATUS VelmSerial_DeviceControl(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, ULONG code) {
+    VELM_LOG_SCOPE(LOG_URT);
     WDFFILEOBJECT fileObject = WdfRequestGetFileObject(request);
     PFILEOBJECT_CONTEXT file = fileObject ? VelmGetFileContext((WDFOBJECT)fileObject) : NULL;
     const SerialRequest* entry = find(code);
+    NTSTATUS status = STATUS_SUCCESS;
+    ULONG_PTR information = 0;
     if (!entry) {
         TalKM_LogOutput(LOG_INF, "Received IOCTL: 0x%08X\r\n", code);
-        Velm_CompleteRequest(request, STATUS_INVALID_DEVICE_REQUEST, 0);
-        return;
+        status = STATUS_INVALID_DEVICE_REQUEST;
+    } else if (file) {
+        status = serve(ctx, request, *entry, file, &information);
     }
-    if (!file) {
-        Velm_CompleteRequest(request, STATUS_SUCCESS, 0);
-        return;
-    }
-    ULONG_PTR information = 0;
-    NTSTATUS status = serve(ctx, request, *entry, file, &information);
     if (status != STATUS_PENDING)
         Velm_CompleteRequest(request, status, NT_SUCCESS(status) ? information : 0);
+    return trace.leave(status);
 }

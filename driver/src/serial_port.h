@@ -5,7 +5,7 @@
 #include "device_context.h"
 
 // Standard serial requests of a COM-port handle; completes the request (or keeps a wait).
-void VelmSerial_DeviceControl(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, ULONG code);
+NTSTATUS VelmSerial_DeviceControl(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, ULONG code);
 // Received bytes arrived: ends a wait whose mask asks for them.
 void VelmSerial_RxArrived(PVELM_DEVICE_CONTEXT ctx, unsigned channel);
 // Ends a held wait with STATUS_CANCELLED; FALSE when the request is not one.

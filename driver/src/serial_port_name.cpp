@@ -2,6 +2,7 @@
 // SERIALCOMM, created and deleted at passive level, one at a time.
 #include "device_lock.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 #include "serial_port.h"
 #include "uart_protocol.h"
@@ -264,6 +265,7 @@ PortOperation operation_of(WDFREQUEST request, size_t* inMin) {
 } // namespace
 
 void VelmUART_SerialPortWorkItem(WDFWORKITEM item) {
+    VELM_LOG_SCOPE(LOG_URT);
     PWORKER_ITEM_CONTEXT work = VelmGetWorkItemContext((WDFOBJECT)item);
     PVELM_DEVICE_CONTEXT ctx = work->DeviceContext;
     WDFREQUEST request = work->Request;
@@ -280,7 +282,8 @@ void VelmUART_SerialPortWorkItem(WDFWORKITEM item) {
         ctx->UartError[VELM_UART_CHANNEL] = error;
         static_cast<VELM_ANSWER*>(out)->Result = error;
     }
-    Velm_CompleteRequest(request, status, NT_SUCCESS(status) ? sizeof(VELM_ANSWER) : 0);
+    Velm_CompleteRequest(request, trace.leave(status),
+                         NT_SUCCESS(status) ? sizeof(VELM_ANSWER) : 0);
     WdfObjectDelete((WDFOBJECT)item);
 }
 

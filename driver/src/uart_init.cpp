@@ -1,6 +1,7 @@
 // Bringing the UART up with the hardware and down again: its state beside the device context,
 // rings, default divisor and time-outs, the three timers of channel 0.
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "uart.h"
 #include "uart_engine.h"
 #include "uart_ring.h"
@@ -83,10 +84,9 @@ void set_defaults(PVELM_UART uart) {
 } // namespace
 
 NTSTATUS VelmUART_Init(PVELM_DEVICE_CONTEXT ctx) {
-    VELM_LOG_ENTER(LOG_URT);
+    VELM_LOG_SCOPE(LOG_URT);
     if (!ctx->UartPresent) {
         TalKM_LogOutput(LOG_WRN, "UART not supported - nothing to initialize\r\n");
-        VELM_LOG_LEAVE(LOG_URT, STATUS_SUCCESS);
         return STATUS_SUCCESS;
     }
     PVELM_UART uart = NULL;
@@ -100,8 +100,7 @@ NTSTATUS VelmUART_Init(PVELM_DEVICE_CONTEXT ctx) {
         ctx->Uart = uart;
         VelmUART_SetDivisorReg(ctx, VELM_UART_CHANNEL, kDefaultDivisor);
     }
-    VELM_LOG_LEAVE(LOG_URT, status);
-    return status;
+    return trace.leave(status);
 }
 
 void VelmUART_Release(PVELM_DEVICE_CONTEXT ctx) {

@@ -2,6 +2,7 @@
 // full, by its total or interval time-out, or by its cancellation, exactly once.
 #include "isr.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 #include "serial_port.h"
 #include "uart.h"
@@ -83,12 +84,13 @@ PVELM_DEVICE_CONTEXT context_of_timer(WDFTIMER timer) {
 
 NTSTATUS VelmUART_Read(PVELM_DEVICE_CONTEXT ctx, unsigned channel,
                        const VELM_UART_TRANSFER& transfer) {
+    VELM_LOG_SCOPE(LOG_URT);
     VELM_UART_STATE* u = VelmUART_State(ctx, channel);
     ctx->UartError[channel] = 0;
     if (u->RxReq) {
         TalKM_LogOutput(LOG_ERR, "Accident: ext->uart[%i].RxReq !=0\r\n", (int)channel);
         ctx->UartError[channel] = VELM_UART_ERROR_PENDING;
-        return STATUS_DEVICE_BUSY;
+        return trace.leave(STATUS_DEVICE_BUSY);
     }
     VELM_READ_PLAN plan = VelmUART_PlanRead(u->Timeouts, transfer.Length);
     TalKM_LogOutput(LOG_URT, "Rx timeout total: %I64i, inter: %I64i\r\n", plan.TotalMs,
@@ -113,7 +115,7 @@ NTSTATUS VelmUART_Read(PVELM_DEVICE_CONTEXT ctx, unsigned channel,
         VelmUART_StartTimer(ctx->Uart->RxInterTimer, plan.IntervalMs);
     u->RxCancelable = TRUE;
     Velm_MarkCancelable(transfer.Request, VelmDMA_EvtRxCancel);
-    return STATUS_PENDING;
+    return trace.leave(STATUS_PENDING);
 }
 
 void VelmUART_RxDpc(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {

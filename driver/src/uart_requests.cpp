@@ -1,6 +1,7 @@
 // The driver's own UART requests (channel 0 only: the card has one UART), and the reads and
 // writes of the UART queues, from driver requests and from COM-port handles.
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 #include "serial_port.h"
 #include "uart.h"
@@ -112,14 +113,14 @@ void queue_port_request(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request) {
         Velm_CompleteRequest(request, status, 0);
 }
 
-void start_read(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, PVOID in, PVOID out) {
+NTSTATUS start_read(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, PVOID in, PVOID out) {
     VELMCTL_UART_READ_REQUEST r = *static_cast<VELMCTL_UART_READ_REQUEST*>(in);
     ctx->UartError[VELM_UART_CHANNEL] = 0;
     if (r.Length > UART_READ_MAX_LEN) {
         TalKM_LogOutput(LOG_ERR, "in->length>UART_READ_MAX_LEN\r\n");
         ctx->UartError[VELM_UART_CHANNEL] = VELM_UART_ERROR_LENGTH;
         Velm_CompleteRequest(request, STATUS_INVALID_PARAMETER, 0);
-        return;
+        return STATUS_INVALID_PARAMETER;
     }
     VELM_UART_TIMEOUTS& t = VelmUART_State(ctx, VELM_UART_CHANNEL)->Timeouts;
     if (r.Timeout) {
@@ -133,16 +134,17 @@ void start_read(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, PVOID in, PVOID ou
     NTSTATUS status = VelmUART_Read(ctx, VELM_UART_CHANNEL, transfer);
     if (status == STATUS_DEVICE_BUSY)
         Velm_CompleteRequest(request, status, 0);
+    return status;
 }
 
-void start_write(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, PVOID in, PVOID out) {
+NTSTATUS start_write(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, PVOID in, PVOID out) {
     auto* r = static_cast<VELMCTL_UART_WRITE_REQUEST*>(in);
     ULONG length = r->Length, timeout = r->Timeout;
     ctx->UartError[VELM_UART_CHANNEL] = 0;
     if (length > sizeof(r->Data)) { // before a byte is queued
         ctx->UartError[VELM_UART_CHANNEL] = VELM_UART_ERROR_LENGTH;
         Velm_CompleteRequest(request, STATUS_INVALID_PARAMETER, 0);
-        return;
+        return STATUS_INVALID_PARAMETER;
     }
     VELM_UART_TIMEOUTS& t = VelmUART_State(ctx, VELM_UART_CHANNEL)->Timeouts;
     if (timeout) {
@@ -157,6 +159,7 @@ void start_write(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, PVOID in, PVOID o
     NTSTATUS status = VelmUART_Write(ctx, VELM_UART_CHANNEL, transfer);
     if (status == STATUS_DEVICE_BUSY)
         Velm_CompleteRequest(request, status, 0);
+    return status;
 }
 
 PFILEOBJECT_CONTEXT com_port_of(WDFREQUEST request) {
@@ -182,13 +185,15 @@ PVELM_DEVICE_CONTEXT VelmUART_ContextOfRequest(WDFREQUEST request) {
 }
 
 void VelmUART_DeviceControl(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, ULONG code) {
+    VELM_LOG_SCOPE(LOG_URT);
     PVOID in = NULL, out = NULL;
     NTSTATUS status = take_buffers(ctx, request, code, &in, &out);
     if (!NT_SUCCESS(status)) {
-        Velm_CompleteRequest(request, status, 0);
+        Velm_CompleteRequest(request, trace.leave(status), 0);
         return;
     }
     if (is_port_request(code)) {
+        trace.leave(STATUS_PENDING);
         queue_port_request(ctx, request);
         return;
     }
@@ -196,18 +201,19 @@ void VelmUART_DeviceControl(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, ULONG 
         if (a.code != code)
             continue;
         ULONG_PTR information = 0;
-        status = a.handler(ctx, in, out, &information);
+        status = trace.leave(a.handler(ctx, in, out, &information));
         Velm_CompleteRequest(request, status, NT_SUCCESS(status) ? information : 0);
         return;
     }
     TalKM_LogOutput(LOG_INF, "Received IOCTL: 0x%08X\r\n", code);
-    Velm_CompleteRequest(request, STATUS_INVALID_DEVICE_REQUEST, 0);
+    Velm_CompleteRequest(request, trace.leave(STATUS_INVALID_DEVICE_REQUEST), 0);
 }
 
 void VelmUART_EvtIoDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t, size_t, ULONG code) {
+    VELM_LOG_SCOPE(LOG_URT);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
     if (code != VELMCTL_UART_READ && code != VELMCTL_UART_WRITE) {
-        VelmSerial_DeviceControl(ctx, request, code);
+        trace.leave(VelmSerial_DeviceControl(ctx, request, code));
         return;
     }
     PVOID in = NULL, out = NULL;
@@ -215,12 +221,14 @@ void VelmUART_EvtIoDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t, siz
     if (!NT_SUCCESS(status))
         Velm_CompleteRequest(request, status, 0);
     else if (code == VELMCTL_UART_READ)
-        start_read(ctx, request, in, out);
+        status = start_read(ctx, request, in, out);
     else
-        start_write(ctx, request, in, out);
+        status = start_write(ctx, request, in, out);
+    trace.leave(status);
 }
 
 void VelmUART_EvtIoRead(WDFQUEUE queue, WDFREQUEST request, size_t length) {
+    VELM_LOG_SCOPE(LOG_URT);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
     PFILEOBJECT_CONTEXT file = com_port_of(request);
     if (length == 0)
@@ -231,14 +239,15 @@ void VelmUART_EvtIoRead(WDFQUEUE queue, WDFREQUEST request, size_t length) {
     NTSTATUS status = WdfRequestRetrieveOutputBuffer(request, length, &buffer, NULL);
     if (NT_SUCCESS(status)) {
         VELM_UART_TRANSFER transfer{request, static_cast<PUCHAR>(buffer), (ULONG)length, NULL};
-        status = VelmUART_Read(ctx, file->UartChannel, transfer);
+        status = trace.leave(VelmUART_Read(ctx, file->UartChannel, transfer));
         if (status != STATUS_DEVICE_BUSY)
             return;
     }
-    Velm_CompleteRequest(request, status, 0);
+    Velm_CompleteRequest(request, trace.leave(status), 0);
 }
 
 void VelmUART_EvtIoWrite(WDFQUEUE queue, WDFREQUEST request, size_t length) {
+    VELM_LOG_SCOPE(LOG_URT);
     PVELM_DEVICE_CONTEXT ctx = Velm_DeviceContext(WdfIoQueueGetDevice(queue));
     PFILEOBJECT_CONTEXT file = com_port_of(request);
     if (!starts_transfer(ctx, request, file, length))
@@ -250,9 +259,9 @@ void VelmUART_EvtIoWrite(WDFQUEUE queue, WDFREQUEST request, size_t length) {
                         (ULONG)status);
     } else {
         VELM_UART_TRANSFER transfer{request, static_cast<PUCHAR>(buffer), (ULONG)length, NULL};
-        status = VelmUART_Write(ctx, file->UartChannel, transfer);
+        status = trace.leave(VelmUART_Write(ctx, file->UartChannel, transfer));
         if (status != STATUS_DEVICE_BUSY)
             return;
     }
-    Velm_CompleteRequest(request, status, 0);
+    Velm_CompleteRequest(request, trace.leave(status), 0);
 }

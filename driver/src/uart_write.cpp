@@ -3,6 +3,7 @@
 // at its cancellation, exactly once.
 #include "isr.h"
 #include "kernel_log.h"
+#include "log_scope.h"
 #include "request_completion.h"
 #include "uart.h"
 #include "uart_engine.h"
@@ -58,12 +59,13 @@ BOOLEAN all_sent(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
 
 NTSTATUS VelmUART_Write(PVELM_DEVICE_CONTEXT ctx, unsigned channel,
                         const VELM_UART_TRANSFER& transfer) {
+    VELM_LOG_SCOPE(LOG_URT);
     VELM_UART_STATE* u = VelmUART_State(ctx, channel);
     ctx->UartError[channel] = 0;
     if (u->TxReq) {
         TalKM_LogOutput(LOG_ERR, "Accident: ext->uart[%i].TxReq !=0\r\n", (int)channel);
         ctx->UartError[channel] = VELM_UART_ERROR_PENDING;
-        return STATUS_DEVICE_BUSY;
+        return trace.leave(STATUS_DEVICE_BUSY);
     }
     ULONG64 total = VelmUART_WriteTotalMs(u->Timeouts, transfer.Length);
     TalKM_LogOutput(LOG_URT, "Tx timeout total: %I64i\r\n", total);
@@ -87,7 +89,7 @@ NTSTATUS VelmUART_Write(PVELM_DEVICE_CONTEXT ctx, unsigned channel,
         VelmUART_StartTimer(ctx->Uart->TxTotalTimer, total);
     u->TxCancelable = TRUE;
     Velm_MarkCancelable(transfer.Request, VelmDMA_EvtTxCancel);
-    return STATUS_PENDING;
+    return trace.leave(STATUS_PENDING);
 }
 
 void VelmUART_TxDpc(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {

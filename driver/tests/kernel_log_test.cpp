@@ -2,6 +2,8 @@
 // wrap, the flush and reload requests, and the flush at unload.
 #include "driver_fixture.h"
 
+#include <functional>
+
 namespace velm::driver_test {
 namespace {
 
@@ -107,11 +109,12 @@ TEST_F(KernelLog, RingOverflowKeepsTheNewestAndMarksTheCut) {
     size_t banner = text.find("TalKM_Log: Flushing stated at: ");
     std::string flushed = text.substr(text.find("\r\n", banner) + 2);
     EXPECT_EQ(flushed.substr(0, 2), "\r\n"); // the cut
-    // What the ring held when it was flushed: at most the ring, ending with the newest records
-    // (the flush request's own completion may follow).
-    std::string held = flushed.substr(0, flushed.find("len=28\r\n") + 8);
+    // What the ring held when the flush request came: at most the ring, ending with the newest
+    // records (the flush request's own records follow).
+    ASSERT_NE(flushed.find("len=28\r\n"), std::string::npos);
+    std::string held = flushed.substr(0, flushed.rfind("VelmMAIN_EvtDeviceControl -> ENTER"));
     EXPECT_LE(held.size(), 8192u + 2);
-    EXPECT_GT(held.size(), 8000u);
+    EXPECT_GT(held.size(), 7800u); // less the end left over at the wrap and the record cut
     EXPECT_EQ(flushed.find("\n00000000\t"), std::string::npos); // the oldest records are gone
 }
 
@@ -161,6 +164,58 @@ TEST_F(KernelLog, RingIsFlushedAndClosedWhenTheDriverUnloads) {
     EXPECT_NE(read_file(log_file()).find("Velm_INF: VelmMAIN_EvtDeviceControl -> ENTER"),
               std::string::npos);
     EXPECT_EQ(kernel::test::pool_bytes(kRingTag), 0u);
+}
+
+// Routines write their entry and, in the same category, their leave with the status they end
+// with; a routine called by another leaves before it.
+TEST_F(KernelLog, RoutinesLogTheirEntryAndLeaveWithTheirStatus) {
+    options(1, 0x1 | 0x10 | 0x20 | 0x400 | 0x800, 1); // INF, DMA, URT, SDI, I2C
+    start();
+    ASSERT_TRUE(set_mask(h_, key_, VELM_ACCESS_DMA0 | VELM_ACCESS_UART).ok);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> lines; // in this order
+    };
+    const std::string enter = " -> ENTER\r\n", leave = " -> LEAVE, status=0x";
+    const Case cases[] = {
+        {"refused request",
+         [&] { control(h_, VELMCTL_DMA_STOP_GRABBING, Request(1, key_), 4); },
+         {"Velm_INF: VelmMAIN_EvtDeviceControl" + enter,
+          "Velm_INF: VelmMAIN_EvtDeviceControl" + leave + "C0000022\r\n"}},
+        {"lock on a stopped channel",
+         [&] { control(h_, VELMCTL_DMA_LOCK_BUFFER, Request(0, key_), 49); },
+         {"Velm_DMA: Velm_LockBuffer" + enter, "Velm_DMA: Velm_LockBuffer" + leave + "C0000184"}},
+        {"snap before a prepare",
+         [&] { control(h_, VELMCTL_DMA_SNAP_IMAGE_0, nullptr, 0, 4096); },
+         {"Velm_DMA: VelmDMA_Snap" + enter, "Velm_DMA: VelmDMA_Snap" + leave + "C0000184"}},
+        {"I2C read",
+         [&] { control(h_, VELMCTL_READ_I2C, Request(0, key_).add(USHORT(0x22)), 6); },
+         {"Velm_I2C: VelmI2C_EvtDeviceControl" + enter, "Velm_I2C: VelmI2C_Read" + enter,
+          "Velm_I2C: VelmI2C_Read" + leave + "00000000",
+          "Velm_I2C: VelmI2C_EvtDeviceControl" + leave + "00000000"}},
+        {"UART request",
+         [&] { control(h_, VELMCTL_UART_FLUSH_RX, Request(0, key_), 4); },
+         {"Velm_URT: VelmUART_DeviceControl" + enter,
+          "Velm_URT: VelmUART_DeviceControl" + leave + "00000000"}},
+        {"lock change",
+         [&] {
+             board()->set_signal(false);
+             ASSERT_TRUE(kernel::test::wait_idle(0));
+         },
+         {"Velm_SDI: VelmSDI_DoDPC" + enter, "Velm_SDI: VelmSDI_DoDPC" + leave + "00000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_debugger_output();
+        c.act();
+        std::string text = debugger_output();
+        size_t at = 0;
+        for (const auto& line : c.lines) {
+            at = text.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+        }
+    }
 }
 
 } // namespace
