@@ -115,7 +115,7 @@ TEST_F(Serial, PortRequestsLeaveTheirErrorWordBesideOtherRequests) {
         while (!done)
             last_errors(reader);
     });
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 60; ++i) {
         EXPECT_EQ(create_port(c, 5).result(), 0u);
         EXPECT_EQ(create_port(c, 5).result(), (ULONG)VELM_UART_ERROR_PORT_EXISTS);
         EXPECT_EQ(delete_port(c).result(), 0u);
