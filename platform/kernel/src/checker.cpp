@@ -1,5 +1,7 @@
 #include "checker.h"
 
+#include "wdf_device.h"
+
 #include "velm/win32/debug_output.h"
 
 #include <mutex>
@@ -24,6 +26,16 @@ void report(test::ReportKind kind, std::string text) {
     auto& r = reports_store();
     std::lock_guard guard(r.lock);
     r.list.push_back({kind, std::move(text)});
+}
+
+bool left_pending(const Request& request) {
+    return !request.cancel_routine.load() && request.place != RequestPlace::InQueue &&
+           request.place != RequestPlace::Done;
+}
+
+void report_left_pending_at_removal(size_t count) {
+    report(test::ReportKind::PendingAtRemoval,
+           std::to_string(count) + " request(s) left pending, not cancelable, at removal");
 }
 
 namespace test {

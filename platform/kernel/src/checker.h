@@ -9,4 +9,9 @@ namespace velm::kernel {
 
 void report(test::ReportKind kind, std::string text);
 
+class Request;
+// Whether the driver keeps a request that nothing will end: neither queued, cancelable nor done.
+bool left_pending(const Request& request);
+void report_left_pending_at_removal(size_t count);
+
 } // namespace velm::kernel

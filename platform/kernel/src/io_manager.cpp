@@ -246,6 +246,7 @@ NTSTATUS io_submit(uint64_t id, uint64_t request_id, const win32::DeviceIoReques
         // A close that began after the look-up has already collected the requests it cancels.
         std::lock_guard guard(device->io_lock);
         file->pending[request_id] = r.get();
+        r->presenting = true;
         if (NT_SUCCESS(status) && file->closing)
             status = STATUS_INVALID_HANDLE;
         else if (NT_SUCCESS(status) && device->state == DeviceState::Removed)
@@ -259,6 +260,9 @@ NTSTATUS io_submit(uint64_t id, uint64_t request_id, const win32::DeviceIoReques
     present(device, r.get());
     // The completion stores the status before it marks the request done under the lock.
     std::lock_guard guard(device->io_lock);
+    r->presenting = false;
+    if (r->judge_when_presented && left_pending(*r))
+        report_left_pending_at_removal(1);
     return r->place == RequestPlace::Done ? r->status : STATUS_PENDING;
 }
 

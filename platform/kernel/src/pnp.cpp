@@ -208,12 +208,14 @@ void report_pending_at_removal(Device* device) {
     std::lock_guard guard(device->io_lock);
     size_t stuck = 0;
     for (FileObject* f : device->files)
-        for (auto& [id, r] : f->pending)
-            if (!r->cancel_routine.load() && r->place != RequestPlace::InQueue)
+        for (auto& [id, r] : f->pending) {
+            if (r->presenting)
+                r->judge_when_presented = true;
+            else if (left_pending(*r))
                 stuck++;
+        }
     if (stuck)
-        report(test::ReportKind::PendingAtRemoval,
-               std::to_string(stuck) + " request(s) left pending, not cancelable, at removal");
+        report_left_pending_at_removal(stuck);
 }
 
 } // namespace

@@ -154,6 +154,10 @@ public:
     Queue* queue = nullptr; // guarded by device->io_lock
     RequestPlace place = RequestPlace::None;
     bool stop_acknowledged = false;
+    // On its caller's thread, before the driver queued or kept it (guarded by device->io_lock);
+    // a removal meanwhile leaves its judgement to the end of that step.
+    bool presenting = false;
+    bool judge_when_presented = false;
     WDFMEMORY input_memory = nullptr, output_memory = nullptr;
     struct WdmIrp {
         IRP irp;

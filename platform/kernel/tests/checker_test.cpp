@@ -1,6 +1,9 @@
 // The request checker reports the driver's faults, once each, and the system goes on.
 #include "kernel_fixture.h"
 
+#include <semaphore>
+#include <thread>
+
 namespace {
 
 using namespace velm::kernel;
@@ -61,6 +64,51 @@ TEST_F(Checker, RequestPendingAtRemoval) {
               (Kinds{test::ReportKind::PendingAtRemoval, test::ReportKind::PendingAtClose}));
     test::wait_pnp_idle();
     EXPECT_FALSE(test::driver_loaded()) << "the device went with its last handle";
+}
+
+// A request still on its caller's thread when the device goes is judged once the driver has
+// either queued it (the queue, purged, refuses it) or kept it.
+TEST_F(Checker, RemovalWhileARequestIsOnItsCallersThread) {
+    struct Case {
+        const char* what;
+        ULONG64 keep;
+        Kinds at_step_end;
+        NTSTATUS status;
+    } cases[] = {
+        {"queued", 0, {}, STATUS_INVALID_DEVICE_STATE},
+        {"kept", 1, {test::ReportKind::PendingAtRemoval}, STATUS_CANCELLED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::clear_reports();
+        HANDLE h = open(0, FILE_FLAG_OVERLAPPED);
+        HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ULONG64 in[3] = {(ULONG64)(ULONG_PTR)entered, (ULONG64)(ULONG_PTR)go, c.keep};
+        OVERLAPPED ov{};
+        // The caller outlives the close: a thread's end would cancel and await its requests.
+        std::binary_semaphore submitted(0), closed(0);
+        std::thread caller([&] {
+            DeviceIoControl(h, IOCTL_TEST_HOLD_IN_CALLER, in, sizeof(in), nullptr, 0, nullptr, &ov);
+            submitted.release();
+            closed.acquire();
+        });
+        ASSERT_EQ(WaitForSingleObject(entered, INFINITE), WAIT_OBJECT_0);
+        test::surprise_remove(0);
+        EXPECT_EQ(take_reports(), Kinds{}) << "the driver still has the request in hand";
+        SetEvent(go);
+        submitted.acquire();
+        EXPECT_EQ(take_reports(), c.at_step_end);
+        CloseHandle(h);
+        closed.release();
+        caller.join();
+        EXPECT_EQ((NTSTATUS)ov.Internal, c.status);
+        CloseHandle(entered);
+        CloseHandle(go);
+        test::wait_pnp_idle();
+        test::arrive(0);
+        ASSERT_TRUE(test::device_started(0));
+    }
 }
 
 } // namespace

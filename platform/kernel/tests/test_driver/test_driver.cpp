@@ -155,11 +155,44 @@ void Signal(WDFREQUEST request) {
     WdfRequestComplete(request, STATUS_SUCCESS);
 }
 
+// Sets the caller's first event and waits for its second, on the caller's thread.
+NTSTATUS HoldInCaller(WDFREQUEST request, bool* keep) {
+    PVOID in = nullptr;
+    size_t length = 0;
+    NTSTATUS status = WdfRequestRetrieveInputBuffer(request, 16, &in, &length);
+    *keep = NT_SUCCESS(status) && length >= 24 && ((ULONG64*)in)[2];
+    PVOID events[2] = {};
+    for (int i = 0; i < 2 && NT_SUCCESS(status); i++)
+        status = ObReferenceObjectByHandle((HANDLE)(ULONG_PTR)((ULONG64*)in)[i], EVENT_ALL_ACCESS,
+                                           *ExEventObjectType, WdfRequestGetRequestorMode(request),
+                                           &events[i], nullptr);
+    if (NT_SUCCESS(status)) {
+        KeSetEvent((PKEVENT)events[0], IO_NO_INCREMENT, FALSE);
+        KeWaitForSingleObject(events[1], Executive, KernelMode, FALSE, nullptr);
+    }
+    for (PVOID event : events)
+        if (event)
+            ObDereferenceObject(event);
+    return status;
+}
+
 // Event handles are only meaningful in the caller's process: referenced here, before queueing.
 void NTAPI InCallerContext(WDFDEVICE device, WDFREQUEST request) {
     WDF_REQUEST_PARAMETERS parameters;
     WDF_REQUEST_PARAMETERS_INIT(&parameters);
     WdfRequestGetParameters(request, &parameters);
+    if (parameters.Parameters.DeviceIoControl.IoControlCode == IOCTL_TEST_HOLD_IN_CALLER) {
+        bool keep = false;
+        NTSTATUS status = HoldInCaller(request, &keep);
+        if (!NT_SUCCESS(status))
+            return WdfRequestComplete(request, status);
+        if (keep) {
+            auto* ctx = TestContext(device);
+            ctx->stuck = request;
+            ctx->stuck_file = WdfRequestGetFileObject(request);
+            return;
+        }
+    }
     if (parameters.Parameters.DeviceIoControl.IoControlCode == IOCTL_TEST_SIGNAL) {
         PVOID in = nullptr;
         NTSTATUS status = WdfRequestRetrieveInputBuffer(request, 8, &in, nullptr);
@@ -233,6 +266,8 @@ void dispatch(TEST_CONTEXT* ctx, WDFREQUEST request, ULONG code) {
         return Irp(request);
     case IOCTL_TEST_SIGNAL:
         return Signal(request);
+    case IOCTL_TEST_HOLD_IN_CALLER:
+        return WdfRequestComplete(request, STATUS_SUCCESS);
     default:
         return Fault(ctx, request, code);
     }

@@ -38,6 +38,11 @@ DEFINE_GUID(GUID_DEVINTERFACE_VTEST, 0x6a1f30c2, 0x4d1b, 0x4e57, 0x9a, 0x33, 0x5
 // ULONG64 event handle in: referenced in the caller's context, then set from the queue.
 #define IOCTL_TEST_SIGNAL CTL_CODE(0x9000, 0x80E, METHOD_BUFFERED, FILE_ANY_ACCESS)
 
+// Two ULONG64 event handles in: the caller's context sets the first, then waits for the second
+// before it queues the request, which the queue completes. A nonzero third ULONG64 keeps the
+// request there instead, as IOCTL_TEST_STUCK does.
+#define IOCTL_TEST_HOLD_IN_CALLER CTL_CODE(0x9000, 0x80F, METHOD_BUFFERED, FILE_ANY_ACCESS)
+
 // Card registers: reads 1 while an interrupt event is pending; a write takes one event.
 #define TEST_REG_IRQ_STATUS 0x10
 #define TEST_REG_IRQ_ACK 0x18
