@@ -55,6 +55,12 @@ void forget_failed_start(PortRecord& port, HANDLE thread) {
 BYTE start_grab(ORVSDI_GIS& gis, PortRecord& port, DWORD skip_flag, ORVSDI_CameraData* data,
                 ORVSDI_GrabCallback callback, void* user_data) {
     const log::Site site = GRAB_SITE("ORVSDI_StartGrab");
+    // Clients stop a port before starting it again; waiting here for a grab nobody stops would
+    // never end.
+    if (port.grabbing()) {
+        log::record(site, log::kError, ORVSDI_STATUS_FAILED, u"Grab not started!");
+        return ORVSDI_STATUS_FAILED;
+    }
     await_last_thread(port);
     if (data)
         port.start_copy = *data;

@@ -374,6 +374,19 @@ TEST_F(Grab, RestartAfterAStopInTheCallback) {
     EXPECT_TRUE(velm::kernel::test::dma_faults().empty());
 }
 
+// A start on a port that was never stopped is refused at once; the running grab goes on.
+TEST_F(Grab, StartOnAGrabbingPortIsRefused) {
+    open();
+    FrameSink& sink = new_sink();
+    ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
+    FrameSink& second = new_sink();
+    EXPECT_EQ(start(0, second), ORVSDI_STATUS_FAILED);
+    step(2);
+    EXPECT_TRUE(sink.wait_count(2));
+    EXPECT_EQ(second.count(), 0u);
+    EXPECT_EQ(sdk().ORVSDI_StopGrab(grabber(), 0), ORVSDI_STATUS_OK);
+}
+
 TEST_F(Grab, VideoAndAudioAtOnce) {
     auto [video_sink, audio_sink] = grab_video_and_audio();
     ASSERT_FALSE(HasFailure());
