@@ -35,7 +35,6 @@ void apply_format(PVELM_DEVICE_CONTEXT ctx) {
 }
 
 void lost(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
-    Velm_ClearDPCFlag(ctx, VELM_DPC_SDI_OFF(c));
     VelmCamEvents_Signal(ctx, c);
     if (ctx->DmaState[c] != VELM_DMA_GRABBING)
         return;
@@ -46,7 +45,6 @@ void lost(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
 }
 
 void found(PVELM_DEVICE_CONTEXT ctx, unsigned c) {
-    Velm_ClearDPCFlag(ctx, VELM_DPC_SDI_ON(c));
     VelmCamEvents_Signal(ctx, c);
     if (ctx->DmaState[c] != VELM_DMA_PAUSED)
         return;
@@ -68,15 +66,23 @@ BOOLEAN VelmSDI_CameraConnected(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
 }
 
 // Loss and return seen in one pass pause and then resume, so that capture, switched off by the
-// interrupt routine, is on again while the channel counts as grabbing.
+// interrupt routine, is on again while the channel counts as grabbing. Only channel 0 has the
+// lock-change interrupt: its changes stand for the audio channel too.
 void VelmSDI_DoDPC(PVELM_DEVICE_CONTEXT ctx, unsigned channel) {
     VELM_LOG_SCOPE(LOG_SDI);
     LONG flags = ReadAcquire(&ctx->DpcFlags);
     BOOLEAN connected = (flags & VELM_DPC_SDI_ON(channel)) != 0;
-    if (flags & VELM_DPC_SDI_OFF(channel))
-        lost(ctx, channel);
-    if (connected)
-        found(ctx, channel);
+    unsigned last = channel == 0 ? Velm_ChannelCount(ctx) : channel + 1;
+    if (flags & VELM_DPC_SDI_OFF(channel)) {
+        Velm_ClearDPCFlag(ctx, VELM_DPC_SDI_OFF(channel));
+        for (unsigned c = channel; c < last; ++c)
+            lost(ctx, c);
+    }
+    if (connected) {
+        Velm_ClearDPCFlag(ctx, VELM_DPC_SDI_ON(channel));
+        for (unsigned c = channel; c < last; ++c)
+            found(ctx, c);
+    }
     KeStallExecutionProcessor(kSettleMicroseconds);
     if (connected)
         apply_format(ctx);

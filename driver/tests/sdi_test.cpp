@@ -193,6 +193,38 @@ TEST_F(Sdi, LossAndReturnInOnePassLeaveCaptureOn) {
     EXPECT_EQ(locked(lock(0)).fnum, 1u);
 }
 
+// Only channel 0 reports lock changes; they stand for the audio channel as well.
+TEST_F(Sdi, TheVideoChannelsLockChangePausesAndResumesTheAudioChannel) {
+    start_machine("board standard=576i50");
+    ASSERT_TRUE(prepare(1, 1).ok);
+    register_ring(1, 4);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(
+        control(h_, VELMCTL_SET_CAMERA_EVENT, Request(1, key_).add((ULONG64)(uintptr_t)event), 4)
+            .ok);
+    signal(false);
+    EXPECT_EQ(WaitForSingleObject(event, 0), (DWORD)WAIT_OBJECT_0);
+    ResetEvent(event);
+    ASSERT_TRUE(start(1).ok); // paused
+    step_audio(1);
+    EXPECT_EQ(board()->counters(1).completed, 0u);
+
+    signal(true);
+    EXPECT_EQ(WaitForSingleObject(event, 0), (DWORD)WAIT_OBJECT_0);
+    ResetEvent(event);
+    step_audio(2);
+    EXPECT_EQ(board()->counters(1).completed, 2u);
+    for (ULONG fnum = 1; fnum <= 2; ++fnum)
+        EXPECT_EQ(locked(lock(1)).fnum, fnum);
+
+    signal(false);
+    EXPECT_EQ(WaitForSingleObject(event, 0), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(board()->read64(1, REG_CONTROL) & 3, 0u);
+    step_audio(1);
+    EXPECT_EQ(board()->counters(1).completed, 2u);
+    CloseHandle(event);
+}
+
 TEST_F(Sdi, AStartWithoutSignalWaitsPausedUnlessTheInputIsIgnored) {
     for (DWORD ignore : {0u, 1u}) {
         SCOPED_TRACE(ignore);
