@@ -149,16 +149,20 @@ void FaultSoak::lose_and_restore_signal() {
     board().set_signal(true);
 }
 
-// The video grab ends with a status-32 frame and the client starts it again on the new format;
-// the audio port, whose input did not change, grabs on.
+// Both grabs end with a status-32 frame (the audio port follows the video input's lock) and the
+// client starts them again on the new format.
 void FaultSoak::change_format() {
-    const uint64_t ended = checkers_[0].summary().disconnected;
+    const uint64_t ended[2] = {checkers_[0].summary().disconnected,
+                               checkers_[1].summary().disconnected};
     standard_ ^= 1;
     board().set_signal(false);
     ASSERT_TRUE(velm::kernel::test::wait_idle(0));
     ASSERT_TRUE(board().change_standard(kStandards[standard_], 0));
-    ASSERT_TRUE(checkers_[0].wait_disconnected(ended + 1, kWait)) << "no format change seen";
-    start(0);
+    for (BYTE port : {0, 1}) {
+        ASSERT_TRUE(checkers_[port].wait_disconnected(ended[port] + 1, kWait))
+            << "no format change seen on port " << int(port);
+        start(port);
+    }
 }
 
 void FaultSoak::remove_and_return() {

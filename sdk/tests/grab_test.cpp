@@ -351,7 +351,7 @@ TEST_F(Grab, StopDuringStart) {
 }
 
 // Each grab stops itself in the callback of its frame, and the client starts the port again as
-// soon as it has seen that frame, while the old grab thread may not even have stopped: each start
+// soon as that stop returned, while the old grab thread may not even have ended: each start
 // waits for the old thread to end, then grabs, and nothing of the old threads stays open.
 TEST_F(Grab, RestartAfterAStopInTheCallback) {
     open();
@@ -362,11 +362,19 @@ TEST_F(Grab, RestartAfterAStopInTheCallback) {
     ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 0), ORVSDI_STATUS_OK);
 
     FrameSink& sink = new_sink();
-    sink.on_frame = [&](const ORVSDI_FrameInfo&) { sdk().ORVSDI_StopGrab(grabber(), 0); };
+    std::atomic<size_t> stops{0};
+    sink.on_frame = [&](const ORVSDI_FrameInfo&) {
+        sdk().ORVSDI_StopGrab(grabber(), 0);
+        ++stops;
+        stops.notify_all();
+    };
     for (size_t round = 0; round < 30; ++round) {
         ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK) << round;
         step(1);
         ASSERT_TRUE(sink.wait_count(round + 1)) << "round " << round << " delivered nothing";
+        // The callback that saw the frame is about to stop the grab, or has: start once it has.
+        for (size_t seen = stops.load(); seen < round + 1; seen = stops.load())
+            stops.wait(seen);
     }
     grabber_.reset();
     EXPECT_EQ(sink.count(), 30u);
