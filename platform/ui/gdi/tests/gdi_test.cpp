@@ -264,12 +264,14 @@ TEST(GdiText, NonAntialiasedGlyphsHaveNoGrey) {
                 left = std::min(left, x), right = std::max(right, x);
             }
         EXPECT_GT(white, 20) << int(c.quality);
-        if (c.grey_allowed)
+        if (c.grey_allowed) {
             EXPECT_GT(grey, 0) << "antialiased text has grey edges";
-        else
+        } else {
             EXPECT_EQ(grey, 0) << "escapement " << c.escapement;
-        if (c.escapement == 900)
+        }
+        if (c.escapement == 900) {
             EXPECT_GT(bottom - top, 2 * (right - left)) << "runs upward";
+        }
         SelectObject(canvas.dc, old);
         DeleteObject(font);
         DeleteObject(black);
