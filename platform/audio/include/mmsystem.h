@@ -1,6 +1,7 @@
 /* Wave output: waveOut* on the process's sound device. */
 #pragma once
 
+#include "velm_waveformat.h"
 #include "velm_basetypes.h"
 #include "winuser.h"
 
@@ -31,23 +32,6 @@ typedef HWAVEOUT* LPHWAVEOUT;
 #define MM_WOM_OPEN 0x3BB
 #define MM_WOM_CLOSE 0x3BC
 #define MM_WOM_DONE 0x3BD
-
-/* Another layer's header may define the record first; the guard keeps one definition. */
-#ifndef VELM_WAVEFORMATEX_DEFINED
-#define VELM_WAVEFORMATEX_DEFINED
-#pragma pack(push, 1)
-typedef struct tWAVEFORMATEX {
-    WORD wFormatTag;
-    WORD nChannels;
-    DWORD nSamplesPerSec;
-    DWORD nAvgBytesPerSec;
-    WORD nBlockAlign;
-    WORD wBitsPerSample;
-    WORD cbSize;
-} WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
-#pragma pack(pop)
-typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
-#endif
 
 #define WHDR_DONE 0x00000001
 #define WHDR_PREPARED 0x00000002

@@ -1,24 +1,9 @@
-/* Audio formats: WAVEFORMATEX and WAVEFORMATEXTENSIBLE. Another layer's header may define the same
- * records first; the guard keeps one definition. */
+/* Audio formats: WAVEFORMATEX and WAVEFORMATEXTENSIBLE. */
 #pragma once
 
 #include "velm_basetypes.h"
 
-#ifndef VELM_WAVEFORMATEX_DEFINED
-#define VELM_WAVEFORMATEX_DEFINED
-#pragma pack(push, 1)
-typedef struct tWAVEFORMATEX {
-    WORD wFormatTag;
-    WORD nChannels;
-    DWORD nSamplesPerSec;
-    DWORD nAvgBytesPerSec;
-    WORD nBlockAlign;
-    WORD wBitsPerSample;
-    WORD cbSize;
-} WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
-#pragma pack(pop)
-typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
-#endif
+#include "velm_waveformat.h"
 static_assert(sizeof(WAVEFORMATEX) == 18, "WAVEFORMATEX has its Windows size");
 
 #define WAVE_FORMAT_PCM 0x0001

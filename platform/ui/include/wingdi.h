@@ -2,6 +2,7 @@
  * process handle table; a stale or wrong-typed handle fails, it never crashes. */
 #pragma once
 
+#include "velm_bitmapinfo.h"
 #include "windows.h"
 
 VELM_DECLARE_HANDLE(HDC);
@@ -70,41 +71,6 @@ typedef struct tagLOGFONTW {
 #define PS_DASH 1
 #define PS_DOT 2
 #define PS_NULL 5
-
-/* Another layer's header may define the bitmap records first; the guard keeps one. */
-#ifndef VELM_BITMAPINFO_DEFINED
-#define VELM_BITMAPINFO_DEFINED
-typedef struct tagBITMAPINFOHEADER {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight; /* > 0: bottom-up rows, < 0: top-down */
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-} BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
-
-typedef struct tagRGBQUAD {
-    BYTE rgbBlue;
-    BYTE rgbGreen;
-    BYTE rgbRed;
-    BYTE rgbReserved;
-} RGBQUAD;
-
-typedef struct tagBITMAPINFO {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
-} BITMAPINFO, *PBITMAPINFO, *LPBITMAPINFO;
-
-#define BI_RGB 0L
-#define BI_RLE8 1L
-#define BI_RLE4 2L
-#define BI_BITFIELDS 3L
-#endif
 
 VELM_EXTERN_C_BEGIN
 
