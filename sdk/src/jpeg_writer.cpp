@@ -4,8 +4,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-// INT32 comes from the Windows base types, as basetsd.h gives it on Windows.
-#define _BASETSD_H_
 #include <jpeglib.h>
 
 namespace orvsdi {

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-// INT32 comes from the Windows base types, as basetsd.h gives it on Windows.
-#define _BASETSD_H_
 #include <jpeglib.h>
 #include <sstream>
 #include <tiffio.h>

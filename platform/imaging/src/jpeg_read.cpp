@@ -11,8 +11,6 @@
 #include <iterator>
 #include <vector>
 
-// INT32 comes from the Windows base types, as basetsd.h gives it on Windows.
-#define _BASETSD_H_
 #include <jpeglib.h>
 
 namespace {
