@@ -1,7 +1,7 @@
 #include "kernel_log_case.h"
 
 #include "fuzz_check.h"
-#include "log_state.h"
+#include "log/log_state.h"
 #include "text_pattern.h"
 
 #include "velm/win32/text.h"

@@ -1,10 +1,11 @@
-// The per-card device context, the per-handle contexts and the work-item context.
+// The per-card device context, the per-handle contexts and the work-item context, with what every
+// part does to the context: the device lock, the DPC flag word and passive-level work.
 #pragma once
 
 #include <ntddk.h>
 #include <wdf.h>
 
-#include "dma_channel.h"
+#include "dma/dma_channel.h"
 #include "velm_ioctl.h"
 #include "velm_regs.h"
 
@@ -106,3 +107,46 @@ inline PVELM_DEVICE_CONTEXT Velm_DeviceContext(WDFDEVICE device) {
 inline unsigned Velm_ChannelCount(const VELM_DEVICE_CONTEXT* ctx) {
     return ctx->WindowCount;
 }
+
+// The device's synchronization lock, held for a scope by passive-level code that shares state
+// with the request handlers, the DPC and the timers.
+class DeviceLock {
+public:
+    explicit DeviceLock(PVELM_DEVICE_CONTEXT ctx) : device_(ctx->Device) {
+        WdfObjectAcquireLock((WDFOBJECT)device_);
+    }
+    ~DeviceLock() { WdfObjectReleaseLock((WDFOBJECT)device_); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    WDFDEVICE device_;
+};
+
+// DPC flag bits of channel c: the interrupt routine sets them, the DPC runs the part they name
+// and the part clears its bit.
+constexpr LONG VELM_DPC_UART_RX(unsigned c) {
+    return 0x1 << c;
+}
+constexpr LONG VELM_DPC_UART_TX(unsigned c) {
+    return 0x10 << c;
+}
+constexpr LONG VELM_DPC_DMA_0(unsigned c) {
+    return 0x100 << c;
+}
+constexpr LONG VELM_DPC_DMA_1(unsigned c) {
+    return 0x1000 << c;
+}
+constexpr LONG VELM_DPC_SDI_OFF(unsigned c) {
+    return 0x10000 << c;
+}
+constexpr LONG VELM_DPC_SDI_ON(unsigned c) {
+    return 0x100000 << c;
+}
+
+// Clears DPC flag bits, synchronised with the service routine.
+void Velm_ClearDPCFlag(PVELM_DEVICE_CONTEXT ctx, LONG mask);
+
+// Passive-level work for a request: the callback owns the request and deletes its work item.
+NTSTATUS Velm_QueuePassiveLevelCallback(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request,
+                                        PFN_WDF_WORKITEM callback);

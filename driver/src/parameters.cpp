@@ -1,6 +1,6 @@
 #include "parameters.h"
 
-#include "kernel_log.h"
+#include "log/log.h"
 #include "zw_handle.h"
 
 VELM_OPTIONS g_Options;

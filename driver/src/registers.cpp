@@ -1,6 +1,6 @@
 #include "registers.h"
 
-#include "kernel_log.h"
+#include "log/log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "request_completion.h"
 
-#include "camera_events.h"
-#include "kernel_log.h"
+#include "requests/requests.h"
+#include "log/log.h"
 
 void Velm_CompleteRequest(WDFREQUEST request, NTSTATUS status, ULONG_PTR information) {
     TalKM_LogOutput(LOG_INF,

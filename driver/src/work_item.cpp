@@ -1,6 +1,6 @@
-#include "work_item.h"
+#include "device_context.h"
 
-#include "kernel_log.h"
+#include "log/log.h"
 
 NTSTATUS Velm_QueuePassiveLevelCallback(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request,
                                         PFN_WDF_WORKITEM callback) {

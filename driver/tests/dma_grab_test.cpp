@@ -3,7 +3,7 @@
 // frames it never locked, and the driver's records, not the client's array, steer the DMA.
 #include "dma_fixture.h"
 
-#include "frame_order.h"
+#include "dma/dma.h"
 
 #include <algorithm>
 

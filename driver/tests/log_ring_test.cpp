@@ -1,5 +1,5 @@
 // The kernel log's memory ring on its own: order, wrap, overflow and the cut mark.
-#include "log_ring.h"
+#include "log/log_ring.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "driver_fixture.h"
-#include "uart_protocol.h"
+#include "uart/uart_protocol.h"
 
 #include <ntddser.h>
 
