@@ -83,15 +83,8 @@ void VelmDpc(WDFINTERRUPT interrupt, WDFOBJECT) {
             VelmUART_TxDpc(ctx, c);
         if (flags & VELM_DPC_UART_RX(c))
             VelmUART_RxDpc(ctx, c);
-        // The older frame joins DoneFifo first, so a waiting lock is never served the newer.
-        // Only records whose flag was read are complete: the other queue may be in DMA, its
-        // record being written by the interrupt routine.
-        const LONG both = VELM_DPC_DMA_0(c) | VELM_DPC_DMA_1(c);
-        const unsigned first = (flags & both) == both ? VelmDMA_FirstEnded(ctx, c) : 0;
-        const unsigned order[2] = {first, 1 - first};
-        for (unsigned q : order)
-            if (flags & (q == 0 ? VELM_DPC_DMA_0(c) : VELM_DPC_DMA_1(c)))
-                VelmDMA_DoDPC(ctx, c, q);
+        if (flags & (VELM_DPC_DMA_0(c) | VELM_DPC_DMA_1(c)))
+            VelmDMA_DoDPC(ctx, c, flags);
         if (flags & (VELM_DPC_SDI_OFF(c) | VELM_DPC_SDI_ON(c)))
             VelmSDI_DoDPC(ctx, c);
     }

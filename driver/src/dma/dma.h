@@ -29,10 +29,9 @@ NTSTATUS VelmDMA_ResumeGrabbing(PVELM_DEVICE_CONTEXT ctx, unsigned channel);
 // Interrupt part: claims the channel's DMA bits into `ack` and sets its DPC flags.
 BOOLEAN VelmDMA_Isr(PVELM_DEVICE_CONTEXT ctx, unsigned channel, ULONG64 mask, ULONG64 status,
                     PULONG64 ack);
-// The queue whose transfer ended first when both ended before one DPC (by their time stamps).
-unsigned VelmDMA_FirstEnded(PVELM_DEVICE_CONTEXT ctx, unsigned channel);
-// Completion of one transfer of the channel's queue, from the DPC.
-void VelmDMA_DoDPC(PVELM_DEVICE_CONTEXT ctx, unsigned channel, unsigned queue);
+// The DPC's part: completes the transfers of the channel's queues whose flags `dpcFlags` holds,
+// the older first.
+void VelmDMA_DoDPC(PVELM_DEVICE_CONTEXT ctx, unsigned channel, LONG dpcFlags);
 
 // The channel DMA queues' requests: prepare, start, stop, reset and the snap time-out.
 EVT_WDF_IO_QUEUE_IO_DEVICE_CONTROL VelmDMA_EvtDeviceControl;

@@ -13,12 +13,6 @@ BOOLEAN usable(const VELM_DMA_CHANNEL* ch, ULONG n) {
     return f.State == DMA_BUFFER_FREE && f.MdlFrame < VelmDMA_FramesInBuffer(ch, f.Mdl);
 }
 
-// Frame n is free again, at the end of ReadyFifo.
-void give_back(VELM_DMA_CHANNEL* ch, ULONG n) {
-    VelmFifo_Push(&ch->ReadyFifo, n);
-    VelmDMA_SetState(ch, n, DMA_BUFFER_FREE);
-}
-
 NTSTATUS execute(VELM_DMA_QUEUE* queue, PMDL mdl, PUCHAR va, ULONG length) {
     NTSTATUS status = WdfDmaTransactionInitialize(queue->Transaction, VelmDMA_ProgramDma,
                                                   WdfDmaDirectionReadFromDevice, mdl, va, length);
@@ -62,7 +56,7 @@ NTSTATUS VelmDMA_StartNextFrame(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q
     VELM_DMA_CHANNEL* ch = &ctx->Dma[c];
     VELM_DMA_QUEUE* queue = &ch->Queue[q];
     if (!queue->Transaction) {
-        give_back(ch, n);
+        VelmDMA_GiveBack(ch, n);
         return STATUS_INTERNAL_ERROR;
     }
     const VELM_FRAME& f = ch->Frames[n];
@@ -76,7 +70,7 @@ NTSTATUS VelmDMA_StartNextFrame(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q
     NTSTATUS status = execute(queue, mdl, va, ch->FrameSize);
     if (!NT_SUCCESS(status)) {
         queue->Load = VELM_QUEUE_IDLE;
-        give_back(ch, n);
+        VelmDMA_GiveBack(ch, n);
     }
     return status;
 }
@@ -88,7 +82,7 @@ NTSTATUS VelmDMA_ReuseFrame(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q) {
         TalKM_LogOutput(LOG_ERR, "Accident: VelmDMA_BuffLock failed!\r\n");
         return STATUS_INTERNAL_ERROR;
     }
-    give_back(ch, n);
+    VelmDMA_GiveBack(ch, n);
     NTSTATUS status = VelmDMA_SwitchFrame(ctx, c, &n);
     if (!NT_SUCCESS(status)) {
         TalKM_LogOutput(LOG_ERR, "Accident: VelmDMA_SwitchFrame in reuse failed!\r\n");
@@ -148,38 +142,4 @@ NTSTATUS VelmDMA_RestartQueue(PVELM_DEVICE_CONTEXT ctx, unsigned c, unsigned q) 
     default:
         return VelmDMA_RefillQueue(ctx, c, q);
     }
-}
-
-NTSTATUS VelmDMA_PopDone(PVELM_DEVICE_CONTEXT ctx, unsigned c, PULONG n) {
-    VELM_DMA_CHANNEL* ch = &ctx->Dma[c];
-    VELM_BUFFER_FIFO* done = &ch->DoneFifo;
-    if (done->Count == 0) {
-        TalKM_LogOutput(LOG_DMA, "Frame NOT ready 0, chnl=%i \r\n", (int)c);
-        return STATUS_PENDING;
-    }
-    if (!ch->Frames) {
-        ctx->DmaError[c] = VELM_DMA_ERROR_BUFFER_DATA;
-        return STATUS_INTERNAL_ERROR;
-    }
-    if (done->Count >= 2) {
-        ULONG b0 = VelmFifo_Peek(done, 0), b1 = VelmFifo_Peek(done, 1);
-        if (b0 >= ch->FrameCount || b1 >= ch->FrameCount) {
-            ctx->DmaError[c] = VELM_DMA_ERROR_BUFFER_DATA;
-            return STATUS_INTERNAL_ERROR;
-        }
-        const VELM_FRAME& r0 = ch->Frames[b0];
-        const VELM_FRAME& r1 = ch->Frames[b1];
-        ULONG f0 = r0.Fnum, f1 = r1.Fnum;
-        if (r0.Epoch == r1.Epoch && Velm_FrameBefore(f1, f0)) {
-            TalKM_LogOutput(LOG_DMA,
-                            "Switching buffers in DoneFifo, chnl=%i, buff_0=%i, buff_1=%i, "
-                            "num_0=%i, num_1=%i\r\n",
-                            (int)c, (int)b0, (int)b1, (int)f0, (int)f1);
-            VelmFifo_SwapOldest(done);
-        }
-    }
-    VelmFifo_Pop(done, n);
-    if (*n >= ch->FrameCount || ch->Frames[*n].State != DMA_BUFFER_DMA_DONE)
-        return STATUS_PENDING;
-    return STATUS_SUCCESS;
 }

@@ -22,10 +22,8 @@ NTSTATUS fill_rings(VELM_DMA_CHANNEL* ch) {
     if (!VelmFifo_Reserve(&ch->ReadyFifo, ch->FrameCount + 1) ||
         !VelmFifo_Reserve(&ch->DoneFifo, ch->FrameCount + 1))
         return STATUS_INSUFFICIENT_RESOURCES;
-    for (ULONG n = 0; n < ch->FrameCount; ++n) {
-        VelmFifo_Push(&ch->ReadyFifo, n);
-        VelmDMA_SetState(ch, n, DMA_BUFFER_FREE);
-    }
+    for (ULONG n = 0; n < ch->FrameCount; ++n)
+        VelmDMA_GiveBack(ch, n);
     return STATUS_SUCCESS;
 }
 

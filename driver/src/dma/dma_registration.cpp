@@ -132,3 +132,16 @@ void VelmDMA_EvtBuffDataCancel(WDFREQUEST request) {
     }
     Velm_CompleteRequest(request, STATUS_CANCELLED, 0);
 }
+
+ULONG VelmDMA_FramesInBuffer(const VELM_DMA_CHANNEL* ch, ULONG slot) {
+    if (slot >= ch->MdlCount || !ch->Mdl[slot] || ch->FrameSize == 0)
+        return 0;
+    return MmGetMdlByteCount(ch->Mdl[slot]) / ch->FrameSize;
+}
+
+PUCHAR VelmDMA_FrameAddress(const VELM_DMA_CHANNEL* ch, ULONG n) {
+    const VELM_FRAME& f = ch->Frames[n];
+    auto* base =
+        static_cast<PUCHAR>(MmGetSystemAddressForMdlSafe(ch->Mdl[f.Mdl], NormalPagePriority));
+    return base ? base + (SIZE_T)f.MdlFrame * ch->FrameSize : NULL;
+}
