@@ -52,3 +52,10 @@ NTSTATUS GetIoCtlBuffers(WDFREQUEST request, size_t inMin, size_t outMin, PVOID*
     }
     return STATUS_SUCCESS;
 }
+
+NTSTATUS Velm_GetRequestBuffers(WDFREQUEST request, ULONG code, PVOID* in, PVOID* out) {
+    const VELM_IOCTL_INFO* info = velm_ioctl_info(code);
+    if (!info)
+        return STATUS_INVALID_DEVICE_REQUEST;
+    return GetIoCtlBuffers(request, info->in_min, info->out_min, in, out);
+}

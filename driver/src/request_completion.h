@@ -16,3 +16,5 @@ void Velm_MarkCancelable(WDFREQUEST request, PFN_WDF_REQUEST_CANCEL cancel);
 // Retrieves the input buffer (inMin 0: not retrieved) and the output buffer (outMin 0: not
 // retrieved) with their minimum sizes; a shorter buffer fails with the framework's status.
 NTSTATUS GetIoCtlBuffers(WDFREQUEST request, size_t inMin, size_t outMin, PVOID* in, PVOID* out);
+// The same at the minimum sizes the protocol's table gives the request's code.
+NTSTATUS Velm_GetRequestBuffers(WDFREQUEST request, ULONG code, PVOID* in, PVOID* out);

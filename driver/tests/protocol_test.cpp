@@ -17,22 +17,14 @@ protected:
     ULONG key_ = 0;
 };
 
-// The sizes the driver checks before it does anything: the table's minimums for the requests it
-// answers, the header alone for those it passes on.
-void checked_minimums(const VELM_IOCTL_INFO& info, DWORD* in, DWORD* out) {
-    bool passed_on = info.route == VELM_ROUTE_I2C_QUEUE || info.route == VELM_ROUTE_UART ||
-                     info.route == VELM_ROUTE_DMA_QUEUE;
-    *in = passed_on ? (DWORD)VELM_HEADER_IN_MIN : info.in_min;
-    *out = passed_on ? (DWORD)VELM_HEADER_OUT_MIN : info.out_min;
-}
-
 TEST_F(Protocol, EveryCodeRefusesShortBuffersAndChangesNothing) {
     // A key that owns every flag, so that no access check hides a size check.
     ASSERT_TRUE(set_mask(h_, key_, VELM_ACCESS_DMA0 | VELM_ACCESS_TESTER | VELM_ACCESS_UART).ok);
     ULONG64 pattern = board()->read64(0, REG_TEST_PATTERN);
+    // Each code's table minimums hold wherever the routing takes it: the dispatcher, or the queue
+    // or part it passes the request on to.
     for (const auto& info : velm_ioctls) {
-        DWORD in_min, out_min;
-        checked_minimums(info, &in_min, &out_min);
+        const DWORD in_min = info.in_min, out_min = info.out_min;
         SCOPED_TRACE(info.name);
         // A whole buffer of requests that carry a mask or a value: all ones.
         Request full(0, key_);

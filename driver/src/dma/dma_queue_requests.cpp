@@ -13,8 +13,8 @@ struct Buffers {
     unsigned channel;
 };
 
-NTSTATUS retrieve(WDFREQUEST request, size_t inMin, size_t outMin, Buffers* b) {
-    NTSTATUS status = GetIoCtlBuffers(request, inMin, outMin, &b->in, &b->out);
+NTSTATUS retrieve(WDFREQUEST request, ULONG code, Buffers* b) {
+    NTSTATUS status = Velm_GetRequestBuffers(request, code, &b->in, &b->out);
     if (NT_SUCCESS(status)) {
         RtlCopyMemory(&b->header, b->in, sizeof(b->header));
         b->channel = velm_channel_of(b->header.Chnl);
@@ -59,22 +59,19 @@ NTSTATUS get_snap_timeout(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Bu
     return answer(request, b, 0, STATUS_SUCCESS, sizeof(VELM_ANSWER_U32));
 }
 
+// The queue's requests; their minimum sizes are the protocol table's.
 struct Handler {
     ULONG code;
-    size_t in, out;
     NTSTATUS (*handle)(PVELM_DEVICE_CONTEXT, WDFREQUEST, const Buffers&);
 };
 
 const Handler kHandlers[] = {
-    {VELMCTL_DMA_PREPARE_GRABBING, sizeof(VELMCTL_PREPARE_REQUEST), sizeof(VELM_ANSWER_U32),
-     prepare},
-    {VELMCTL_DMA_START_GRABBING, sizeof(VELMCTL_U32_REQUEST), sizeof(VELM_ANSWER), start},
-    {VELMCTL_DMA_STOP_GRABBING, sizeof(VELMCTL_HEADER), sizeof(VELM_ANSWER), stop},
-    {VELMCTL_DMA_RESET_CAPTURE, sizeof(VELMCTL_HEADER), sizeof(VELM_ANSWER), stop},
-    {VELMCTL_DMA_SET_SNAP_TIMEOUT, sizeof(VELMCTL_U32_REQUEST), sizeof(VELM_ANSWER),
-     set_snap_timeout},
-    {VELMCTL_DMA_GET_SNAP_TIMEOUT, sizeof(VELMCTL_HEADER), sizeof(VELM_ANSWER_U32),
-     get_snap_timeout},
+    {VELMCTL_DMA_PREPARE_GRABBING, prepare},
+    {VELMCTL_DMA_START_GRABBING, start},
+    {VELMCTL_DMA_STOP_GRABBING, stop},
+    {VELMCTL_DMA_RESET_CAPTURE, stop},
+    {VELMCTL_DMA_SET_SNAP_TIMEOUT, set_snap_timeout},
+    {VELMCTL_DMA_GET_SNAP_TIMEOUT, get_snap_timeout},
 };
 
 } // namespace
@@ -86,7 +83,7 @@ void VelmDMA_EvtDeviceControl(WDFQUEUE queue, WDFREQUEST request, size_t, size_t
         if (h.code != code)
             continue;
         Buffers b{};
-        NTSTATUS status = retrieve(request, h.in, h.out, &b);
+        NTSTATUS status = retrieve(request, code, &b);
         if (!NT_SUCCESS(status)) {
             Velm_CompleteRequest(request, trace.leave(status), 0);
             return;

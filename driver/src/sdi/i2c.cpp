@@ -82,38 +82,47 @@ BOOLEAN serve_write(const I2cCall& call) {
     return VelmI2C_Write(call.ctx, call.channel, call.address, call.value);
 }
 
+// The queue's requests; their minimum sizes are the protocol table's, and the answer is the
+// output's minimum.
 struct Handler {
     ULONG code;
-    size_t in, out;
     BOOLEAN (*serve)(const I2cCall&);
     PCSTR failure; // NULL: the request cannot fail and answers Result 0
 };
 
-const Handler kHandlers[] = {
-    {VELMCTL_GET_SDI_STATUS, sizeof(VELMCTL_HEADER), 10, serve_status, NULL},
-    {VELMCTL_READ_I2C, sizeof(VELMCTL_HEADER) + 2, 6, serve_read,
-     "VelmI2C_Read failed, status=0x%08x\r\n"},
-    {VELMCTL_WRITE_I2C, sizeof(VELMCTL_HEADER) + 4, 4, serve_write,
-     "VelmI2C_Write failed, status=0x%08x\r\n"},
+constexpr Handler kHandlers[] = {
+    {VELMCTL_GET_SDI_STATUS, serve_status, NULL},
+    {VELMCTL_READ_I2C, serve_read, "VelmI2C_Read failed, status=0x%08x\r\n"},
+    {VELMCTL_WRITE_I2C, serve_write, "VelmI2C_Write failed, status=0x%08x\r\n"},
 };
 
+// Every request's payload after its header fits the two words serve() reads.
+constexpr bool payloads_fit() {
+    for (const auto& h : kHandlers)
+        if (velm_ioctl_info(h.code)->in_min > sizeof(VELMCTL_HEADER) + 2 * sizeof(USHORT))
+            return false;
+    return true;
+}
+static_assert(payloads_fit());
+
 NTSTATUS serve(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, const Handler& h) {
+    const VELM_IOCTL_INFO* info = velm_ioctl_info(h.code);
     PVOID in = NULL, out = NULL;
-    NTSTATUS status = GetIoCtlBuffers(request, h.in, h.out, &in, &out);
+    NTSTATUS status = Velm_GetRequestBuffers(request, h.code, &in, &out);
     if (!NT_SUCCESS(status)) {
         Velm_CompleteRequest(request, status, 0);
         return status;
     }
     auto* bytes = static_cast<const UCHAR*>(in);
     USHORT payload[2] = {};
-    RtlCopyMemory(payload, bytes + sizeof(VELMCTL_HEADER), h.in - sizeof(VELMCTL_HEADER));
+    RtlCopyMemory(payload, bytes + sizeof(VELMCTL_HEADER), info->in_min - sizeof(VELMCTL_HEADER));
     I2cCall call{ctx, velm_channel_of(bytes[0]), payload[0], payload[1],
                  static_cast<PUCHAR>(out) + sizeof(ULONG)};
     status = h.serve(call) ? STATUS_SUCCESS : STATUS_INTERNAL_ERROR;
     if (!NT_SUCCESS(status))
         TalKM_LogOutput(LOG_ERR, h.failure, (ULONG)status);
     return Velm_CompleteWithResult(request, out, h.failure ? ctx->MainError[call.channel] : 0,
-                                   status, h.out);
+                                   status, info->out_min);
 }
 
 } // namespace

@@ -24,8 +24,7 @@ void log_timeouts(PCSTR format, unsigned channel, const VELM_UART_TIMEOUTS& t) {
 // but the UART's: the card has one UART, and its timers serve channel 0.
 NTSTATUS take_buffers(PVELM_DEVICE_CONTEXT ctx, WDFREQUEST request, ULONG code, PVOID* in,
                       PVOID* out) {
-    const VELM_IOCTL_INFO* info = velm_ioctl_info(code);
-    NTSTATUS status = GetIoCtlBuffers(request, info->in_min, info->out_min, in, out);
+    NTSTATUS status = Velm_GetRequestBuffers(request, code, in, out);
     if (!NT_SUCCESS(status))
         return status;
     if (velm_channel_of(static_cast<const VELMCTL_HEADER*>(*in)->Chnl) != VELM_UART_CHANNEL)
