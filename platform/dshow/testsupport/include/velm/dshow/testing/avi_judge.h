@@ -1,0 +1,71 @@
+// Judges AVI files with the FFmpeg tools and a RIFF walk: what ffprobe reports, the frames
+// ffmpeg decodes (framemd5) next to the same images fed through its rawvideo input, the audio it
+// decodes, and the chunk layout.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velm::dshow::testing {
+
+struct ProcessResult {
+    int status = -1; // exit status; -1 when it could not run
+    std::string out, err;
+};
+// Runs argv[0] (found on PATH) with the arguments as given; no shell.
+ProcessResult run_process(const std::vector<std::string>& argv);
+
+struct ProbedStream {
+    std::string codec_type, codec_name, codec_tag, pix_fmt, r_frame_rate, sample_fmt;
+    int width = 0, height = 0, sample_rate = 0, channels = 0, bits_per_sample = 0;
+    long nb_frames = -1;
+    double duration = 0;
+};
+struct Probe {
+    bool ok = false;
+    std::string error; // ffprobe's complaints
+    std::vector<ProbedStream> streams;
+};
+// ffprobe -show_streams as JSON.
+Probe probe(const std::filesystem::path& avi);
+
+// What `ffmpeg -v error -i avi -f null -` prints: empty for a sound file.
+std::string decode_errors(const std::filesystem::path& avi);
+
+struct FrameSum {
+    int64_t pts = 0;
+    long size = 0;
+    std::string md5;
+};
+// The decoded frames of the file's first video stream.
+std::vector<FrameSum> framemd5(const std::filesystem::path& avi);
+// The same for raw images (one after another in `images`) through ffmpeg's rawvideo input; flip
+// for bottom-up bitmaps.
+std::vector<FrameSum> framemd5_raw(const std::vector<uint8_t>& images, const std::string& pix_fmt,
+                                   int width, int height, bool flip);
+
+// The decoded samples of the first audio stream as raw little-endian PCM ("s16le", "s24le").
+std::vector<uint8_t> decoded_audio(const std::filesystem::path& avi, const std::string& format);
+
+struct RiffChunk {
+    std::string id;        // "RIFF", "LIST", "00dc", ...
+    std::string list_type; // "AVI ", "movi", ... for RIFF and LIST
+    uint64_t offset = 0;   // of the chunk header
+    uint32_t size = 0;     // of the data
+    std::vector<RiffChunk> children;
+};
+// The chunk tree; a truncated or malformed file ends the walk where it breaks (`complete`
+// false).
+struct RiffFile {
+    bool complete = false;
+    uint64_t file_size = 0;
+    std::vector<RiffChunk> chunks;
+};
+RiffFile walk_riff(const std::filesystem::path& avi);
+// Every chunk below `chunks` (depth first) with that id.
+std::vector<const RiffChunk*> find_chunks(const std::vector<RiffChunk>& chunks,
+                                          const std::string& id);
+
+} // namespace velm::dshow::testing

@@ -1,0 +1,239 @@
+#include "velm/dshow/testing/avi_judge.h"
+
+#include "json.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace velm::dshow::testing {
+namespace {
+
+// Reads both pipes to their end, so that neither fills while the other is waited on.
+void drain(int out_fd, int err_fd, ProcessResult* r) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&r->out, &r->err};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0 && poll(fds, 2, -1) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, size_t(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+std::vector<FrameSum> parse_framemd5(const std::string& text) {
+    std::vector<FrameSum> frames;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        long stream = 0, dts = 0, duration = 0;
+        FrameSum f;
+        char md5[64] = {};
+        if (std::sscanf(line.c_str(), "%ld, %ld, %ld, %ld, %ld, %63s", &stream, &dts, &f.pts,
+                        &duration, &f.size, md5) == 6) {
+            f.md5 = md5;
+            frames.push_back(f);
+        }
+    }
+    return frames;
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::vector<uint8_t>& bytes) {
+        char pattern[] = "/tmp/velm_raw_XXXXXX";
+        const int fd = mkstemp(pattern);
+        path_ = pattern;
+        if (fd >= 0) {
+            for (size_t done = 0; done < bytes.size();) {
+                ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0)
+                    break;
+                done += size_t(n);
+            }
+            close(fd);
+        }
+    }
+    ~TempFile() { unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Walks the chunks in [begin, end) of the file into `out`; false where the layout breaks.
+bool walk(std::ifstream& in, uint64_t begin, uint64_t end, std::vector<RiffChunk>* out) {
+    uint64_t at = begin;
+    while (at + 8 <= end) {
+        uint8_t head[12];
+        in.seekg(std::streamoff(at));
+        if (!in.read(reinterpret_cast<char*>(head), 8))
+            return false;
+        RiffChunk c;
+        c.id.assign(reinterpret_cast<char*>(head), 4);
+        c.size = le32(head + 4);
+        c.offset = at;
+        const uint64_t data = at + 8, next = data + c.size + (c.size & 1);
+        if (data + c.size > end)
+            return false;
+        if (c.id == "RIFF" || c.id == "LIST") {
+            if (c.size < 4 || !in.read(reinterpret_cast<char*>(head + 8), 4))
+                return false;
+            c.list_type.assign(reinterpret_cast<char*>(head + 8), 4);
+            if (!walk(in, data + 4, data + c.size, &c.children))
+                return false;
+        }
+        out->push_back(std::move(c));
+        at = next;
+    }
+    return at >= end;
+}
+
+} // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv) {
+    ProcessResult r;
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return r;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return r;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    drain(out[0], err[0], &r);
+    int status = 0;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    return r;
+}
+
+Probe probe(const std::filesystem::path& avi) {
+    Probe p;
+    ProcessResult r = run_process(
+        {"ffprobe", "-v", "error", "-print_format", "json", "-show_streams", avi.string()});
+    p.error = r.err;
+    json::Value doc;
+    if (r.status != 0 || !json::parse(r.out, &doc))
+        return p;
+    const json::Value* streams = doc.get("streams");
+    if (!streams)
+        return p;
+    for (const json::Value& s : streams->items) {
+        ProbedStream ps;
+        ps.codec_type = s.str("codec_type");
+        ps.codec_name = s.str("codec_name");
+        ps.codec_tag = s.str("codec_tag_string");
+        ps.pix_fmt = s.str("pix_fmt");
+        ps.r_frame_rate = s.str("r_frame_rate");
+        ps.sample_fmt = s.str("sample_fmt");
+        ps.width = int(s.integer("width"));
+        ps.height = int(s.integer("height"));
+        ps.sample_rate = int(s.integer("sample_rate"));
+        ps.channels = int(s.integer("channels"));
+        ps.bits_per_sample = int(s.integer("bits_per_sample"));
+        ps.nb_frames = s.integer("nb_frames", -1);
+        ps.duration = s.number("duration");
+        p.streams.push_back(ps);
+    }
+    p.ok = true;
+    return p;
+}
+
+std::string decode_errors(const std::filesystem::path& avi) {
+    ProcessResult r =
+        run_process({"ffmpeg", "-nostdin", "-v", "error", "-i", avi.string(), "-f", "null", "-"});
+    return r.status == 0 ? r.out + r.err : "exit " + std::to_string(r.status) + ": " + r.err;
+}
+
+std::vector<FrameSum> framemd5(const std::filesystem::path& avi) {
+    return parse_framemd5(run_process({"ffmpeg", "-nostdin", "-v", "error", "-i", avi.string(),
+                                       "-map", "0:v:0", "-f", "framemd5", "-"})
+                              .out);
+}
+
+std::vector<FrameSum> framemd5_raw(const std::vector<uint8_t>& images, const std::string& pix_fmt,
+                                   int width, int height, bool flip) {
+    TempFile raw(images);
+    std::vector<std::string> argv = {
+        "ffmpeg",   "-nostdin",
+        "-v",       "error",
+        "-f",       "rawvideo",
+        "-pix_fmt", pix_fmt,
+        "-s",       std::to_string(width) + "x" + std::to_string(height),
+        "-i",       raw.path()};
+    if (flip)
+        argv.insert(argv.end(), {"-vf", "vflip"});
+    argv.insert(argv.end(), {"-f", "framemd5", "-"});
+    return parse_framemd5(run_process(argv).out);
+}
+
+std::vector<uint8_t> decoded_audio(const std::filesystem::path& avi, const std::string& format) {
+    ProcessResult r = run_process({"ffmpeg", "-nostdin", "-v", "error", "-i", avi.string(), "-map",
+                                   "0:a:0", "-f", format, "-"});
+    return std::vector<uint8_t>(r.out.begin(), r.out.end());
+}
+
+RiffFile walk_riff(const std::filesystem::path& avi) {
+    RiffFile f;
+    std::error_code ec;
+    f.file_size = std::filesystem::file_size(avi, ec);
+    std::ifstream in(avi, std::ios::binary);
+    if (ec || !in)
+        return f;
+    f.complete = walk(in, 0, f.file_size, &f.chunks);
+    return f;
+}
+
+std::vector<const RiffChunk*> find_chunks(const std::vector<RiffChunk>& chunks,
+                                          const std::string& id) {
+    std::vector<const RiffChunk*> found;
+    for (const RiffChunk& c : chunks) {
+        if (c.id == id)
+            found.push_back(&c);
+        for (const RiffChunk* below : find_chunks(c.children, id))
+            found.push_back(below);
+    }
+    return found;
+}
+
+} // namespace velm::dshow::testing
