@@ -1,8 +1,8 @@
 // The nine C functions of the log service.
 #include "TalLog.h"
 
-#include "EngineTable.h"
-#include "LogText.h"
+#include "engine_table.h"
+#include "log_text.h"
 
 #include <cstdarg>
 

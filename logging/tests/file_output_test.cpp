@@ -1,6 +1,6 @@
 // The log file: where it is made, its UTF-16LE lines, the date change, the mutex shared by all
 // processes, and two processes writing one log.
-#include "FileOutput.h"
+#include "file_output.h"
 #include "log_test_support.h"
 
 #include <latch>

@@ -2,7 +2,7 @@
 // also the current directory, a fixed clock and a capture of the debugger output.
 #pragma once
 
-#include "EngineTable.h"
+#include "engine_table.h"
 #include "TalLog.h"
 
 #include <windows.h>

@@ -1,5 +1,5 @@
 // Record layouts, missing texts, source paths, severity names and the two text functions.
-#include "RecordText.h"
+#include "record_text.h"
 #include "log_test_support.h"
 
 namespace tallog::test {

@@ -1,7 +1,7 @@
 // The shared library's module-global state: the log options loader, constructed when the library
 // is loaded and destroyed when it is unloaded, and the entry point.
-#include "build_identity.h"
-#include "static_init.h"
+#include "identity/build_identity.h"
+#include "core/static_init.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ORVSDI.h"
-#include "color_tables.h"
+#include "codec/color_tables.h"
 #include "decode_reference.h"
-#include "vector_level.h"
-#include "work_memory.h"
+#include "codec/vector_level.h"
+#include "codec/work_memory.h"
 
 #include <gtest/gtest.h>
 

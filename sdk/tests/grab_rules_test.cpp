@@ -1,9 +1,9 @@
 // The rules behind grabbing that need no board: how a ring is cut into chunks, the reported
 // camera rate, and the converter's form on the wire.
-#include "camera_status.h"
-#include "csc_block.h"
-#include "csc_defaults.h"
-#include "ring_plan.h"
+#include "core/camera_status.h"
+#include "core/csc_block.h"
+#include "codec/csc_defaults.h"
+#include "core/ring_plan.h"
 
 #include <gtest/gtest.h>
 

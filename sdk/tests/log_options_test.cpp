@@ -1,7 +1,7 @@
 // The SDK's log options from the registry, and the log they open.
 #include "debug_log.h"
-#include "log_site.h"
-#include "static_init.h"
+#include "identity/log_site.h"
+#include "core/static_init.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The request wrapper of an instance on a simulated board: header, status word, refusal while
 // the instance closes.
-#include "ORVSDI_GIS.h"
-#include "device_enumerator.h"
+#include "core/orvsdi_gis.h"
+#include "core/device_enumerator.h"
 #include "sim_machine_fixture.h"
-#include "static_init.h"
+#include "core/static_init.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "ORVSDI.h"
 #include "decode_reference.h"
 #include "temp_home.h"
-#include "work_memory.h"
+#include "codec/work_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The status word of driver requests, and the in-flight gate of an instance.
-#include "request_gate.h"
-#include "status.h"
+#include "core/request_gate.h"
+#include "core/status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // One log: its outputs, their detail levels and thresholds, and the per-thread record ids.
 #pragma once
 
-#include "LogOutput.h"
+#include "log_output.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "LogText.h"
+#include "log_text.h"
 
 #include <windows.h>
 

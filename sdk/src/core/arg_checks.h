@@ -1,9 +1,9 @@
 // The argument checks every export shares; each failed check is logged at the caller's site.
 #pragma once
 
-#include "ORVSDI_GIS.h"
+#include "orvsdi_gis.h"
 #include "live_handles.h"
-#include "log_site.h"
+#include "identity/log_site.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "csc_defaults.h"
 #include "frame_layout.h"
 #include "ippi.h"
-#include "log_site.h"
+#include "identity/log_site.h"
 #include "unpack10.h"
 #include "work_memory.h"
 

@@ -1,7 +1,7 @@
 // The system output: opens and accepts records but writes nothing.
 #pragma once
 
-#include "LogOutput.h"
+#include "log_output.h"
 
 namespace tallog {
 

@@ -1,7 +1,7 @@
-#include "ORVSDI_GIS.h"
+#include "orvsdi_gis.h"
 
 #include "grab_control.h"
-#include "log_site.h"
+#include "identity/log_site.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "csc_block.h"
 
-#include "csc_card_form.h"
+#include "codec/csc_card_form.h"
 
 namespace orvsdi {
 

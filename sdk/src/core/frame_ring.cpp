@@ -1,6 +1,6 @@
 #include "frame_ring.h"
 
-#include "ORVSDI_GIS.h"
+#include "orvsdi_gis.h"
 
 #include <limits>
 #include <new>

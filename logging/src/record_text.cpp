@@ -1,4 +1,4 @@
-#include "RecordText.h"
+#include "record_text.h"
 
 #include <windows.h>
 

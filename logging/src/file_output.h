@@ -2,7 +2,7 @@
 // written under the named mutex "QlLIB_WRITING_MUTEX" and reopened when the record date changes.
 #pragma once
 
-#include "LogOutput.h"
+#include "log_output.h"
 #include "velm/win32/unique_handle.h"
 
 #include <string>

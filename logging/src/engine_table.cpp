@@ -1,4 +1,4 @@
-#include "EngineTable.h"
+#include "engine_table.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ORVSDI.h"
-#include "log_site.h"
+#include "identity/log_site.h"
 #include "work_memory.h"
 
 namespace orvsdi {

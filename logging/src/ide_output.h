@@ -1,7 +1,7 @@
 // The debugger output: each record text followed by "\n".
 #pragma once
 
-#include "LogOutput.h"
+#include "log_output.h"
 
 namespace tallog {
 

@@ -2,7 +2,7 @@
 // One lock guards the table, every engine's init count and every engine's per-thread table.
 #pragma once
 
-#include "LogEngine.h"
+#include "log_engine.h"
 
 #include <memory>
 #include <mutex>

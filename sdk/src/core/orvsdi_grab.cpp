@@ -1,6 +1,6 @@
 // Grabbing, snapping, statistics and the capture reset.
 #include "arg_checks.h"
-#include "build_identity.h"
+#include "identity/build_identity.h"
 #include "camera_status.h"
 #include "grab_control.h"
 #include "prepare.h"

@@ -2,7 +2,7 @@
 #include "ORVSDI.h"
 #include "bmp_writer.h"
 #include "jpeg_writer.h"
-#include "log_site.h"
+#include "identity/log_site.h"
 #include "tiff_writer.h"
 
 #include "velm/win32/paths.h"

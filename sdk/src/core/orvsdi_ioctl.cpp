@@ -1,7 +1,7 @@
 // The request wrapper: every driver request of an instance goes through here.
-#include "ORVSDI_GIS.h"
+#include "orvsdi_gis.h"
 
-#include "log_site.h"
+#include "identity/log_site.h"
 
 #include <cstring>
 

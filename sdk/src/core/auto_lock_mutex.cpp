@@ -1,6 +1,6 @@
 #include "auto_lock_mutex.h"
 
-#include "log_site.h"
+#include "identity/log_site.h"
 
 namespace orvsdi {
 

@@ -1,6 +1,6 @@
 #include "slot_info.h"
 
-#include "log_site.h"
+#include "identity/log_site.h"
 #include "protocol.h"
 
 #include <algorithm>

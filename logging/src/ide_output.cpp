@@ -1,4 +1,4 @@
-#include "IDEOutput.h"
+#include "ide_output.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "device_enumerator.h"
 
-#include "log_site.h"
+#include "identity/log_site.h"
 #include "slot_info.h"
 #include "velm/win32/unique_handle.h"
 

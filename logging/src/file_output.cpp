@@ -1,4 +1,4 @@
-#include "FileOutput.h"
+#include "file_output.h"
 
 #include <windows.h>
 #include <shlobj.h>

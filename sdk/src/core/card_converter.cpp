@@ -1,8 +1,8 @@
 // The card's colour-space converter and lookup table, reached through port 0.
 #include "arg_checks.h"
-#include "build_identity.h"
+#include "identity/build_identity.h"
 #include "csc_block.h"
-#include "csc_defaults.h"
+#include "codec/csc_defaults.h"
 
 #include <cstring>
 

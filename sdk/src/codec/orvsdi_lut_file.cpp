@@ -1,6 +1,6 @@
 // Lookup-table text files: ORVSDI_ReadLUTFileW/A and ORVSDI_WriteLUTFileW/A.
 #include "ORVSDI.h"
-#include "log_site.h"
+#include "identity/log_site.h"
 #include "lut_text.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "LogEngine.h"
+#include "log_engine.h"
 
-#include "EventOutput.h"
-#include "FileOutput.h"
-#include "IDEOutput.h"
-#include "LogText.h"
-#include "RecordText.h"
+#include "event_output.h"
+#include "file_output.h"
+#include "ide_output.h"
+#include "log_text.h"
+#include "record_text.h"
 
 #include <windows.h>
 

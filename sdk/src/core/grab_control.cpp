@@ -1,6 +1,6 @@
 #include "grab_control.h"
 
-#include "ORVSDI_GIS.h"
+#include "orvsdi_gis.h"
 #include "arg_checks.h"
 #include "grab_loop.h"
 

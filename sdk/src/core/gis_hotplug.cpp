@@ -1,8 +1,8 @@
 // The instance as a listener of its board's removal and return.
-#include "ORVSDI_GIS.h"
+#include "orvsdi_gis.h"
 
 #include "grab_control.h"
-#include "log_site.h"
+#include "identity/log_site.h"
 
 using namespace orvsdi;
 
