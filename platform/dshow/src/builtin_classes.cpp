@@ -54,6 +54,8 @@ const bool g_registered = [] {
     velm::com::set_builtin_class(CLSID_SystemDeviceEnum, class_object<device_enumerator>);
     velm::com::set_builtin_class(CLSID_FilterMapper2, class_object<filter_mapper>);
     velm::com::set_builtin_class(CLSID_CaptureGraphBuilder2, class_object<capture_graph_builder>);
+    velm::com::set_builtin_class(CLSID_AviDest, class_object<make_avi_mux>);
+    velm::com::set_builtin_class(CLSID_FileWriter, class_object<make_file_writer>);
     return true;
 }();
 

@@ -10,5 +10,7 @@ IUnknown* make_filter_graph();
 ICreateDevEnum* make_device_enumerator();
 IFilterMapper2* make_filter_mapper();
 ICaptureGraphBuilder2* make_capture_graph_builder();
+IUnknown* make_avi_mux();
+IUnknown* make_file_writer();
 
 } // namespace velm::dshow

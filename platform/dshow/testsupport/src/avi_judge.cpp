@@ -185,14 +185,23 @@ std::string decode_errors(const std::filesystem::path& avi) {
     return r.status == 0 ? r.out + r.err : "exit " + std::to_string(r.status) + ": " + r.err;
 }
 
-std::vector<FrameSum> framemd5(const std::filesystem::path& avi) {
-    return parse_framemd5(run_process({"ffmpeg", "-nostdin", "-v", "error", "-i", avi.string(),
-                                       "-map", "0:v:0", "-f", "framemd5", "-"})
-                              .out);
+// The framemd5 output arguments, converting to as_pix_fmt when given.
+static void add_framemd5_output(std::vector<std::string>* argv, const std::string& as_pix_fmt) {
+    if (!as_pix_fmt.empty())
+        argv->insert(argv->end(), {"-pix_fmt", as_pix_fmt});
+    argv->insert(argv->end(), {"-f", "framemd5", "-"});
+}
+
+std::vector<FrameSum> framemd5(const std::filesystem::path& avi, const std::string& as_pix_fmt) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin",   "-v",   "error",
+                                     "-i",     avi.string(), "-map", "0:v:0"};
+    add_framemd5_output(&argv, as_pix_fmt);
+    return parse_framemd5(run_process(argv).out);
 }
 
 std::vector<FrameSum> framemd5_raw(const std::vector<uint8_t>& images, const std::string& pix_fmt,
-                                   int width, int height, bool flip) {
+                                   int width, int height, bool flip,
+                                   const std::string& as_pix_fmt) {
     TempFile raw(images);
     std::vector<std::string> argv = {
         "ffmpeg",   "-nostdin",
@@ -203,7 +212,7 @@ std::vector<FrameSum> framemd5_raw(const std::vector<uint8_t>& images, const std
         "-i",       raw.path()};
     if (flip)
         argv.insert(argv.end(), {"-vf", "vflip"});
-    argv.insert(argv.end(), {"-f", "framemd5", "-"});
+    add_framemd5_output(&argv, as_pix_fmt);
     return parse_framemd5(run_process(argv).out);
 }
 

@@ -134,6 +134,15 @@ std::vector<uint8_t> pattern_image(const AM_MEDIA_TYPE& mt, int n) {
     return image;
 }
 
+std::vector<uint8_t> packed_rows(const AM_MEDIA_TYPE& mt, const std::vector<uint8_t>& images) {
+    const BITMAPINFOHEADER* bih = bitmap_header(mt);
+    const size_t row = size_t(bih->biWidth) * bih->biBitCount / 8, stride = DIBWIDTHBYTES(*bih);
+    std::vector<uint8_t> packed;
+    for (size_t at = 0; at + row <= images.size(); at += stride)
+        packed.insert(packed.end(), images.begin() + long(at), images.begin() + long(at + row));
+    return packed;
+}
+
 std::vector<uint8_t> pattern_audio(size_t count, int n) {
     std::vector<uint8_t> block(count);
     for (size_t i = 0; i < count; ++i)

@@ -39,12 +39,14 @@ struct FrameSum {
     long size = 0;
     std::string md5;
 };
-// The decoded frames of the file's first video stream.
-std::vector<FrameSum> framemd5(const std::filesystem::path& avi);
-// The same for raw images (one after another in `images`) through ffmpeg's rawvideo input; flip
-// for bottom-up bitmaps.
+// The decoded frames of the file's first video stream, converted to `as_pix_fmt` when given.
+std::vector<FrameSum> framemd5(const std::filesystem::path& avi,
+                               const std::string& as_pix_fmt = "");
+// The same for raw images (one after another in `images`, rows packed) through ffmpeg's rawvideo
+// input; flip for bottom-up bitmaps.
 std::vector<FrameSum> framemd5_raw(const std::vector<uint8_t>& images, const std::string& pix_fmt,
-                                   int width, int height, bool flip);
+                                   int width, int height, bool flip,
+                                   const std::string& as_pix_fmt = "");
 
 // The decoded samples of the first audio stream as raw little-endian PCM ("s16le", "s24le").
 std::vector<uint8_t> decoded_audio(const std::filesystem::path& avi, const std::string& format);

@@ -30,6 +30,9 @@ const BITMAPINFOHEADER* bitmap_header(const AM_MEDIA_TYPE& mt);
 size_t image_bytes(const AM_MEDIA_TYPE& mt);
 // Image n of the type: bytes that differ from image to image and from row to row.
 std::vector<uint8_t> pattern_image(const AM_MEDIA_TYPE& mt, int n);
+// The images (one after another) without the padding that ends each row at a 4-byte boundary:
+// the layout ffmpeg's rawvideo input reads.
+std::vector<uint8_t> packed_rows(const AM_MEDIA_TYPE& mt, const std::vector<uint8_t>& images);
 // `count` bytes of sample block n.
 std::vector<uint8_t> pattern_audio(size_t count, int n);
 
