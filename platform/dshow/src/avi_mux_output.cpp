@@ -33,6 +33,8 @@ AviOutput::~AviOutput() {
 
 int AviOutput::write_packet(void* opaque, uint8_t* buf, int size) {
     auto* self = static_cast<AviOutput*>(opaque);
+    if (size <= 0)
+        return 0; // an empty frame's data: nothing for the stream
     ULONG written = 0;
     HRESULT hr = self->stream_->Write(buf, ULONG(size), &written);
     if (FAILED(hr) || written != ULONG(size)) {

@@ -163,4 +163,195 @@ INSTANTIATE_TEST_SUITE_P(Uncompressed, AviTable, ::testing::ValuesIn(table_cases
                                     std::to_string(info.param.audio_bits);
                          });
 
+// Frames the source left out (a jump in the start times) are empty chunks that count as frames;
+// the graph here is made by the capture graph builder, as SetOutputFileName makes it.
+TEST(AviMux, GapsBecomeEmptyFramesThroughTheBuilderGraph) {
+    TempHome home;
+    GraphHost host;
+    ComPtr<ICaptureGraphBuilder2> builder;
+    ASSERT_EQ(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_ICaptureGraphBuilder2, builder.put_void()),
+              S_OK);
+    ASSERT_EQ(builder->SetFiltergraph(host.graph()), S_OK);
+    const auto path = home.path() / "gaps.avi";
+    ComPtr<IBaseFilter> mux;
+    ComPtr<IFileSinkFilter> sink;
+    ASSERT_EQ(builder->SetOutputFileName(&MEDIASUBTYPE_Avi, path.u16string().c_str(), mux.put(),
+                                         sink.put()),
+              S_OK);
+    const CMediaType vt = video_type(VideoKind::RGB24, kWidth, kHeight, k2997fps);
+    HRESULT hr = S_OK;
+    auto* video = new PushSource(vt, &hr);
+    ComPtr<IBaseFilter> held = ComPtr<IBaseFilter>::share(video);
+    ASSERT_EQ(host.add(video, u"Video"), S_OK);
+    ASSERT_EQ(builder->RenderStream(nullptr, nullptr, video, nullptr, mux.get()), S_OK);
+    const auto frames = video_frames(vt, {0, 1, 4, 5, 9});
+    video->push(frames);
+    video->end();
+    ASSERT_EQ(host.run(), S_OK);
+    ASSERT_TRUE(host.wait_event(EC_COMPLETE)) << ::testing::PrintToString(video->deliveries());
+    ASSERT_EQ(host.stop(), S_OK);
+
+    const Probe p = probe(path);
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.streams.size(), 1u);
+    EXPECT_EQ(p.streams[0].r_frame_rate, "10000000/333667");
+    EXPECT_EQ(p.streams[0].nb_frames, 10);
+    EXPECT_EQ(decode_errors(path), "");
+    const RiffFile riff = walk_riff(path);
+    EXPECT_TRUE(riff.complete);
+    std::vector<uint32_t> sizes;
+    for (const RiffChunk* c : find_chunks(riff.chunks, "00dc"))
+        sizes.push_back(c->size);
+    const uint32_t image = uint32_t(image_bytes(vt));
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{image, image, 0, 0, image, image, 0, 0, 0, image}));
+}
+
+// An input connected but never fed does not hold the other streams back; the trailer comes at
+// Stop. Connecting an input leaves exactly one free input.
+TEST(AviMux, UnfedAudioInputDoesNotStallVideo) {
+    AviGraph g;
+    const CMediaType vt = video_type(VideoKind::RGB24, kWidth, kHeight, k25fps);
+    PushSource* video = g.add_source(vt);
+    g.add_source(audio_type(16), 7680);
+    ASSERT_EQ(g.connect_writer(), S_OK);
+    int free_inputs = 0, inputs = 0;
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(g.mux->EnumPins(pins.put()), S_OK);
+    for (IPin* pin = nullptr; pins->Next(1, &pin, nullptr) == S_OK;) {
+        ComPtr<IPin> held(pin), peer;
+        PIN_DIRECTION dir;
+        pin->QueryDirection(&dir);
+        inputs += dir == PINDIR_INPUT;
+        free_inputs += dir == PINDIR_INPUT && FAILED(pin->ConnectedTo(peer.put()));
+    }
+    EXPECT_EQ(inputs, 3);
+    EXPECT_EQ(free_inputs, 1);
+
+    ASSERT_EQ(g.host.run(), S_OK);
+    video->push(video_frames(vt, {0, 1, 2}));
+    ASSERT_TRUE(video->wait_deliveries(3));
+    EXPECT_EQ(video->deliveries(), (std::vector<HRESULT>{S_OK, S_OK, S_OK}));
+    ASSERT_EQ(g.host.stop(), S_OK);
+
+    const Probe p = probe(g.path());
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.streams.size(), 2u);
+    EXPECT_EQ(p.streams[0].nb_frames, 3);
+    EXPECT_EQ(p.streams[1].codec_name, "pcm_s16le");
+    EXPECT_EQ(decode_errors(g.path()), "");
+}
+
+// The write that finds the disk full fails the very Receive that made it; the stream ends there.
+TEST(AviMux, FailedWriteFailsThatReceive) {
+    AviGraph g;
+    const CMediaType vt = video_type(VideoKind::RGB24, kWidth, kHeight, k25fps);
+    PushSource* video = g.add_source(vt);
+    ASSERT_EQ(g.connect_writer(), S_OK);
+    ASSERT_EQ(g.host.run(), S_OK); // the header is on disk from Pause on
+    const uint64_t header = std::filesystem::file_size(g.path());
+    const uint64_t chunk = 8 + image_bytes(vt);
+    velm::dshow::test::set_file_writer_limit(header + 2 * chunk + chunk / 2);
+    video->push(video_frames(vt, {0, 1, 2, 3}));
+    ASSERT_TRUE(video->wait_deliveries(3));
+    EXPECT_EQ(video->deliveries(),
+              (std::vector<HRESULT>{S_OK, S_OK, HRESULT_FROM_WIN32(ERROR_DISK_FULL)}));
+    EXPECT_EQ(g.host.stop(), S_OK);
+}
+
+// Without AM_FILE_OVERWRITE an existing file is written over but keeps its length; with it the
+// file is cut to the AVI.
+class ExistingFile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExistingFile, IsCutOnlyWhenOverwriteIsAsked) {
+    const bool overwrite = GetParam();
+    AviGraph g;
+    const uint64_t old_size = 1 << 20;
+    std::ofstream(g.path(), std::ios::binary) << std::string(old_size, 'Z');
+    ASSERT_EQ(g.sink->SetMode(overwrite ? AM_FILE_OVERWRITE : 0), S_OK);
+    const CMediaType vt = video_type(VideoKind::RGB24, kWidth, kHeight, k25fps);
+    PushSource* video = g.add_source(vt);
+    video->push(video_frames(vt, {0, 1}));
+    video->end();
+    ASSERT_EQ(g.connect_writer(), S_OK);
+    ASSERT_EQ(g.host.run(), S_OK);
+    ASSERT_TRUE(g.host.wait_event(EC_COMPLETE));
+    ASSERT_EQ(g.host.stop(), S_OK);
+
+    const RiffFile riff = walk_riff(g.path());
+    ASSERT_FALSE(riff.chunks.empty());
+    EXPECT_EQ(riff.chunks[0].list_type, "AVI ");
+    const uint64_t avi_size = riff.chunks[0].size + 8;
+    EXPECT_EQ(riff.file_size, overwrite ? avi_size : old_size);
+    if (!overwrite) {
+        std::ifstream in(g.path(), std::ios::binary);
+        in.seekg(std::streamoff(old_size - 1));
+        EXPECT_EQ(in.get(), 'Z');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mode, ExistingFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Overwrite" : "Keep"; });
+
+TEST(AviMux, PauseWithoutFileWriterFails) {
+    AviGraph g;
+    g.add_source(video_type(VideoKind::RGB24, kWidth, kHeight, k25fps));
+    EXPECT_EQ(g.host.pause(), VFW_E_NOT_CONNECTED);
+}
+
+// Up to 60,000 frames may be left out between two samples; a larger gap fails its Receive.
+TEST(AviMux, GapOverSixtyThousandFramesFails) {
+    for (const auto& [last, expected] :
+         {std::pair{60'001, S_OK}, std::pair{60'002, E_INVALIDARG}}) {
+        SCOPED_TRACE(last);
+        AviGraph g;
+        const CMediaType vt = video_type(VideoKind::RGB24, kWidth, kHeight, k25fps);
+        PushSource* video = g.add_source(vt);
+        ASSERT_EQ(g.connect_writer(), S_OK);
+        ASSERT_EQ(g.host.run(), S_OK);
+        video->push(video_frames(vt, {0, last}));
+        ASSERT_TRUE(video->wait_deliveries(2));
+        EXPECT_EQ(video->deliveries(), (std::vector<HRESULT>{S_OK, expected}));
+    }
+}
+
+// Past 1 GiB the file goes on in an AVIX list under an OpenDML index, whose super index was
+// reserved in the header for ten hours at the streams' declared rates.
+TEST(AviMux, FileOverOneGibibyte) {
+    AviGraph g;
+    constexpr uint64_t kNeeded = 3ull << 30;
+    const auto space = std::filesystem::space(velm::win32::drive_c());
+    if (space.available < kNeeded)
+        GTEST_SKIP() << "needs 3 GiB free below " << velm::win32::drive_c() << ", "
+                     << (space.available >> 20) << " MiB are";
+    const CMediaType vt = video_type(VideoKind::RGB32, 1920, 1088, k25fps);
+    PushSource* video = g.add_source(vt);
+    ASSERT_EQ(g.connect_writer(), S_OK);
+    ASSERT_EQ(g.host.run(), S_OK);
+    const int count = int((1ull << 30) / image_bytes(vt)) + 4;
+    ScriptedSample frame = video_frames(vt, {0})[0];
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(video->wait_deliveries(size_t(std::max(0, i - 2)))); // bounded queue
+        frame.start = i * k25fps;
+        frame.stop = (i + 1) * k25fps;
+        video->push(frame);
+    }
+    video->end();
+    ASSERT_TRUE(g.host.wait_event(EC_COMPLETE));
+    ASSERT_EQ(g.host.stop(), S_OK);
+    EXPECT_EQ(video->deliveries(), std::vector<HRESULT>(size_t(count), S_OK));
+
+    const Probe p = probe(g.path());
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.streams[0].nb_frames, count);
+    const RiffFile riff = walk_riff(g.path());
+    EXPECT_TRUE(riff.complete);
+    ASSERT_EQ(riff.chunks.size(), 2u);
+    EXPECT_EQ(riff.chunks[1].list_type, "AVIX");
+    const auto super = find_chunks(riff.chunks, "indx");
+    ASSERT_EQ(super.size(), 1u);
+    const double ten_hours = 36'000.0 * double(image_bytes(vt)) * 25;
+    EXPECT_GE(super[0]->size, 24 + 16 * uint32_t(std::ceil(ten_hours / (1 << 30))));
+}
+
 } // namespace
