@@ -354,4 +354,51 @@ TEST(AviMux, FileOverOneGibibyte) {
     EXPECT_GE(super[0]->size, 24 + 16 * uint32_t(std::ceil(ten_hours / (1 << 30))));
 }
 
+// Compressed streams go in as they come, under the codec their FOURCC or format tag names.
+TEST(AviMux, CompressedStreamsKeepTheirCodec) {
+    AviGraph g;
+    const ProcessResult jpeg =
+        run_process({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                     "testsrc=size=32x16:rate=1", "-frames:v", "1", "-f", "mjpeg", "-"});
+    ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+    CMediaType vt = video_type(VideoKind::RGB24, 32, 16, k25fps);
+    vt.SetSubtype(&MEDIASUBTYPE_MJPG);
+    vt.SetVariableSize();
+    reinterpret_cast<VIDEOINFOHEADER*>(vt.Format())->bmiHeader.biCompression =
+        MAKEFOURCC('M', 'J', 'P', 'G');
+    PushSource* video = g.add_source(vt, long(jpeg.out.size()));
+    auto frames = video_frames(vt, {0, 1, 2});
+    for (ScriptedSample& f : frames)
+        f.bytes.assign(jpeg.out.begin(), jpeg.out.end());
+    video->push(frames);
+    video->end();
+
+    CMediaType at = audio_type(16);
+    auto* wfx = reinterpret_cast<WAVEFORMATEX*>(at.Format());
+    wfx->wFormatTag = WAVE_FORMAT_ALAW;
+    wfx->wBitsPerSample = 8;
+    wfx->nBlockAlign = 2;
+    wfx->nAvgBytesPerSec = 96'000;
+    PushSource* audio = g.add_source(at, 3840);
+    const auto blocks = audio_blocks(at, 3, 1920);
+    audio->push(blocks);
+    audio->end();
+
+    ASSERT_EQ(g.connect_writer(), S_OK);
+    ASSERT_EQ(g.host.run(), S_OK);
+    ASSERT_TRUE(g.host.wait_event(EC_COMPLETE));
+    ASSERT_EQ(g.host.stop(), S_OK);
+
+    const Probe p = probe(g.path());
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.streams.size(), 2u);
+    EXPECT_EQ(p.streams[0].codec_name, "mjpeg");
+    EXPECT_EQ(p.streams[0].nb_frames, 3);
+    EXPECT_EQ(p.streams[1].codec_name, "pcm_alaw");
+    EXPECT_EQ(p.streams[1].sample_rate, 48000);
+    EXPECT_EQ(p.streams[1].channels, 2);
+    EXPECT_EQ(decode_errors(g.path()), "");
+    EXPECT_EQ(decoded_audio(g.path(), "s16le").size(), 2 * joined(blocks).size());
+}
+
 } // namespace
