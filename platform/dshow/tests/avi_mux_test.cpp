@@ -318,6 +318,10 @@ TEST(AviMux, GapOverSixtyThousandFramesFails) {
 // Past 1 GiB the file goes on in an AVIX list under an OpenDML index, whose super index was
 // reserved in the header for ten hours at the streams' declared rates.
 TEST(AviMux, FileOverOneGibibyte) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "a gibibyte through the thread sanitizer takes minutes; the other builds "
+                    "write it";
+#endif
     AviGraph g;
     constexpr uint64_t kNeeded = 3ull << 30;
     const auto space = std::filesystem::space(velm::win32::drive_c());

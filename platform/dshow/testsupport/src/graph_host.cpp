@@ -35,9 +35,18 @@ GraphHost::GraphHost() {
 GraphHost::~GraphHost() {
     if (control_)
         control_->Stop();
-    for (auto& f : added_)
-        graph_->RemoveFilter(f.get());
-    added_.clear();
+    // Every filter, also those a builder added: removing disconnects, and connected pins hold
+    // each other's filters.
+    for (bool removed = true; graph_ && removed;) {
+        ComPtr<IEnumFilters> filters;
+        IBaseFilter* next = nullptr;
+        removed = SUCCEEDED(graph_->EnumFilters(filters.put())) &&
+                  filters->Next(1, &next, nullptr) == S_OK;
+        if (removed) {
+            graph_->RemoveFilter(next);
+            next->Release();
+        }
+    }
     events_.reset();
     control_.reset();
     graph_.reset();
@@ -45,10 +54,7 @@ GraphHost::~GraphHost() {
 }
 
 HRESULT GraphHost::add(IBaseFilter* filter, LPCWSTR name) {
-    HRESULT hr = graph_->AddFilter(filter, name);
-    if (SUCCEEDED(hr))
-        added_.push_back(ComPtr<IBaseFilter>::share(filter));
-    return hr;
+    return graph_->AddFilter(filter, name);
 }
 
 HRESULT GraphHost::connect(IBaseFilter* from, IBaseFilter* to) {

@@ -1,5 +1,5 @@
 // A filter graph for tests: adds and connects filters, changes state and reads the graph's
-// events; it stops the graph and removes its filters when it goes.
+// events; it stops the graph and removes every filter when it goes.
 #pragma once
 
 #include "velm/com/ptr.h"
@@ -48,7 +48,6 @@ private:
     ComPtr<IGraphBuilder> graph_;
     ComPtr<IMediaControl> control_;
     ComPtr<IMediaEventEx> events_;
-    std::vector<ComPtr<IBaseFilter>> added_;
 };
 
 } // namespace velm::dshow::testing
