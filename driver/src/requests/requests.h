@@ -12,11 +12,13 @@ EVT_WDF_IO_QUEUE_IO_WRITE VelmMAIN_IoWrite;
 // Runs on the caller's thread before the request enters the serialised queue.
 EVT_WDF_IO_IN_CALLER_CONTEXT VelmEvtIoInCallerContext;
 
-// ---- handles: board handles and COM-port handles (opened through the UART interface) -------
+// ---- handles ---------------------------------------------------------------------------------
+// Board handles and COM-port handles (opened through the UART interface).
 EVT_WDF_DEVICE_FILE_CREATE VelmMAIN_EvtDeviceFileCreate;
 EVT_WDF_FILE_CLOSE VelmMAIN_EvtDeviceFileClose;
 
-// ---- instance keys: a driver-wide counter, each key bound to the handle that obtained it ------
+// ---- instance keys ---------------------------------------------------------------------------
+// A driver-wide counter, each key bound to the handle that obtained it.
 void Velm_StartKeyCounter(ULONG start);
 // The next key; 0 and 0xFFFFFFFF are never handed out.
 ULONG Velm_NewInstanceKey(void);
@@ -31,8 +33,9 @@ BOOLEAN Velm_KeyBound(WDFREQUEST request, ULONG key);
 // One of the keys obtained on the request's handle is `owner` (non-zero).
 BOOLEAN Velm_HandleOwns(WDFREQUEST request, ULONG owner);
 
-// ---- camera events: the clients' events for SDI lock changes, one registration per key and
-// channel ---------------------------------------------------------------------------------------
+// ---- camera events ---------------------------------------------------------------------------
+// The clients' events for SDI lock changes, one registration per key and channel.
+
 // The event a VELMCTL_SET_CAMERA_EVENT request carries, referenced in the caller's context
 // before the request reaches the dispatcher.
 typedef struct _VELM_EVENT_REFERENCE {
