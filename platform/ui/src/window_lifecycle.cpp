@@ -3,6 +3,7 @@
 #include "window_hooks_install.h"
 
 #include "controls/control_host.h"
+#include "velm/ui/create_observer.h"
 #include "gui_call.h"
 #include "monitors.h"
 #include "paint.h"
@@ -36,6 +37,7 @@ RECT initial_rect(const CREATESTRUCTW& cs, bool top_level) {
 }
 
 void on_created(HWND hwnd, const CREATESTRUCTW& cs) {
+    notify_create_observer(hwnd);
     if (!GuiThread::is_gui_thread() || cs.hwndParent == HWND_MESSAGE)
         return;
     bool child = cs.style & WS_CHILD;

@@ -1,0 +1,4 @@
+/* The class framework's extensions: control bars. */
+#pragma once
+
+#include "afxwin.h"

@@ -1,0 +1,202 @@
+// CFrameWnd and CMiniFrameWnd: creation with a pane, layout of bars and pane, command routing.
+#include "velm/mfc/frame.h"
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+IMPLEMENT_DYNCREATE(CMiniFrameWnd, CFrameWnd)
+
+const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_CLOSE()
+ON_WM_SETFOCUS()
+ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+END_MESSAGE_MAP()
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!cs.lpszClass)
+        cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS);
+    if (cs.style & FWS_ADDTOTITLE)
+        cs.style |= FWS_PREFIXTITLE;
+    cs.dwExStyle |= WS_EX_CLIENTEDGE;
+    return TRUE;
+}
+
+BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                       const RECT& rect, CWnd* pParentWnd, LPCTSTR, DWORD dwExStyle,
+                       CCreateContext* pContext) {
+    m_strTitle = lpszWindowName;
+    // rectDefault leaves the place and the size to the system.
+    int width = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.right - rect.left;
+    int height = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
+    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, width,
+                    height, pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr, pContext);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+    LPCTSTR title = AfxGetAppName();
+    return Create(nullptr, title ? title : u"", dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0,
+                  pContext);
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
+    if (CWnd::OnCreate(lpcs) == -1)
+        return -1;
+    auto* context = static_cast<CCreateContext*>(lpcs->lpCreateParams);
+    if (!OnCreateClient(lpcs, context))
+        return -1;
+    RecalcLayout();
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
+    return !pContext || !pContext->m_pNewViewClass || CreateView(pContext) != nullptr;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
+    CObject* object = pContext->m_pNewViewClass->CreateObject();
+    if (!object)
+        return nullptr;
+    if (!object->IsKindOf(RUNTIME_CLASS(CWnd))) {
+        delete object;
+        return nullptr;
+    }
+    auto* view = static_cast<CWnd*>(object);
+    // A failed creation deletes a view through PostNcDestroy; a plain window is deleted here.
+    if (!view->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 0, 0), this, nID,
+                      pContext)) {
+        if (!view->IsKindOf(RUNTIME_CLASS(CView)))
+            delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+CView* CFrameWnd::GetActiveView() const {
+    if (m_pViewActive)
+        return m_pViewActive;
+    CWnd* pane = FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST));
+    return pane && pane->IsKindOf(RUNTIME_CLASS(CView)) ? static_cast<CView*>(pane) : nullptr;
+}
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL) {
+    m_pViewActive = pViewNew;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible) {
+    if (!m_pViewActive)
+        SetActiveView(GetActiveView());
+    SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    if (bMakeVisible) {
+        ShowWindow(SW_SHOW);
+        UpdateWindow();
+    }
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CView* view = GetActiveView(); view && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+    if (!m_hWnd)
+        return;
+    CRect client;
+    GetClientRect(client);
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        CWnd* wnd = FromHandlePermanent(child);
+        if (!wnd || !wnd->IsKindOf(RUNTIME_CLASS(CControlBar)) || !::IsWindowVisible(child))
+            continue;
+        auto* bar = static_cast<CControlBar*>(wnd);
+        CSize size = bar->CalcFixedLayout(TRUE, TRUE);
+        if (bar->m_dwStyle & CBRS_ALIGN_BOTTOM) {
+            bar->MoveWindow(client.left, client.bottom - size.cy, client.Width(), size.cy);
+            client.bottom -= size.cy;
+        } else if (bar->m_dwStyle & CBRS_ALIGN_TOP) {
+            bar->MoveWindow(client.left, client.top, client.Width(), size.cy);
+            client.top += size.cy;
+        }
+    }
+    if (HWND pane = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))
+        ::MoveWindow(pane, client.left, client.top, client.Width(), client.Height(), TRUE);
+}
+
+void CFrameWnd::OnSize(UINT nType, int, int) {
+    Default();
+    if (nType != SIZE_MINIMIZED)
+        RecalcLayout();
+}
+
+void CFrameWnd::OnClose() {
+    DestroyWindow();
+}
+
+void CFrameWnd::OnSetFocus(CWnd* pOldWnd) {
+    if (CView* view = GetActiveView(); view && view->m_hWnd)
+        view->SetFocus();
+    else
+        CWnd::OnSetFocus(pOldWnd);
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT nID) {
+    CWnd* wnd = GetDescendantWindow(int(nID), TRUE);
+    return wnd && wnd->IsKindOf(RUNTIME_CLASS(CControlBar)) ? static_cast<CControlBar*>(wnd)
+                                                            : nullptr;
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL) {
+    if (!pBar || !pBar->m_hWnd)
+        return;
+    pBar->ShowWindow(bShow ? SW_SHOWNA : SW_HIDE);
+    RecalcLayout();
+}
+
+BOOL CFrameWnd::OnBarCheck(UINT nID) {
+    CControlBar* bar = GetControlBar(nID);
+    if (!bar)
+        return FALSE;
+    ShowControlBar(bar, !bar->IsWindowVisible(), FALSE);
+    return TRUE;
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
+    if (CControlBar* bar = GetControlBar(pCmdUI->m_nID))
+        pCmdUI->SetCheck(bar->IsWindowVisible());
+    else
+        pCmdUI->ContinueRouting();
+}
+
+namespace {
+
+DWORD mini_frame_style(DWORD style) {
+    if (style & (MFS_THICKFRAME | MFS_4THICKFRAME))
+        style |= WS_THICKFRAME;
+    return style & ~DWORD(MFS_SYNCACTIVE | MFS_4THICKFRAME | MFS_THICKFRAME | MFS_MOVEFRAME |
+                          MFS_BLOCKSYSMENU);
+}
+
+} // namespace
+
+BOOL CMiniFrameWnd::Create(LPCTSTR lpClassName, LPCTSTR lpWindowName, DWORD dwStyle,
+                           const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CreateEx(0, lpClassName, lpWindowName, dwStyle, rect, pParentWnd, nID);
+}
+
+BOOL CMiniFrameWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpClassName, LPCTSTR lpWindowName,
+                             DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    m_strTitle = lpWindowName;
+    DWORD style = mini_frame_style(dwStyle);
+    HMENU id = (style & WS_CHILD) ? reinterpret_cast<HMENU>(UINT_PTR(nID)) : nullptr;
+    return CWnd::CreateEx(dwExStyle | WS_EX_TOOLWINDOW, lpClassName, lpWindowName, style, rect.left,
+                          rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                          pParentWnd ? pParentWnd->m_hWnd : nullptr, id);
+}
