@@ -1,6 +1,7 @@
 // The classes the media layer serves in every process that loads it, entered in the COM
 // runtime's built-in table when the library is loaded.
 #include "classes.h"
+#include "compressors/video_compressor.h"
 #include "filter_graph.h"
 
 #include "velm/com/runtime.h"
@@ -56,6 +57,10 @@ const bool g_registered = [] {
     velm::com::set_builtin_class(CLSID_CaptureGraphBuilder2, class_object<capture_graph_builder>);
     velm::com::set_builtin_class(CLSID_AviDest, class_object<make_avi_mux>);
     velm::com::set_builtin_class(CLSID_FileWriter, class_object<make_file_writer>);
+    velm::com::set_builtin_class(CLSID_StreamConfigPropertyPage,
+                                 class_object<make_stream_config_page>);
+    velm::com::set_builtin_class(CLSID_VelmCompressorSettingsPage,
+                                 class_object<make_compressor_settings_page>);
     return true;
 }();
 

@@ -12,5 +12,7 @@ IFilterMapper2* make_filter_mapper();
 ICaptureGraphBuilder2* make_capture_graph_builder();
 IUnknown* make_avi_mux();
 IUnknown* make_file_writer();
+IUnknown* make_stream_config_page();
+IUnknown* make_compressor_settings_page();
 
 } // namespace velm::dshow

@@ -1,5 +1,6 @@
-// The system device enumerator: a category's registered filters (HKCR\CLSID\{category}\Instance),
-// or the entries a test set for it.
+// The system device enumerator: the built-in compressors and a category's registered filters
+// (HKCR\CLSID\{category}\Instance), or the entries a test set for it.
+#include "compressors/catalogue.h"
 #include "device_moniker.h"
 #include "filter_graph.h"
 #include "registry_text.h"
@@ -74,7 +75,10 @@ std::vector<DeviceDescription> devices_of(REFCLSID category) {
             return out;
         }
     }
-    return registered(category);
+    std::vector<DeviceDescription> out = builtin_compressors(category);
+    for (auto& d : registered(category))
+        out.push_back(std::move(d));
+    return out;
 }
 
 class DeviceEnumerator final : public velm::com::Object<ICreateDevEnum> {

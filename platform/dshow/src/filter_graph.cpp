@@ -1,5 +1,6 @@
 // The graph's filters and their connections.
 #include "filter_graph.h"
+#include "colour_converter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -221,8 +222,42 @@ STDMETHODIMP FilterGraph::ConnectDirect(IPin* ppinOut, IPin* ppinIn, const AM_ME
     return ppinOut->Connect(ppinIn, pmt);
 }
 
+namespace {
+
+// Failures no filter in between can mend.
+bool structural(HRESULT hr) {
+    return hr == E_POINTER || hr == VFW_E_NOT_STOPPED || hr == VFW_E_NOT_IN_GRAPH ||
+           hr == VFW_E_INVALID_DIRECTION || hr == VFW_E_ALREADY_CONNECTED;
+}
+
+ComPtr<IPin> pin_of(IBaseFilter* filter, LPCWSTR id) {
+    ComPtr<IPin> pin;
+    filter->FindPin(id, pin.put());
+    return pin;
+}
+
+} // namespace
+
 STDMETHODIMP FilterGraph::Connect(IPin* ppinOut, IPin* ppinIn) {
-    return ConnectDirect(ppinOut, ppinIn, nullptr);
+    std::lock_guard guard(lock_);
+    HRESULT hr = ConnectDirect(ppinOut, ppinIn, nullptr);
+    if (SUCCEEDED(hr) || structural(hr))
+        return hr;
+    return connect_through_converter(ppinOut, ppinIn);
+}
+
+HRESULT FilterGraph::connect_through_converter(IPin* out, IPin* in) {
+    ComPtr<IBaseFilter> converter(make_colour_converter());
+    if (FAILED(AddFilter(converter.get(), u"Colour Converter")))
+        return VFW_E_CANNOT_CONNECT;
+    ComPtr<IPin> converter_in = pin_of(converter.get(), u"Input");
+    ComPtr<IPin> converter_out = pin_of(converter.get(), u"Output");
+    if (converter_in && converter_out &&
+        SUCCEEDED(ConnectDirect(out, converter_in.get(), nullptr)) &&
+        SUCCEEDED(ConnectDirect(converter_out.get(), in, nullptr)))
+        return S_OK;
+    RemoveFilter(converter.get());
+    return VFW_E_CANNOT_CONNECT;
 }
 
 STDMETHODIMP FilterGraph::ReconnectEx(IPin* ppin, const AM_MEDIA_TYPE* pmt) {

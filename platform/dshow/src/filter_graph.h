@@ -76,6 +76,8 @@ private:
     // (reversed by the test switch).
     std::vector<IBaseFilter*> downstream_first() const;
     HRESULT change_state(FILTER_STATE target);
+    // Out -> colour converter -> in; VFW_E_CANNOT_CONNECT, with the converter gone, when not.
+    HRESULT connect_through_converter(IPin* out, IPin* in);
 
     mutable std::recursive_mutex lock_; // filter calls may come back into the graph
     std::vector<Member> members_;

@@ -1,12 +1,12 @@
-// The graph's reference clock: the monotonic system time in 100-ns units.
+// The graph's reference clock: the monotonic system time in 100-ns units, with advise requests
+// that set an event once or release a semaphore every period.
 #pragma once
 
 #include <strmif.h>
 
 namespace velm::dshow {
 
-// A new clock with one reference. Advise requests are not supported (E_NOTIMPL): nothing in the
-// system waits on the clock.
+// A new clock with one reference.
 IReferenceClock* make_system_clock();
 
 } // namespace velm::dshow

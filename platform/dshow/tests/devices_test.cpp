@@ -153,13 +153,13 @@ TEST_F(Devices, RegisteredFiltersAreListedAndBindAFreshFilterEachTime) {
 TEST_F(Devices, TestEntriesReplaceTheCategory) {
     int bound = 0;
     velm::dshow::test::set_category_entries(
-        CLSID_VideoCompressorCategory,
+        CLSID_LegacyAmFilterCategory,
         {{std::nullopt, nullptr}, {u"Scripted", [&](REFIID riid, void** ppv) {
                                        ++bound;
                                        return CoCreateInstance(CLSID_TestSink, nullptr,
                                                                CLSCTX_INPROC_SERVER, riid, ppv);
                                    }}});
-    auto monikers = list(CLSID_VideoCompressorCategory);
+    auto monikers = list(CLSID_LegacyAmFilterCategory);
     ASSERT_EQ(monikers.size(), 2u);
     std::u16string name;
     EXPECT_EQ(friendly_name(monikers[0].get(), &name), E_INVALIDARG); // unreadable
@@ -170,7 +170,7 @@ TEST_F(Devices, TestEntriesReplaceTheCategory) {
               S_OK);
     EXPECT_EQ(bound, 1);
     velm::dshow::test::clear_category_entries();
-    EXPECT_TRUE(list(CLSID_VideoCompressorCategory, S_FALSE).empty());
+    EXPECT_TRUE(list(CLSID_LegacyAmFilterCategory, S_FALSE).empty());
 }
 
 TEST_F(Devices, CaptureGraphBuilderFindsPinsAndRendersAStream) {
