@@ -32,8 +32,7 @@ void VelmEvtCloseCard(WDFREQUEST request) {
         Velm_DeviceContext(WdfIoQueueGetDevice(WdfRequestGetIoQueue(request)));
     VELMCTL_HEADER* in = NULL;
     VELM_ANSWER* out = NULL;
-    if (NT_SUCCESS(
-            GetIoCtlBuffers(request, sizeof(*in), sizeof(*out), (PVOID*)&in, (PVOID*)&out))) {
+    if (NT_SUCCESS(Velm_GetRequestBuffers(request, VELMCTL_OPEN_CARD, (PVOID*)&in, (PVOID*)&out))) {
         ULONG key = in->Handle; // the answer overwrites the header
         Velm_ReleaseKeyFlags(ctx, key);
         out->Result = 0;

@@ -244,19 +244,20 @@ NTSTATUS run(PVELM_DEVICE_CONTEXT ctx, PortOperation operation, PVOID in, ULONG*
     return create_port(ctx, u, number, error);
 }
 
-PortOperation operation_of(WDFREQUEST request, size_t* inMin) {
+ULONG code_of(WDFREQUEST request) {
     WDF_REQUEST_PARAMETERS parameters;
     WDF_REQUEST_PARAMETERS_INIT(&parameters);
     WdfRequestGetParameters(request, &parameters);
-    switch (parameters.Parameters.DeviceIoControl.IoControlCode) {
+    return parameters.Parameters.DeviceIoControl.IoControlCode;
+}
+
+PortOperation operation_of(ULONG code) {
+    switch (code) {
     case VELMCTL_UART_CREATE_SERIAL_PORT:
-        *inMin = sizeof(VELMCTL_U32_REQUEST);
         return kCreateByNumber;
     case VELMCTL_UART_CREATE_SERIAL_PORT_STR:
-        *inMin = sizeof(VELMCTL_UART_PORT_NAME_REQUEST);
         return kCreateByName;
     default:
-        *inMin = sizeof(VELMCTL_HEADER);
         return kDelete;
     }
 }
@@ -268,15 +269,14 @@ void VelmUART_SerialPortWorkItem(WDFWORKITEM item) {
     PWORKER_ITEM_CONTEXT work = VelmGetWorkItemContext((WDFOBJECT)item);
     PVELM_DEVICE_CONTEXT ctx = work->DeviceContext;
     WDFREQUEST request = work->Request;
-    size_t inMin = 0;
-    PortOperation operation = operation_of(request, &inMin);
+    ULONG code = code_of(request);
     PVOID in = NULL, out = NULL;
-    NTSTATUS status = GetIoCtlBuffers(request, inMin, sizeof(VELM_ANSWER), &in, &out);
+    NTSTATUS status = Velm_GetRequestBuffers(request, code, &in, &out);
     if (!NT_SUCCESS(status)) {
         TalKM_LogOutput(LOG_ERR, "GetIoCtlBuffers failed, status=0x%08X\r\n", (ULONG)status);
     } else {
         ULONG error = 0;
-        status = run(ctx, operation, in, &error);
+        status = run(ctx, operation_of(code), in, &error);
         DeviceLock lock(ctx);
         ctx->UartError[VELM_UART_CHANNEL] = error;
         static_cast<VELM_ANSWER*>(out)->Result = error;
