@@ -2,3 +2,5 @@
 #pragma once
 
 #include "afxwin.h"
+#include "velm/mfc/status_bar.h"
+#include "velm/mfc/tool_bar.h"
