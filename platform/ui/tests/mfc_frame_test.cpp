@@ -229,5 +229,30 @@ TEST_F(Frames, InitialUpdateReachesTheViewAndClosingDeletesFrameAndView) {
     EXPECT_EQ(CWnd::FromHandlePermanent(view_window), nullptr);
 }
 
+TEST_F(Frames, MiniFramesAreSizableToolWindowsOwnedByTheirParentsFrame) {
+    auto* mini = new CMiniFrameWnd;
+    ASSERT_TRUE(mini->Create(nullptr, u"Histogram",
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU | MFS_THICKFRAME | MFS_SYNCACTIVE,
+                             CRect(0, 0, 220, 500), view));
+    EXPECT_TRUE(mini->GetStyle() & WS_THICKFRAME);
+    EXPECT_FALSE(mini->GetStyle() & (MFS_THICKFRAME | MFS_SYNCACTIVE));
+    EXPECT_TRUE(mini->GetExStyle() & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(::GetWindow(mini->m_hWnd, GW_OWNER), frame->m_hWnd);
+    CString title;
+    mini->GetWindowText(title);
+    EXPECT_EQ(title, CString(u"Histogram"));
+
+    auto* pane = new TestView;
+    ASSERT_TRUE(pane->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, CRect(0, 0, 1, 1), mini,
+                             AFX_IDW_PANE_FIRST));
+    mini->RecalcLayout();
+    CRect client, placed;
+    mini->GetClientRect(client);
+    pane->GetWindowRect(placed);
+    mini->ScreenToClient(placed);
+    EXPECT_EQ(placed, client);
+    mini->DestroyWindow(); // deletes frame and pane
+}
+
 } // namespace
 } // namespace velm::ui::testing
