@@ -126,6 +126,39 @@ TEST_F(App, IdleProcessingRunsOnlyWhenTheQueueIsEmpty) {
     AfxWinTerm();
 }
 
+// Eats F1 for all its descendants; quits on F2.
+class KeyFrame : public CWnd {
+public:
+    BOOL PreTranslateMessage(MSG* pMsg) override {
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1)
+            return TRUE;
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1 + 1)
+            PostQuitMessage(0);
+        return FALSE;
+    }
+};
+
+TEST_F(App, MessagesPassThePreTranslateHooksOfTheirWindowAndItsAncestorsFirst) {
+    CWinApp app(u"Velmora");
+    ASSERT_TRUE(AfxWinInit(nullptr, nullptr, nullptr, SW_SHOW));
+    KeyFrame main;
+    ASSERT_TRUE(
+        main.CreateEx(0, nullptr, u"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 200), nullptr, 0));
+    app.m_pMainWnd = &main;
+    HWND child = make(WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, main.m_hWnd, 7);
+    PostMessageW(child, WM_KEYDOWN, VK_F1, 1);
+    PostMessageW(child, WM_KEYDOWN, 'A', 1);
+    PostMessageW(child, WM_KEYDOWN, VK_F1 + 1, 1);
+    app.Run();
+    std::vector<WPARAM> keys;
+    for (const auto& s : take({WM_KEYDOWN}))
+        keys.push_back(s.wparam);
+    EXPECT_EQ(keys, (std::vector<WPARAM>{'A', VK_F1 + 1}));
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
+    AfxWinTerm();
+}
+
 TEST_F(App, WorkerThreadsStartSuspendedWhenAskedAndKnowTheirThreadObject) {
     struct Shared {
         HANDLE done;
