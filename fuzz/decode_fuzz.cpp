@@ -4,6 +4,7 @@
 // answer the minimum stride, a refused call must leave the image alone, and an image decoded
 // bottom-up (negative stride) must hold the same lines as one decoded top-down.
 #include "fuzz_check.h"
+#include "kept_buffer.h"
 
 #include "ORVSDI.h"
 
@@ -19,9 +20,13 @@
 
 namespace {
 
+using velm::fuzz::fail;
+using velm::fuzz::KeptBuffer;
 using velm::fuzz::require;
 
-constexpr size_t kMaxPixels = 1 << 18; // enough for the decoder's parallel loops
+// Twice what the decoder splits between its workers, so that large pictures reach its parallel
+// loops.
+constexpr size_t kMaxPixels = 1 << 17;
 constexpr uint8_t kUntouched = 0xA5;
 
 struct Frame {
@@ -45,8 +50,8 @@ Frame read_frame(FuzzedDataProvider& data) {
     f.camera.TransferMode = small_or_any(data, 1);
     f.camera.CameraStatus.Mode = small_or_any(data, 1);
     // Mostly small pictures, which decode fast; now and then a large one, which costs as much as
-    // hundreds of small ones.
-    const bool large = data.ConsumeIntegralInRange(0, 15) == 0;
+    // hundreds of small ones (one in 64 keeps them under half of the time).
+    const bool large = data.ConsumeIntegralInRange(0, 63) == 0;
     const WORD width =
         large ? data.ConsumeIntegral<WORD>() : data.ConsumeIntegralInRange<WORD>(0, 64);
     const WORD max_lines =
@@ -93,43 +98,49 @@ Geometry geometry_of(const Frame& f) {
     return g;
 }
 
-// An image buffer of exactly |stride| x lines bytes; pOut is its first line in the stride's
-// direction.
+// An image of exactly |stride| x lines addressable bytes in a buffer kept between inputs; pOut is
+// its first line in the stride's direction.
 class Image {
 public:
-    Image(int stride, size_t lines)
+    Image(KeptBuffer& buffer, int stride, size_t lines)
         : stride_(stride), lines_(lines), bytes_(static_cast<size_t>(std::abs(stride)) * lines),
-          buffer_(new uint8_t[std::max<size_t>(bytes_, 1)]) {
-        std::memset(buffer_.get(), kUntouched, bytes_);
-    }
+          buffer_(buffer.take(std::max<size_t>(bytes_, 1))) {}
+    // Marks every byte as not written by the decoder.
+    void clear() { std::memset(buffer_, kUntouched, bytes_); }
     void* out() const {
         if (stride_ >= 0 || lines_ == 0)
-            return buffer_.get();
-        return buffer_.get() + static_cast<size_t>(-stride_) * (lines_ - 1);
+            return buffer_;
+        return buffer_ + static_cast<size_t>(-stride_) * (lines_ - 1);
     }
     // Image line k as the decoder addresses it.
     const uint8_t* line(size_t k) const {
         return static_cast<const uint8_t*>(out()) + static_cast<ptrdiff_t>(k) * stride_;
     }
     bool untouched() const {
-        return std::all_of(buffer_.get(), buffer_.get() + bytes_,
-                           [](uint8_t b) { return b == kUntouched; });
+        return std::all_of(buffer_, buffer_ + bytes_, [](uint8_t b) { return b == kUntouched; });
     }
 
 private:
     int stride_;
     size_t lines_;
     size_t bytes_;
-    std::unique_ptr<uint8_t[]> buffer_;
+    uint8_t* buffer_;
 };
 
-// The raw frame: the input's pixel bytes repeated to the frame's size.
-std::unique_ptr<uint8_t[]> raw_frame(std::vector<uint8_t> pixels, size_t bytes) {
-    std::unique_ptr<uint8_t[]> raw(new uint8_t[std::max<size_t>(bytes, 1)]);
-    if (pixels.empty())
-        pixels.push_back(0x5A);
-    for (size_t at = 0; at < bytes; at += pixels.size())
-        std::memcpy(raw.get() + at, pixels.data(), std::min(pixels.size(), bytes - at));
+// The raw frame: the input's pixel bytes repeated to the frame's size, in a buffer kept between
+// inputs.
+const uint8_t* raw_frame(KeptBuffer& buffer, const std::vector<uint8_t>& pixels, size_t bytes) {
+    uint8_t* raw = buffer.take(std::max<size_t>(bytes, 1));
+    const uint8_t filler = 0x5A;
+    const uint8_t* pattern = pixels.empty() ? &filler : pixels.data();
+    size_t filled = std::min(pixels.empty() ? size_t{1} : pixels.size(), bytes);
+    std::memcpy(raw, pattern, filled);
+    // Doubling copies: a short pattern over a large frame takes a few calls, not one per repeat.
+    while (filled < bytes) {
+        const size_t n = std::min(filled, bytes - filled);
+        std::memcpy(raw + filled, raw, n);
+        filled += n;
+    }
     return raw;
 }
 
@@ -146,8 +157,9 @@ void check_query(const Frame& f, const Geometry& g, const void* raw) {
         return;
     }
     require(status == ORVSDI_STATUS_INVALID_PARAMETER, "the stride query did not answer 1");
-    require(stride == g.min_stride, "the stride query answered " + std::to_string(stride) +
-                                        " instead of " + std::to_string(g.min_stride));
+    if (stride != g.min_stride)
+        fail("the stride query answered " + std::to_string(stride) + " instead of " +
+             std::to_string(g.min_stride));
 }
 
 int pick_stride(FuzzedDataProvider& data, int min_stride) {
@@ -168,8 +180,8 @@ int pick_stride(FuzzedDataProvider& data, int min_stride) {
 void check_lines_match(const Image& a, const Image& b, size_t lines, int stride) {
     const size_t row = static_cast<size_t>(std::abs(stride));
     for (size_t k = 0; k < lines; ++k)
-        require(std::memcmp(a.line(k), b.line(k), row) == 0,
-                "line " + std::to_string(k) + " differs between top-down and bottom-up decoding");
+        if (std::memcmp(a.line(k), b.line(k), row) != 0)
+            fail("line " + std::to_string(k) + " differs between top-down and bottom-up decoding");
 }
 
 } // namespace
@@ -188,14 +200,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Geometry g = geometry_of(frame);
     int stride = g.supported ? pick_stride(input, g.min_stride) : 0;
 
-    std::unique_ptr<uint8_t[]> raw = raw_frame(input.ConsumeRemainingBytes<uint8_t>(), g.raw_bytes);
+    static KeptBuffer raw_buffer, image_buffer, flipped_buffer;
+    const uint8_t* raw = raw_frame(raw_buffer, input.ConsumeRemainingBytes<uint8_t>(), g.raw_bytes);
 
-    check_query(frame, g, raw.get());
+    check_query(frame, g, raw);
     if (!g.supported)
         return 0;
-    Image image(stride, g.lines);
+    Image image(image_buffer, stride, g.lines);
+    image.clear();
     const int given = stride;
-    const BYTE status = decode(frame, raw.get(), &image, &stride);
+    const BYTE status = decode(frame, raw, &image, &stride);
     if (std::abs(given) < g.min_stride) {
         require(status == ORVSDI_STATUS_INVALID_PARAMETER && stride == g.min_stride,
                 "a stride below the minimum was not answered with the minimum");
@@ -204,10 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (status == ORVSDI_STATUS_NO_MEMORY)
         return 0;
-    require(status == ORVSDI_STATUS_OK, "decoding failed with " + std::to_string(status));
+    if (status != ORVSDI_STATUS_OK)
+        fail("decoding failed with " + std::to_string(status));
     int flipped = -stride;
-    Image other(flipped, g.lines);
-    const BYTE again = decode(frame, raw.get(), &other, &flipped);
+    Image other(flipped_buffer, flipped, g.lines);
+    other.clear();
+    const BYTE again = decode(frame, raw, &other, &flipped);
     if (again == ORVSDI_STATUS_NO_MEMORY)
         return 0;
     require(again == ORVSDI_STATUS_OK, "decoding with the opposite stride failed");

@@ -47,8 +47,9 @@ public:
                                               std::move(in), out, input.ConsumeBytes<uint8_t>(out));
         request.issue(target.handle);
         request.cancel();
-        velm::fuzz::require(request.wait(kWaitMs),
-                            "request not ended after cancel: " + request.describe());
+        velm::fuzz::require(request.wait(kWaitMs), [&] {
+            return "request not ended after cancel: " + request.describe();
+        });
         request.check_ended();
         VELM_ANSWER_U32 key;
         if (code == VELMCTL_GET_HANDLE && request.answer(key))

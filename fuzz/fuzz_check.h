@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 namespace velm::fuzz {
 
@@ -17,6 +18,15 @@ namespace velm::fuzz {
 inline void require(bool holds, const std::string& what) {
     if (!holds)
         fail(what);
+}
+
+// The same with a message built only when the invariant is broken (checks run for every
+// request and every input; a message is rarely needed).
+template <class Message>
+requires std::is_invocable_r_v<std::string, Message>
+void require(bool holds, Message&& what) {
+    if (!holds)
+        fail(what());
 }
 
 } // namespace velm::fuzz

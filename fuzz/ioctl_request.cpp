@@ -139,10 +139,12 @@ DWORD OverlappedRequest::bytes() const {
 }
 
 void OverlappedRequest::check_ended() const {
-    require(!pending_, "check of a request still pending: " + describe());
-    require(HasOverlappedIoCompleted(&ov_), "ended request still marked pending: " + describe());
+    require(!pending_, [&] { return "check of a request still pending: " + describe(); });
+    require(HasOverlappedIoCompleted(&ov_),
+            [&] { return "ended request still marked pending: " + describe(); });
     const size_t room = kind_ == Kind::Write ? in_.size() : out_size_;
-    require(bytes() <= room, "request reports more bytes than its buffer holds: " + describe());
+    require(bytes() <= room,
+            [&] { return "request reports more bytes than its buffer holds: " + describe(); });
 }
 
 std::string OverlappedRequest::describe() const {
@@ -159,7 +161,7 @@ void ask_and_wait(HANDLE handle, ULONG code, std::vector<uint8_t> in, size_t out
     constexpr DWORD kWaitMs = 10000;
     OverlappedRequest request(OverlappedRequest::Kind::Control, code, std::move(in), out_size);
     request.issue(handle);
-    require(request.wait(kWaitMs), "a request did not end: " + request.describe());
+    require(request.wait(kWaitMs), [&] { return "a request did not end: " + request.describe(); });
     request.check_ended();
 }
 

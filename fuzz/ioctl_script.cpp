@@ -173,7 +173,7 @@ void IoctlScript::send_and_wait(Client& client, ULONG code, std::vector<uint8_t>
                                 size_t out_size) {
     OverlappedRequest request(OverlappedRequest::Kind::Control, code, std::move(in), out_size);
     request.issue(client.handle);
-    require(request.wait(kWaitMs), "a request did not end: " + request.describe());
+    require(request.wait(kWaitMs), [&] { return "a request did not end: " + request.describe(); });
     request.check_ended();
     harvest(request);
 }
@@ -352,7 +352,8 @@ void IoctlScript::end_all_requests() {
     for (auto& r : requests_)
         r->cancel();
     for (auto& r : requests_) {
-        require(r->wait(kWaitMs), "request not ended after cancel: " + r->describe());
+        require(r->wait(kWaitMs),
+                [&] { return "request not ended after cancel: " + r->describe(); });
         r->check_ended();
         harvest(*r);
     }

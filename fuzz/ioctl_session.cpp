@@ -30,11 +30,12 @@ void set_parameter(HKEY key, const char16_t* name, DWORD value) {
             "RegSetValueExW on the driver's Parameters key");
 }
 
-// Every record of the kernel log but the register accesses is formatted (to the debugger, which
-// goes nowhere), so that each request also runs the log's formatting of the values it carries.
-// Register accesses come by the hundred per request and carry no value of the request; the log
-// formatter has a target of its own.
-constexpr DWORD kLogAllButRegisters = 0xFFFFFFFFu & ~DWORD{0x1000};
+// The kernel log formats its warnings and errors (to the debugger, which goes nowhere): the
+// records of refusals and faults, which carry the values of the request that caused them. The
+// entry, leave and information records, several per request, are left out: formatted twice on
+// their way to the debugger they took about half of each input's time, and the log formatter
+// has a target of its own.
+constexpr DWORD kLogWarningsAndErrors = 0x10000 | 0x20000;
 
 void enable_kernel_log() {
     HKEY key;
@@ -42,7 +43,7 @@ void enable_kernel_log() {
                             nullptr, &key, nullptr) == ERROR_SUCCESS,
             "RegCreateKeyExW of the driver's Parameters key");
     set_parameter(key, u"LogEnabled", 1);
-    set_parameter(key, u"LogLevel", kLogAllButRegisters);
+    set_parameter(key, u"LogLevel", kLogWarningsAndErrors);
     set_parameter(key, u"LogOutput", 1);
     RegCloseKey(key);
 }
@@ -121,7 +122,7 @@ void DriverSession::check_flags_free(size_t board) {
 }
 
 void DriverSession::check_after_input() {
-    require(kernel::test::reports().empty(), "request checker: " + first_report());
+    require(kernel::test::reports().empty(), [] { return "request checker: " + first_report(); });
     require(kernel::test::dma_faults().empty(), "a DMA access outside locked memory");
     if (++inputs_ % kWholeMachineEvery == 0)
         check_whole_machine();

@@ -1,5 +1,5 @@
 // The simulated machine of the driver fuzz target: booted once per process with the real driver
-// (stepped boards, a temporary VELMORA_HOME, the kernel log formatting the records of requests),
+// (stepped boards, a temporary VELMORA_HOME, the kernel log formatting its warnings and errors),
 // kept for every input, and checked after each input.
 #pragma once
 
