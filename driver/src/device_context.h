@@ -5,7 +5,7 @@
 #include <ntddk.h>
 #include <wdf.h>
 
-#include "dma/dma_channel.h"
+#include "dma/dma_channel.h" // the DMA part's per-channel state, held in the context
 #include "velm_ioctl.h"
 #include "velm_regs.h"
 
