@@ -293,10 +293,18 @@ TEST_P(ExistingFile, IsCutOnlyWhenOverwriteIsAsked) {
 INSTANTIATE_TEST_SUITE_P(Mode, ExistingFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Overwrite" : "Keep"; });
 
-TEST(AviMux, PauseWithoutFileWriterFails) {
+// The file is opened and its header written at Pause: the graph cannot pause without them.
+TEST(AviMux, PauseFailsWithoutAFileToWrite) {
+    {
+        AviGraph g;
+        g.add_source(video_type(VideoKind::RGB24, kWidth, kHeight, k25fps));
+        EXPECT_EQ(g.host.pause(), VFW_E_NOT_CONNECTED);
+    }
     AviGraph g;
     g.add_source(video_type(VideoKind::RGB24, kWidth, kHeight, k25fps));
-    EXPECT_EQ(g.host.pause(), VFW_E_NOT_CONNECTED);
+    ASSERT_EQ(g.connect_writer(), S_OK);
+    ASSERT_EQ(g.sink->SetFileName(u"c:\\missing\\out.avi", nullptr), S_OK);
+    EXPECT_EQ(g.host.run(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
 }
 
 // Up to 60,000 frames may be left out between two samples; a larger gap fails its Receive.
