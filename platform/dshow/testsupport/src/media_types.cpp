@@ -8,25 +8,27 @@ namespace velm::dshow::testing {
 namespace {
 
 struct VideoLayout {
+    const char* name;
     const GUID* subtype;
     WORD bits;
     DWORD compression;
+    const char* pix_fmt;
 };
 
 VideoLayout layout_of(VideoKind kind) {
     switch (kind) {
     case VideoKind::RGB8:
-        return {&MEDIASUBTYPE_RGB8, 8, BI_RGB};
+        return {"RGB8", &MEDIASUBTYPE_RGB8, 8, BI_RGB, "pal8"};
     case VideoKind::RGB24:
-        return {&MEDIASUBTYPE_RGB24, 24, BI_RGB};
+        return {"RGB24", &MEDIASUBTYPE_RGB24, 24, BI_RGB, "bgr24"};
     case VideoKind::RGB32:
-        return {&MEDIASUBTYPE_RGB32, 32, BI_RGB};
+        return {"RGB32", &MEDIASUBTYPE_RGB32, 32, BI_RGB, "bgra"};
     case VideoKind::YUY2:
-        return {&MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2')};
+        return {"YUY2", &MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), "yuyv422"};
     case VideoKind::UYVY:
-        return {&MEDIASUBTYPE_UYVY, 16, MAKEFOURCC('U', 'Y', 'V', 'Y')};
+        return {"UYVY", &MEDIASUBTYPE_UYVY, 16, MAKEFOURCC('U', 'Y', 'V', 'Y'), "uyvy422"};
     }
-    return {&GUID_NULL, 0, 0};
+    return {"?", &GUID_NULL, 0, 0, ""};
 }
 
 void fill_header(BITMAPINFOHEADER& bih, VideoKind kind, int width, int height) {
@@ -50,19 +52,15 @@ void fill_grey_palette(RGBQUAD* colours) {
 } // namespace
 
 const char* name_of(VideoKind kind) {
-    switch (kind) {
-    case VideoKind::RGB8:
-        return "RGB8";
-    case VideoKind::RGB24:
-        return "RGB24";
-    case VideoKind::RGB32:
-        return "RGB32";
-    case VideoKind::YUY2:
-        return "YUY2";
-    case VideoKind::UYVY:
-        return "UYVY";
-    }
-    return "?";
+    return layout_of(kind).name;
+}
+
+const char* ffmpeg_pix_fmt(VideoKind kind) {
+    return layout_of(kind).pix_fmt;
+}
+
+bool bottom_up(VideoKind kind) {
+    return kind == VideoKind::RGB8 || kind == VideoKind::RGB24 || kind == VideoKind::RGB32;
 }
 
 CMediaType video_type(VideoKind kind, int width, int height, REFERENCE_TIME avg_time_per_frame,

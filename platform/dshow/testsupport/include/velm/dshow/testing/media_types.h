@@ -16,6 +16,10 @@ inline constexpr VideoKind kVideoKinds[] = {VideoKind::RGB8, VideoKind::RGB24, V
                                             VideoKind::YUY2, VideoKind::UYVY};
 
 const char* name_of(VideoKind kind);
+// The pixel format FFmpeg's tools name for the kind ("pal8", "bgr24", ...).
+const char* ffmpeg_pix_fmt(VideoKind kind);
+// RGB bitmaps are stored bottom-up, YUV ones top-down.
+bool bottom_up(VideoKind kind);
 
 // FORMAT_VideoInfo (a whole VIDEOINFO; RGB8 carries the grey palette), or FORMAT_VideoInfo2 with
 // the palette after the header; positive height, fixed-size samples of the image size.
