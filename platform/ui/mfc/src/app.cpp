@@ -49,6 +49,7 @@ CWinApp::CWinApp(LPCTSTR lpszAppName) {
     the_app = this;
     exe_name_ = module_base_name();
     m_pszExeName = exe_name_;
+    named_by_caller_ = lpszAppName != nullptr;
     app_name_ = lpszAppName ? CString(lpszAppName) : exe_name_;
     m_pszAppName = app_name_;
     profile_name_ = app_name_;
@@ -71,6 +72,16 @@ int CWinApp::Run() {
 
 int CWinApp::ExitInstance() {
     return CWinThread::ExitInstance();
+}
+
+void CWinApp::TakeTitleFromResources() {
+    CString title;
+    if (!named_by_caller_ && title.LoadString(AFX_IDS_APP_TITLE)) {
+        app_name_ = title;
+        m_pszAppName = app_name_;
+        profile_name_ = app_name_;
+        m_pszProfileName = profile_name_;
+    }
 }
 
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey) {
@@ -111,6 +122,7 @@ BOOL AFXAPI AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPTSTR lpCmdLine, int nCm
     if (!the_app)
         return FALSE;
     the_app->m_hInstance = hInstance ? hInstance : ::GetModuleHandleW(nullptr);
+    the_app->TakeTitleFromResources();
     the_app->m_lpCmdLine = lpCmdLine;
     the_app->m_nCmdShow = nCmdShow;
     the_app->m_hThread = nullptr;

@@ -1,11 +1,6 @@
 // CStatusBar: panes laid out left to right (a stretching pane takes the slack), drawn with GDI.
 #include "velm/mfc/status_bar.h"
 
-#if __has_include("velm_resources.h")
-#include "velm_resources.h"
-#define VELM_HAVE_STRING_TABLES 1
-#endif
-
 #include <QFont>
 #include <QFontMetrics>
 
@@ -33,13 +28,10 @@ int text_width(const CString& text) {
 
 // The text of string id, empty when the program has none.
 CString string_of(UINT id) {
-    WCHAR buffer[256] = {};
-#ifdef VELM_HAVE_STRING_TABLES
-    if (id != ID_SEPARATOR && ::LoadStringW(AfxGetResourceHandle(), id, buffer, 256) > 0)
-        return CString(buffer);
-#endif
-    (void)id;
-    return CString(buffer);
+    CString text;
+    if (id != ID_SEPARATOR)
+        text.LoadString(id);
+    return text;
 }
 
 // Updates one pane from update-UI handlers.

@@ -6,6 +6,10 @@
 
 typedef UINT(AFX_CDECL* AFX_THREADPROC)(LPVOID);
 
+#ifndef AFX_IDS_APP_TITLE
+#define AFX_IDS_APP_TITLE 0xE000
+#endif
+
 class VELM_API CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 public:
@@ -80,8 +84,13 @@ public:
     // ID_APP_EXIT: closes the main window.
     afx_msg void OnAppExit();
 
+    // Without a name from the constructor, the application is named by its string
+    // AFX_IDS_APP_TITLE (AfxWinInit calls this).
+    void TakeTitleFromResources();
+
 private:
     CString app_name_, registry_key_, profile_name_, exe_name_;
+    bool named_by_caller_ = false;
     DECLARE_MESSAGE_MAP()
 };
 

@@ -70,6 +70,10 @@ public:
     void FormatV(LPCWSTR pszFormat, va_list args);
     void AppendFormat(LPCWSTR pszFormat, ...);
 
+    // The string nID of the program's string table; FALSE, and the text unchanged, when the
+    // program has none.
+    BOOL LoadString(UINT nID);
+
     // A writable buffer of at least nMinBufLength characters plus the terminator; ReleaseBuffer
     // takes the text up to the first NUL, or nNewLength characters.
     LPWSTR GetBuffer(int nMinBufLength = 0);
