@@ -37,10 +37,17 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
                     height, pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr, pContext);
 }
 
-BOOL CFrameWnd::LoadFrame(UINT, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
-    LPCTSTR title = AfxGetAppName();
-    return Create(nullptr, title ? title : u"", dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0,
-                  pContext);
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
+                          CCreateContext* pContext) {
+    // The title is the first line of string nIDResource, else the application's name.
+    CString title;
+    if (title.LoadString(nIDResource)) {
+        if (int end = title.Find(u'\n'); end >= 0)
+            title = title.Left(end);
+    } else {
+        title = AfxGetAppName();
+    }
+    return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
