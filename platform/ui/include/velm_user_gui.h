@@ -295,3 +295,8 @@ VELM_EXTERN_C_END
 #define DLGC_WANTCHARS 0x0080
 #define DLGC_STATIC 0x0100
 #define DLGC_BUTTON 0x2000
+
+/* Resources, menus and dialogs. */
+#include "velm_resources.h"
+#include "velm_menus.h"
+#include "velm_dialogs.h"

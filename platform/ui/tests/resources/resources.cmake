@@ -1,0 +1,7 @@
+# The resource tests carry a compiled script of their own and drive velmrc's stages directly.
+if(TARGET ui_resources_tests)
+    velm_add_resources(ui_resources_tests ${CMAKE_CURRENT_LIST_DIR}/test.rc)
+    target_link_libraries(ui_resources_tests PRIVATE velmrc_core)
+    target_compile_definitions(ui_resources_tests PRIVATE
+        VELM_TEST_RESOURCES="${CMAKE_CURRENT_LIST_DIR}")
+endif()
