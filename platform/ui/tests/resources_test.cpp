@@ -54,6 +54,7 @@ TEST(Velmrc, FaultsNameTheirFileAndLine) {
         {"#define X (1\n1 RCDATA { X }", "t.rc:1: unexpected end of input"},
         {"1 DIALOGEX 0, 0, 10\nBEGIN\nEND", "t.rc:2: ',' expected"},
         {"#error stop here", "t.rc:1: #error stop here"},
+        {"1 DIALOGEX 0, 0, 9, 9\nSTYLE 1 |\nBEGIN\nEND", "t.rc:3: undefined identifier 'BEGIN'"},
     };
     for (const auto& c : cases) {
         try {

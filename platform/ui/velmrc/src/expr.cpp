@@ -97,6 +97,10 @@ int64_t Evaluator::evaluate(size_t& pos) {
     return binary(pos, 0);
 }
 
+int64_t Evaluator::evaluate_operand(size_t& pos) {
+    return binary(pos, 3);
+}
+
 int64_t Evaluator::binary(size_t& pos, int level) {
     if (level == int(kLevels.size()))
         return unary(pos);

@@ -25,6 +25,8 @@ public:
         : tokens_(tokens), macros_(macros), unknown_is_zero_(unknown_is_zero) {}
 
     int64_t evaluate(size_t& pos);
+    // One operand of '|': stops before '|', '||' and '&&'.
+    int64_t evaluate_operand(size_t& pos);
     // Whether the token at `pos` can start an expression.
     bool starts_expression(size_t pos) const;
 

@@ -98,7 +98,9 @@ uint32_t Parser::style(uint32_t start) {
     uint32_t value = start;
     do {
         bool clear = accept_word("NOT");
-        uint32_t term = number();
+        if (!at_number())
+            number(); // fails with the reason
+        uint32_t term = uint32_t(Evaluator(tokens_, macros_, false).evaluate_operand(pos_));
         value = clear ? value & ~term : value | term;
     } while (accept_punct("|"));
     return value;
