@@ -300,3 +300,6 @@ VELM_EXTERN_C_END
 #include "velm_resources.h"
 #include "velm_menus.h"
 #include "velm_dialogs.h"
+#include "velm_message_box.h"
+#include "commdlg.h"
+#include "velm_shell_browse.h"

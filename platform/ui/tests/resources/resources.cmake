@@ -1,4 +1,8 @@
-# The resource tests carry a compiled script of their own and drive velmrc's stages directly.
+# The resource and dialog tests carry a compiled script of their own; the resource tests drive
+# velmrc's stages directly too.
+if(TARGET ui_dialogs_tests)
+    velm_add_resources(ui_dialogs_tests ${CMAKE_CURRENT_LIST_DIR}/test.rc)
+endif()
 if(TARGET ui_resources_tests)
     velm_add_resources(ui_resources_tests ${CMAKE_CURRENT_LIST_DIR}/test.rc)
     target_link_libraries(ui_resources_tests PRIVATE velmrc_core)
