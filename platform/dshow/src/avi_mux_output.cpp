@@ -75,6 +75,13 @@ HRESULT AviOutput::check_io(int av_result) {
 
 HRESULT AviOutput::begin(IStream* stream, const std::vector<const AM_MEDIA_TYPE*>& types) {
     std::lock_guard g(lock_);
+    HRESULT hr = start(stream, types);
+    if (FAILED(hr))
+        release(); // nothing to finish
+    return hr;
+}
+
+HRESULT AviOutput::start(IStream* stream, const std::vector<const AM_MEDIA_TYPE*>& types) {
     release();
     stream_ = velm::com::ComPtr<IStream>::share(stream);
     io_error_ = S_OK;

@@ -42,6 +42,7 @@ private:
         int64_t next_pts = 0; // video: frame after the last; audio: samples so far
         bool started = false;
     };
+    HRESULT start(IStream* stream, const std::vector<const AM_MEDIA_TYPE*>& types);
     static int write_packet(void* opaque, uint8_t* buf, int size);
     static int64_t seek(void* opaque, int64_t offset, int whence);
     HRESULT check_io(int av_result);

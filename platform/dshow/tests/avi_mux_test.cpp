@@ -225,11 +225,19 @@ TEST(AviMux, PauseFailsWithoutAFileToWrite) {
         g.add_source(video_type(VideoKind::RGB24, kWidth, kHeight, k25fps));
         EXPECT_EQ(g.host.pause(), VFW_E_NOT_CONNECTED);
     }
-    AviGraph g;
+    {
+        AviGraph g;
+        g.add_source(video_type(VideoKind::RGB24, kWidth, kHeight, k25fps));
+        ASSERT_EQ(g.connect_writer(), S_OK);
+        ASSERT_EQ(g.sink->SetFileName(u"c:\\missing\\out.avi", nullptr), S_OK);
+        EXPECT_EQ(g.host.run(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    }
+    AviGraph g; // the header does not fit: the failed file is left alone at Stop
     g.add_source(video_type(VideoKind::RGB24, kWidth, kHeight, k25fps));
     ASSERT_EQ(g.connect_writer(), S_OK);
-    ASSERT_EQ(g.sink->SetFileName(u"c:\\missing\\out.avi", nullptr), S_OK);
-    EXPECT_EQ(g.host.run(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    velm::dshow::test::set_file_writer_limit(100);
+    EXPECT_EQ(g.host.run(), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+    EXPECT_EQ(g.host.stop(), S_OK);
 }
 
 // Up to 60,000 frames may be left out between two samples; a larger gap fails its Receive.
