@@ -1,6 +1,11 @@
 // Camera events: one registration per key and channel, every registered event of the channel
-// signalled on a lock change, and a client's close releasing only its own events.
+// signalled on a lock change, a client's close releasing only its own events, and no reference
+// kept by a registration request once it has ended.
 #include "driver_fixture.h"
+
+#include "velm/win32/object.h"
+
+#include <memory>
 
 namespace velm::driver_test {
 namespace {
@@ -99,6 +104,41 @@ TEST_F(CameraEvents, AnotherHandlesKeyCannotRegister) {
                       Request(0, a.key).add((ULONG64)(uintptr_t)new_event()), 4);
     EXPECT_EQ(r.error, (DWORD)ERROR_ACCESS_DENIED);
     EXPECT_EQ(last_errors(other).MainError[0], (ULONG)VELM_ERROR_ACCESS_DENIED);
+}
+
+// Every way a registration request ends gives its reference to the event back: an event the
+// client then closes is gone, not kept alive by the kernel.
+TEST_F(CameraEvents, AnEndedRequestKeepsNoReferenceToItsEvent) {
+    Client a = client();
+    HANDLE overlapped = open_board(0, FILE_FLAG_OVERLAPPED);
+    auto freed_on_close = [](HANDLE event) {
+        std::weak_ptr<win32::Object> watched = win32::lookup_handle(event);
+        CloseHandle(event);
+        return watched.expired();
+    };
+
+    HANDLE refused = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Reply r = control(overlapped, VELMCTL_SET_CAMERA_EVENT,
+                      Request(0, a.key).add((ULONG64)(uintptr_t)refused), 4);
+    EXPECT_EQ(r.error, (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(freed_on_close(refused));
+
+    // Held in the stopped queue of a powered-down device, then cancelled.
+    HANDLE cancelled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    kernel::test::power_down(0);
+    Request in = Request(0, a.key).add((ULONG64)(uintptr_t)cancelled);
+    ULONG answer = 0;
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_FALSE(DeviceIoControl(overlapped, VELMCTL_SET_CAMERA_EVENT, (void*)in.data(), in.size(),
+                                 &answer, sizeof(answer), nullptr, &ov));
+    ASSERT_EQ(GetLastError(), (DWORD)ERROR_IO_PENDING);
+    EXPECT_TRUE(CancelIoEx(overlapped, &ov));
+    ASSERT_EQ(WaitForSingleObject(ov.hEvent, 10000), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ((NTSTATUS)ov.Internal, STATUS_CANCELLED);
+    CloseHandle(ov.hEvent);
+    EXPECT_TRUE(freed_on_close(cancelled));
+    kernel::test::power_up(0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -69,11 +70,28 @@ void* WdfObject::add_context(PCWDF_OBJECT_CONTEXT_TYPE_INFO info, size_t size_ov
 }
 
 void* WdfObject::find_context(PCWDF_OBJECT_CONTEXT_TYPE_INFO info) {
-    std::string name = info && info->ContextName ? info->ContextName : "";
+    // Looked up on every context access: no copy of the name.
+    std::string_view name = info && info->ContextName ? info->ContextName : "";
     for (auto& c : contexts_)
         if (c.name == name)
             return c.memory;
     return nullptr;
+}
+
+void WdfObject::add_callbacks(const WDF_OBJECT_ATTRIBUTES& attributes) {
+    if (attributes.EvtCleanupCallback || attributes.EvtDestroyCallback)
+        callbacks_.push_back({attributes.EvtCleanupCallback, attributes.EvtDestroyCallback});
+}
+
+void WdfObject::run_callbacks() {
+    std::vector<Callbacks> callbacks = std::move(callbacks_);
+    callbacks_.clear();
+    for (const Callbacks& c : callbacks)
+        if (c.cleanup)
+            c.cleanup(handle);
+    for (const Callbacks& c : callbacks)
+        if (c.destroy)
+            c.destroy(handle);
 }
 
 NTSTATUS register_object(const std::shared_ptr<WdfObject>& object,
@@ -88,8 +106,7 @@ NTSTATUS register_object(const std::shared_ptr<WdfObject>& object,
     }
     WdfObject* parent = default_parent;
     if (attributes) {
-        object->cleanup = attributes->EvtCleanupCallback;
-        object->destroy = attributes->EvtDestroyCallback;
+        object->add_callbacks(*attributes);
         object->scope = attributes->SynchronizationScope;
         object->level = attributes->ExecutionLevel;
         if (attributes->ParentObject) {
@@ -131,15 +148,19 @@ WdfObject* resolve_object(WDFOBJECT handle, const char* api) {
 }
 
 void retire_handle(WDFOBJECT handle) {
-    std::shared_ptr<WdfObject> keep;
     auto& t = table();
-    std::lock_guard guard(t.lock);
     uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-    auto it = t.objects.find(value);
-    if (it == t.objects.end())
-        return;
-    keep = std::move(it->second);
-    t.objects.erase(it);
+    std::shared_ptr<WdfObject> object;
+    {
+        std::lock_guard guard(t.lock);
+        auto it = t.objects.find(value);
+        if (it == t.objects.end())
+            return;
+        object = it->second;
+    }
+    object->run_callbacks();
+    std::lock_guard guard(t.lock);
+    t.objects.erase(value);
     remember_retired(t, value);
 }
 
@@ -162,10 +183,7 @@ void delete_object(WdfObject* object) {
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         delete_object(*it);
     object->teardown();
-    if (object->cleanup)
-        object->cleanup(object->handle);
-    if (object->destroy)
-        object->destroy(object->handle);
+    object->run_callbacks();
     {
         std::lock_guard guard(object_tree_lock());
         if (object->parent) {
@@ -211,6 +229,7 @@ NTSTATUS NTAPI WdfObjectAllocateContext(WDFOBJECT Handle, PWDF_OBJECT_ATTRIBUTES
                                        ContextAttributes->ContextSizeOverride);
     if (!memory)
         return STATUS_INSUFFICIENT_RESOURCES;
+    object->add_callbacks(*ContextAttributes);
     if (Context)
         *Context = memory;
     return STATUS_SUCCESS;

@@ -43,8 +43,6 @@ public:
     WDFOBJECT handle = nullptr;
     WdfObject* parent = nullptr;
     std::vector<WdfObject*> children; // guarded by object_tree_lock()
-    PFN_WDF_OBJECT_CONTEXT_CLEANUP cleanup = nullptr;
-    PFN_WDF_OBJECT_CONTEXT_DESTROY destroy = nullptr;
     WDF_SYNCHRONIZATION_SCOPE scope = WdfSynchronizationScopeInheritFromParent;
     WDF_EXECUTION_LEVEL level = WdfExecutionLevelInheritFromParent;
     bool deleted = false;
@@ -53,6 +51,12 @@ public:
     Device* owning_device();
     void* add_context(PCWDF_OBJECT_CONTEXT_TYPE_INFO info, size_t size_override);
     void* find_context(PCWDF_OBJECT_CONTEXT_TYPE_INFO info);
+    // Keeps the cleanup and destroy callbacks of the attributes the object was created with, or
+    // of a context added later.
+    void add_callbacks(const WDF_OBJECT_ATTRIBUTES& attributes);
+    // Runs every cleanup callback, then every destroy callback, each once: those given at
+    // creation first, then those of the contexts added later in the order they were added.
+    void run_callbacks();
 
     // Type-specific teardown before the cleanup callback (stop timers, flush work items).
     virtual void teardown() {}
@@ -62,7 +66,12 @@ private:
         std::string name;
         void* memory;
     };
+    struct Callbacks {
+        PFN_WDF_OBJECT_CONTEXT_CLEANUP cleanup;
+        PFN_WDF_OBJECT_CONTEXT_DESTROY destroy;
+    };
     std::vector<Context> contexts_;
+    std::vector<Callbacks> callbacks_;
 };
 
 std::recursive_mutex& object_tree_lock();
@@ -74,8 +83,9 @@ NTSTATUS register_object(const std::shared_ptr<WdfObject>& object,
 WdfObject* resolve_object(WDFOBJECT handle, const char* api);
 // Deletes children first, runs cleanup and destroy callbacks and drops the handle.
 void delete_object(WdfObject* object);
-// Drops a handle whose object ends without callbacks of its own (completed requests); later
-// use of the handle is reported as a use after completion.
+// Ends an object that leaves without a deletion (a completed request): runs its callbacks while
+// the handle still resolves, then drops the handle; later use of the handle is reported as a use
+// after completion.
 void retire_handle(WDFOBJECT handle);
 // True when the handle was retired (not simply unknown).
 bool handle_retired(WDFOBJECT handle);
