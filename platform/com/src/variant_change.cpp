@@ -156,6 +156,11 @@ HRESULT convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* out) {
         return S_OK;
     if (vt == VT_NULL || src.vt == VT_NULL)
         return DISP_E_TYPEMISMATCH;
+    if (src.vt == VT_EMPTY && vt == VT_BSTR) {
+        out->vt = VT_BSTR;
+        out->bstrVal = SysAllocStringLen(u"", 0);
+        return out->bstrVal ? S_OK : E_OUTOFMEMORY;
+    }
     Number n;
     HRESULT hr = read(src, &n);
     if (FAILED(hr))

@@ -65,6 +65,18 @@ bool takes_rate(const AVCodec* codec, int rate) {
     return false;
 }
 
+// The encoder's own block; else the bytes of one frame when every frame has the same, so that a
+// reader of the file counts frames by their bytes.
+int block_align_of(const AVCodecContext& c) {
+    if (c.block_align > 0)
+        return c.block_align;
+    const int64_t bits = int64_t(c.bit_rate) * c.frame_size;
+    const int64_t per_byte = 8 * int64_t(c.sample_rate);
+    if (bits > 0 && bits % per_byte == 0 && bits / per_byte <= 0xFFFF)
+        return int(bits / per_byte);
+    return std::max(1, c.ch_layout.nb_channels * av_get_bits_per_sample(c.codec_id) / 8);
+}
+
 class AudioCompressor;
 
 class AudioOutputPin final : public CTransformOutputPin, public IAMStreamConfig {
@@ -122,8 +134,7 @@ public:
         wf->nChannels = WORD(f.channels);
         wf->nSamplesPerSec = DWORD(f.rate);
         wf->wBitsPerSample = WORD(av_get_bits_per_sample(c->codec_id));
-        wf->nBlockAlign = WORD(
-            c->block_align > 0 ? c->block_align : std::max(1, f.channels * wf->wBitsPerSample / 8));
+        wf->nBlockAlign = WORD(block_align_of(*c));
         if (c->bit_rate > 0)
             wf->nAvgBytesPerSec = DWORD(c->bit_rate / 8);
         else if (c->frame_size > 0)
