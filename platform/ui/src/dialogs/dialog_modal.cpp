@@ -2,16 +2,10 @@
 // input keep flowing, keys go through IsDialogMessageW), until EndDialog.
 #include "dialog_state.h"
 
-#include "velm/ui/gui_thread.h"
-#include "velm/ui/modal_hook.h"
+#include "modal_window.h"
 
 namespace velm::ui {
 namespace {
-
-std::function<void(HWND)>& modal_hook() {
-    static std::function<void(HWND)> hook;
-    return hook;
-}
 
 // The window a modal dialog disables: the top-level window of the parent.
 HWND owner_of(HWND parent) {
@@ -28,24 +22,8 @@ INT_PTR run_modal(HINSTANCE instance, const void* data, size_t size, HWND parent
     if (!dialog)
         return -1;
     auto state = dialog_state(dialog);
-    bool disabled_owner = false;
-    if (!state->ended) {
-        if (owner && IsWindowEnabled(owner)) {
-            EnableWindow(owner, FALSE);
-            disabled_owner = true;
-        }
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        auto* gui = GuiThread::current();
-        auto outer = gui->pre_translate;
-        gui->pre_translate = [outer, dialog](MSG& msg) {
-            return (outer && outer(msg)) || IsDialogMessageW(dialog, &msg);
-        };
-        run_modal_hook(dialog);
-        run_modal_loop([&] { return state->ended || !IsWindow(dialog); });
-        gui->pre_translate = outer;
-    }
-    if (disabled_owner)
-        EnableWindow(owner, TRUE); // before the dialog goes, so activation returns to the owner
+    if (!state->ended)
+        run_modal_window(dialog, owner, [&] { return state->ended; });
     INT_PTR result = state->ended ? state->result : -1;
     if (IsWindow(dialog))
         DestroyWindow(dialog);
@@ -53,16 +31,6 @@ INT_PTR run_modal(HINSTANCE instance, const void* data, size_t size, HWND parent
 }
 
 } // namespace
-
-void set_modal_hook(std::function<void(HWND)> hook) {
-    modal_hook() = std::move(hook);
-}
-
-void run_modal_hook(HWND dialog) {
-    if (auto hook = modal_hook())
-        hook(dialog);
-}
-
 } // namespace velm::ui
 
 using namespace velm::ui;
