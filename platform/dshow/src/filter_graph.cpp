@@ -110,8 +110,10 @@ FilterGraph::FilterGraph() {
 
 FilterGraph::~FilterGraph() {
     Stop();
-    for (auto& m : members_)
+    for (auto& m : members_) {
+        disconnect_all(m.filter.get()); // connected pins hold each other's filters
         m.filter->JoinFilterGraph(nullptr, nullptr);
+    }
 }
 
 void* FilterGraph::interface_of(REFIID riid) {

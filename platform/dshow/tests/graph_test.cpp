@@ -51,9 +51,11 @@ protected:
     }
     void TearDown() override {
         velm::dshow::test::set_reverse_unrelated_filters(false);
-        control_->Stop();
-        for (auto* f : made_)
-            graph_->RemoveFilter(f);
+        if (graph_) {
+            control_->Stop();
+            for (auto* f : made_)
+                graph_->RemoveFilter(f);
+        }
         for (auto* f : made_)
             f->Release();
         events_.reset();
@@ -119,6 +121,22 @@ TEST_F(Graph, RemovalDisconnectsAndPutsEnumeratorsOutOfSync) {
     all[0]->Release();
     EXPECT_EQ(graph_->RemoveFilter(sink), VFW_E_NOT_FOUND);
     EXPECT_EQ(graph_->ConnectDirect(source->stream, &sink->pin, nullptr), VFW_E_NOT_IN_GRAPH);
+}
+
+TEST_F(Graph, ReleasingTheGraphDisconnectsItsFilters) {
+    auto* source = make<TestSource>("source");
+    auto* sink = make<TestSink>("sink");
+    graph_->AddFilter(source, u"Source");
+    graph_->AddFilter(sink, u"Sink");
+    ASSERT_EQ(graph_->ConnectDirect(source->stream, &sink->pin, nullptr), S_OK);
+    ASSERT_EQ(control_->Run(), S_OK);
+
+    events_.reset();
+    control_.reset();
+    graph_.reset(); // connected pins held each other's filters, so both leaked
+    EXPECT_FALSE(source->stream->IsConnected());
+    EXPECT_FALSE(sink->pin.IsConnected());
+    EXPECT_EQ(g_log.back(), "source:Stop");
 }
 
 TEST_F(Graph, StateChangesGoDownstreamFirstAndFailuresArePutBack) {
