@@ -1,0 +1,283 @@
+// The library through its exports: refusals, the recorded files judged by ffprobe and framemd5,
+// and the hand-off with a short wait limit.
+#include "TalMovieMaker.h"
+
+#include "velm/dshow/testing/avi_judge.h"
+#include "velm/dshow/testing/temp_home.h"
+#include "velm/win32/paths.h"
+
+#include <streams.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, nullptr}};
+int g_cTemplates = 1;
+
+extern "C" void VelmMovieMakerSetWaitLimit(DWORD milliseconds);
+
+namespace {
+
+using namespace velm::dshow::testing;
+
+struct Recorder : ::testing::Test {
+    void SetUp() override { VelmMovieMakerSetWaitLimit(300); }
+    void TearDown() override {
+        for (UINT id : ids)
+            TalMovieMakerRelease(id);
+        VelmMovieMakerSetWaitLimit(10000);
+    }
+    UINT init(int width, int height, double fps, UINT code = MOVIE_PIXEL_RGB24) {
+        UINT id = 0;
+        EXPECT_EQ(TalMovieMakerInitEx(width, height, fps, &code, &id), S_OK);
+        ids.push_back(id);
+        return id;
+    }
+    std::filesystem::path file(const char* name) { return velm::win32::drive_c() / name; }
+
+    TempHome home;
+    std::vector<UINT> ids;
+};
+
+int BitsOf(UINT code) {
+    return code == 0 ? 24 : code == 1 ? 32 : code == 2 ? 8 : 16;
+}
+
+size_t FrameBytes(int width, int height, UINT code) {
+    return size_t((width * BitsOf(code) + 31) / 32 * 4) * size_t(std::abs(height));
+}
+
+std::vector<uint8_t> Pattern(size_t bytes, int n) {
+    std::vector<uint8_t> v(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        v[i] = uint8_t((i * 7 + size_t(n) * 31 + i / 97) & 0xFF);
+    return v;
+}
+
+TEST_F(Recorder, InitRefusesWhatCannotBeRecorded) {
+    struct Case {
+        int width, height;
+        double fps;
+        UINT code;
+    } cases[] = {
+        {0, 480, 25, 0},         {-640, 480, 25, 0}, {640, 0, 25, 0},
+        {640, 480, 0, 0},        {640, 480, 0.5, 0}, {640, 480, NAN, 0},
+        {640, 480, INFINITY, 0}, {640, 480, 25, 4},  {65536, 65536, 25, 1},
+    };
+    for (const auto& c : cases) {
+        UINT id = 0;
+        EXPECT_EQ(TalMovieMakerInitEx(c.width, c.height, c.fps, &c.code, &id), E_FAIL)
+            << c.width << "x" << c.height << " at " << c.fps << " code " << c.code;
+    }
+}
+
+TEST_F(Recorder, IdentifiersAndRefusals) {
+    UINT first = init(64, 48, 25);
+    UINT second = init(64, 48, 25);
+    EXPECT_EQ(second, first + 1);
+    UINT again = first;
+    EXPECT_EQ(TalMovieMakerInitEx(64, -48, 25, nullptr, &again), S_OK);
+    EXPECT_EQ(again, first);
+
+    std::vector<uint8_t> frame(FrameBytes(64, 48, 0));
+    EXPECT_EQ(TalMovieMakerStartMovieRecord(0, u"c:\\a.avi"), E_FAIL);
+    EXPECT_EQ(TalMovieMakerStartMovieRecord(first, nullptr), E_POINTER);
+    std::u16string longName(260, u'a');
+    EXPECT_EQ(TalMovieMakerStartMovieRecord(first, longName.c_str()), E_FAIL);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(0, frame.data(), UINT(frame.size()), 0), E_FAIL);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(first, nullptr, UINT(frame.size()), 0), E_FAIL);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(first, frame.data(), 0, 0), E_FAIL);
+    EXPECT_EQ(TalMovieMakerAddBreakFrame(0), E_FAIL);
+    EXPECT_EQ(TalMovieMakerStopMovieRecord(0), E_FAIL);
+    // No audio source: an audio call fails at once.
+    EXPECT_EQ(TalMovieMakerSetAudioStream(first, 0), S_OK);
+    EXPECT_EQ(TalMovieMakerAddAudioSample(first, frame.data(), 4, 0), E_FAIL);
+    UINT count = 0, maxLen = 0;
+    EXPECT_EQ(TalMovieMakerGetAudioCompressors(first, nullptr, &count, &maxLen), S_FALSE);
+
+    // Started: compressor changes and dialogs are refused; a short frame is refused.
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(first, u"c:\\a.avi"), S_OK);
+    BYTE hasDialog = 7;
+    EXPECT_EQ(TalMovieMakerSetCompressor(first, u"Uncompressed", &hasDialog), E_FAIL);
+    EXPECT_EQ(TalMovieMakerSetAudioCompressor(first, u"PCM (Uncompressed)"), E_FAIL);
+    EXPECT_EQ(TalMovieMakerShowCompressorDlg(first, nullptr), E_FAIL);
+    EXPECT_EQ(TalMovieMakerShowAudioCompressorDlg(first, nullptr), E_FAIL);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(first, frame.data(), UINT(frame.size() - 1), 0),
+              E_INVALIDARG);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(first, frame.data(), UINT(frame.size()), 0), S_OK);
+    EXPECT_EQ(TalMovieMakerStopMovieRecord(first), S_OK);
+    EXPECT_EQ(TalMovieMakerShowCompressorDlg(0, nullptr), E_FAIL);
+    EXPECT_EQ(TalMovieMakerShowCompressorDlg(first, nullptr), S_OK);
+}
+
+TEST_F(Recorder, CompressorListsTwoCalls) {
+    UINT id = init(64, 48, 25);
+    UINT count = 0, maxLen = 0;
+    ASSERT_EQ(TalMovieMakerGetCompressors(id, nullptr, &count, &maxLen), S_OK);
+    ASSERT_GE(count, 2u);
+    std::vector<std::u16string> buffers(count + 3, std::u16string(maxLen, u'#'));
+    std::vector<WCHAR*> names;
+    for (auto& b : buffers)
+        names.push_back(b.data());
+    UINT asked = count + 3; // more than the list: only the list is copied
+    EXPECT_EQ(TalMovieMakerGetCompressors(id, nullptr, &asked, &maxLen), E_FAIL);
+    ASSERT_EQ(TalMovieMakerGetCompressors(id, names.data(), &asked, &maxLen), S_OK);
+    EXPECT_EQ(asked, count);
+    EXPECT_EQ(std::u16string(names[0]), u"Uncompressed");
+    EXPECT_EQ(buffers[count][0], u'#');
+    UINT small = 4;
+    UINT one = 1;
+    ASSERT_EQ(TalMovieMakerGetCompressors(id, names.data(), &one, &small), S_OK);
+    EXPECT_EQ(std::u16string(names[0]), u"Unc");
+
+    BYTE hasDialog = 9;
+    EXPECT_EQ(TalMovieMakerSetCompressor(id, u"MJPEG", &hasDialog), S_OK);
+    EXPECT_EQ(hasDialog, 1);
+    EXPECT_EQ(TalMovieMakerSetCompressor(id, u"mjpeg", &hasDialog), S_OK);
+    EXPECT_EQ(hasDialog, 0);
+    EXPECT_EQ(TalMovieMakerSetCompressor(id, u"Uncompressed", &hasDialog), S_OK);
+    EXPECT_EQ(hasDialog, 0);
+}
+
+struct ContentCase {
+    UINT code;
+    int height;
+    UINT audioBits; // 0: none
+    bool mjpeg;
+    const char* pixFmt;
+    const char* codec;
+};
+
+TEST_F(Recorder, ContentOfTheFile) {
+    const ContentCase cases[] = {
+        {MOVIE_PIXEL_RGB24, 48, 0, false, "bgr24", "rawvideo"},
+        {MOVIE_PIXEL_RGB24, -48, 16, false, "bgr24", "rawvideo"},
+        {MOVIE_PIXEL_RGB32, -48, 24, false, "bgra", "rawvideo"},
+        {MOVIE_PIXEL_YUY2, 48, 16, false, "yuyv422", "rawvideo"},
+        {MOVIE_PIXEL_RGB24, 48, 16, true, nullptr, "mjpeg"},
+    };
+    const int width = 641;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "code " << c.code << " height " << c.height
+                                          << " audio " << c.audioBits << " mjpeg " << c.mjpeg);
+        UINT id = init(c.code == MOVIE_PIXEL_YUY2 ? 640 : width, c.height, 29.97, c.code);
+        int w = c.code == MOVIE_PIXEL_YUY2 ? 640 : width;
+        ASSERT_EQ(TalMovieMakerSetAudioStream(id, c.audioBits), S_OK);
+        BYTE hasDialog = 0;
+        ASSERT_EQ(TalMovieMakerSetCompressor(id, c.mjpeg ? u"MJPEG" : u"Uncompressed", &hasDialog),
+                  S_OK);
+        ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\content.avi"), S_OK);
+        std::vector<uint8_t> images;
+        const size_t bytes = FrameBytes(w, c.height, c.code);
+        const UINT block = c.audioBits == 16 ? 6400 : 9600;
+        for (int n = 0; n < 4; ++n) {
+            auto image = Pattern(bytes, n);
+            if (c.audioBits) {
+                auto audio = Pattern(block, 100 + n);
+                ASSERT_EQ(TalMovieMakerAddAudioSample2(id, audio.data(), block, 0, n), S_OK);
+            }
+            ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, image.data(), UINT(bytes), 0, n), S_OK);
+            images.insert(images.end(), image.begin(), image.end());
+        }
+        ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+        TalMovieMakerRelease(id);
+        ids.pop_back();
+
+        Probe p = probe(file("content.avi"));
+        ASSERT_TRUE(p.ok) << p.error;
+        ASSERT_EQ(p.streams.size(), c.audioBits ? 2u : 1u);
+        const ProbedStream& video =
+            p.streams[0].codec_type == "video" ? p.streams[0] : p.streams[1];
+        EXPECT_EQ(video.codec_name, c.codec);
+        EXPECT_EQ(video.width, w);
+        EXPECT_EQ(video.height, std::abs(c.height));
+        EXPECT_EQ(video.r_frame_rate, "10000000/333667");
+        EXPECT_EQ(video.nb_frames, 4);
+        if (c.audioBits) {
+            const ProbedStream& audio =
+                p.streams[0].codec_type == "audio" ? p.streams[0] : p.streams[1];
+            EXPECT_EQ(audio.sample_rate, 48000);
+            EXPECT_EQ(audio.channels, 2);
+            EXPECT_EQ(
+                decoded_audio(file("content.avi"), c.audioBits == 16 ? "s16le" : "s24le").size(),
+                size_t(block) * 4);
+        }
+        if (c.pixFmt) {
+            // Rows are stored bottom-up: a negative height reverses the caller's top-down rows.
+            std::vector<uint8_t> packed;
+            size_t row = size_t(w * BitsOf(c.code) / 8), stride = (row + 3) / 4 * 4;
+            for (size_t i = 0; i < images.size(); i += stride)
+                packed.insert(packed.end(), images.begin() + long(i),
+                              images.begin() + long(i + row));
+            bool bottomUp = c.code != MOVIE_PIXEL_YUY2 && c.height > 0;
+            bool flip = c.code == MOVIE_PIXEL_YUY2 ? false : bottomUp;
+            auto reference = framemd5_raw(packed, c.pixFmt, w, std::abs(c.height), flip);
+            auto decoded = framemd5(file("content.avi"));
+            ASSERT_EQ(decoded.size(), reference.size());
+            for (size_t i = 0; i < decoded.size(); ++i)
+                EXPECT_EQ(decoded[i].md5, reference[i].md5) << "frame " << i;
+        }
+    }
+}
+
+TEST_F(Recorder, HandOffFailuresAndRetries) {
+    UINT id = init(64, 48, 25);
+    std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x40);
+    const UINT size = UINT(frame.size());
+    // Before any start: the ready event of the init lets the frame in, no pin copies it.
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), MOVIE_E_TIMEOUT);
+    // An unopenable path fails the rebuild; the next call tries again into a good one.
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\missing\\dir\\x.avi"), S_OK);
+    EXPECT_TRUE(FAILED(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0)));
+    EXPECT_TRUE(FAILED(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0)));
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\first.avi"), S_OK);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), S_OK);
+    // A second start records into the new file.
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\second.avi"), S_OK);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, n * 400000ull), S_OK);
+    // Stop while the pin waits for the next frame ends its stream at once.
+    EXPECT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+    EXPECT_EQ(probe(file("first.avi")).streams.at(0).nb_frames, 1);
+    EXPECT_EQ(probe(file("second.avi")).streams.at(0).nb_frames, 3);
+    // Release while started stops the graph first.
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\third.avi"), S_OK);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), S_OK);
+    TalMovieMakerRelease(id);
+    ids.clear();
+    EXPECT_EQ(probe(file("third.avi")).streams.at(0).nb_frames, 1);
+}
+
+TEST_F(Recorder, ReleaseOfAnotherRecordingClosesTheHandOff) {
+    UINT a = init(64, 48, 25);
+    UINT b = init(64, 48, 25);
+    std::vector<uint8_t> frame(FrameBytes(64, 48, 0));
+    TalMovieMakerRelease(b);
+    ids.pop_back();
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(a, u"c:\\x.avi"), S_OK);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(a, frame.data(), UINT(frame.size()), 0), E_FAIL);
+    EXPECT_EQ(TalMovieMakerStopMovieRecord(a), S_OK);
+}
+
+TEST_F(Recorder, DroppedFramesKeepTheirTimeInTheFile) {
+    UINT id = init(64, 48, 25);
+    std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x11);
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\drops.avi"), S_OK);
+    for (ULONGLONG n : {10ull, 11ull, 14ull})
+        ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, n), S_OK);
+    // A restarted counter counts no drop.
+    ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, 1), S_OK);
+    ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+    auto frames = framemd5(file("drops.avi"));
+    std::vector<int64_t> pts;
+    for (const auto& f : frames)
+        pts.push_back(f.pts);
+    EXPECT_EQ(pts, (std::vector<int64_t>{0, 1, 4, 5}));
+}
+
+} // namespace
