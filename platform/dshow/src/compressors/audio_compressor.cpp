@@ -159,27 +159,17 @@ public:
 
     // One of the capabilities, while stopped; a connected output is connected again.
     HRESULT choose(const AM_MEDIA_TYPE& mt) {
-        CAutoLock lock(&m_csFilter);
-        if (!IsStopped())
-            return VFW_E_NOT_STOPPED;
-        if (mt.majortype != MEDIATYPE_Audio || mt.formattype != FORMAT_WaveFormatEx ||
-            mt.cbFormat < sizeof(WAVEFORMATEX) || !mt.pbFormat)
-            return VFW_E_INVALIDMEDIATYPE;
-        const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
-        for (const OutputFormat& f : capabilities()) {
-            CMediaType candidate;
-            if (f.rate != int(wf->nSamplesPerSec) || f.channels != wf->nChannels ||
-                wf->wFormatTag != info_.format_tag || FAILED(media_type_of(f, &candidate)))
-                continue;
-            const auto* cf = reinterpret_cast<const WAVEFORMATEX*>(candidate.Format());
-            if (cf->nAvgBytesPerSec != wf->nAvgBytesPerSec)
-                continue;
-            chosen_ = f;
-            if (m_pOutput && m_pOutput->IsConnected())
-                return ReconnectPin(m_pOutput, &candidate);
-            return S_OK;
+        CMediaType chosen;
+        {
+            CAutoLock lock(&m_csFilter);
+            if (!IsStopped())
+                return VFW_E_NOT_STOPPED;
+            HRESULT hr = find_capability(mt, &chosen);
+            if (FAILED(hr) || !m_pOutput || !m_pOutput->IsConnected())
+                return hr;
         }
-        return VFW_E_INVALIDMEDIATYPE;
+        // Outside the filter's lock: the graph takes its own lock before the filter's.
+        return ReconnectPin(m_pOutput, &chosen);
     }
 
     // Types
@@ -299,6 +289,26 @@ private:
             if (open(f))
                 caps_.push_back(f);
         }
+    }
+
+    // The capability the type names (tag, rate, channels and bytes per second) becomes the
+    // output format.
+    HRESULT find_capability(const AM_MEDIA_TYPE& mt, CMediaType* chosen) {
+        if (mt.majortype != MEDIATYPE_Audio || mt.formattype != FORMAT_WaveFormatEx ||
+            mt.cbFormat < sizeof(WAVEFORMATEX) || !mt.pbFormat)
+            return VFW_E_INVALIDMEDIATYPE;
+        const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+        for (const OutputFormat& f : capabilities()) {
+            if (f.rate != int(wf->nSamplesPerSec) || f.channels != wf->nChannels ||
+                wf->wFormatTag != info_.format_tag || FAILED(media_type_of(f, chosen)))
+                continue;
+            const auto* cf = reinterpret_cast<const WAVEFORMATEX*>(chosen->Format());
+            if (cf->nAvgBytesPerSec != wf->nAvgBytesPerSec)
+                continue;
+            chosen_ = f;
+            return S_OK;
+        }
+        return VFW_E_INVALIDMEDIATYPE;
     }
 
     CodecContextPtr open(const OutputFormat& f) const {
