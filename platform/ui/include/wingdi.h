@@ -72,6 +72,50 @@ typedef struct tagLOGFONTW {
 #define PS_DOT 2
 #define PS_NULL 5
 
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+
+typedef struct _BLENDFUNCTION {
+    BYTE BlendOp; /* AC_SRC_OVER */
+    BYTE BlendFlags;
+    BYTE SourceConstantAlpha;
+    BYTE AlphaFormat; /* AC_SRC_ALPHA: the source's pixels carry premultiplied alpha */
+} BLENDFUNCTION, *PBLENDFUNCTION;
+
+#define BDR_RAISEDOUTER 0x0001
+#define BDR_SUNKENOUTER 0x0002
+#define BDR_RAISEDINNER 0x0004
+#define BDR_SUNKENINNER 0x0008
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+
+#define BF_LEFT 0x0001
+#define BF_TOP 0x0002
+#define BF_RIGHT 0x0004
+#define BF_BOTTOM 0x0008
+#define BF_TOPLEFT (BF_TOP | BF_LEFT)
+#define BF_BOTTOMRIGHT (BF_BOTTOM | BF_RIGHT)
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_MIDDLE 0x0800
+#define BF_ADJUST 0x2000
+
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_NOCLIP 0x00000100
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_END_ELLIPSIS 0x00008000
+
+#include "velm_user_gui.h" /* SIZE */
+
 VELM_EXTERN_C_BEGIN
 
 /* A window's client area, drawable from any thread; what is drawn shows without WM_PAINT. */
@@ -132,5 +176,36 @@ VELM_API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
 VELM_API BOOL WINAPI LineTo(HDC hdc, int x, int y);
 /* Outlined with the pen, filled with the brush; right and bottom edges excluded. */
 VELM_API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+
+/* DIB rows of a bitmap, scans counted in the header's row order (from the bottom for a positive
+ * height); 24 or 32 bits. GetDIBits with no buffer fills in the header (32 bits when biBitCount
+ * is 0) and biSizeImage. Both return the lines copied; a header checked as for
+ * SetDIBitsToDevice, or a width or height other than the bitmap's, gives 0. */
+VELM_API int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits,
+                              LPBITMAPINFO lpbmi, UINT usage);
+VELM_API int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits,
+                              const BITMAPINFO* lpbmi, UINT ColorUse);
+
+/* Source over destination, scaled by SourceConstantAlpha. AC_SRC_ALPHA uses the source's own
+ * alpha only where it has one (a 32-bit DIB section); elsewhere only the constant counts. */
+VELM_API BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest,
+                                HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc, int hSrc,
+                                BLENDFUNCTION ftn);
+
+/* Lines through the points with the pen, the last point not drawn; the current position stays. */
+VELM_API BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt);
+/* A one-pixel border inside the rectangle, in the brush. */
+VELM_API int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+/* Three-dimensional borders of one pixel per BDR_ flag, in the system's 3D colours; BF_ADJUST
+ * shrinks the rectangle by what was drawn. */
+VELM_API BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
+
+/* Text in a rectangle with the DC's font and colours. '&' marks the next character as a
+ * mnemonic unless DT_NOPREFIX; DT_VCENTER and DT_BOTTOM apply to DT_SINGLELINE. Returns the
+ * text's height (with DT_VCENTER or DT_BOTTOM, its bottom's offset from the rectangle's top);
+ * DT_CALCRECT only measures, widening or lowering the rectangle to fit. */
+VELM_API int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
+/* Width of the characters' advances and height of the font's cell. */
+VELM_API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 
 VELM_EXTERN_C_END

@@ -12,11 +12,12 @@ using namespace velm::ui::gdi;
 namespace {
 
 // Draws `image` into `dest`, scaled when the sizes differ, smoothed in HALFTONE mode.
-void draw_scaled(DeviceContext& dc, const QRect& dest, const QImage& image) {
+void draw_scaled(DeviceContext& dc, const QRect& dest, const QImage& image,
+                 QPainter::CompositionMode mode = QPainter::CompositionMode_Source) {
     const bool smooth = dc.stretch_mode == HALFTONE && dest.size() != image.size();
     dc.paint(
         [&](QPainter& painter) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.setCompositionMode(mode);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             if (dest.size() == image.size())
                 painter.drawImage(dest.topLeft(), image);
@@ -60,6 +61,38 @@ bool convert_into_bitmap(DeviceContext& dc, const DibLayout& layout, const DibLi
         convert_line(from, layout.bits, target.width(), to);
     }
     return true;
+}
+
+// The source DC's pixels in `rect` (XRGB, the fourth byte as stored); false for a DC without
+// pixels of its own, or when `whole` and the rectangle is not all inside them.
+bool source_pixels(DeviceContext& source, const QRect& rect, QImage& pixels, bool whole = false) {
+    std::lock_guard guard(source.lock);
+    bool inside = true;
+    return source.with_pixels([&](const QImage& image) {
+        inside = image.rect().contains(rect);
+        // A whole bitmap is shared, not copied: nothing draws on it until we are done.
+        pixels = rect == image.rect() && source.is_memory()
+                     ? image
+                     : image.copy(rect).convertToFormat(QImage::Format_RGB32);
+    }) && (inside || !whole);
+}
+
+// Premultiplied pixels scaled by the constant alpha; the fourth byte is alpha only when
+// `own_alpha`, else the pixels are opaque.
+QImage blend_source(const QImage& pixels, int constant, bool own_alpha) {
+    QImage out(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto scale = [constant](uint32_t v) { return (v * uint32_t(constant) + 127) / 255; };
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* from = reinterpret_cast<const uint32_t*>(pixels.constScanLine(y));
+        auto* to = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const uint32_t p = from[x];
+            const uint32_t a = scale(own_alpha ? p >> 24 : 255);
+            const auto channel = [&](int shift) { return std::min(scale((p >> shift) & 0xFF), a); };
+            to[x] = a << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -148,17 +181,8 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
     if (rop != SRCCOPY || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
         return refuse();
     QImage pixels;
-    {
-        std::lock_guard guard(source->lock);
-        if (!source->with_pixels([&](const QImage& image) {
-                // A whole bitmap is shared, not copied: nothing draws on it until we are done.
-                const QRect rect(xSrc, ySrc, wSrc, hSrc);
-                pixels = rect == image.rect() && source->is_memory()
-                             ? image
-                             : image.copy(rect).convertToFormat(QImage::Format_RGB32);
-            }))
-            return refuse();
-    }
+    if (!source_pixels(*source, QRect(xSrc, ySrc, wSrc, hSrc), pixels))
+        return refuse();
     std::lock_guard guard(dest->lock);
     draw_scaled(*dest, QRect(xDest, yDest, wDest, hDest), pixels);
     return TRUE;
@@ -166,6 +190,36 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
     return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
+}
+
+BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest,
+                       HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc, int hSrc,
+                       BLENDFUNCTION ftn) {
+    auto dest = lookup<DeviceContext>(hdcDest);
+    auto source = lookup<DeviceContext>(hdcSrc);
+    if (!dest || !source) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (ftn.BlendOp != AC_SRC_OVER || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0 ||
+        xoriginSrc < 0 || yoriginSrc < 0)
+        return refuse();
+    QImage pixels;
+    bool own_alpha = false;
+    {
+        std::lock_guard guard(source->lock);
+        const auto& bitmap = source->bitmap;
+        own_alpha = (ftn.AlphaFormat & AC_SRC_ALPHA) && source->is_memory() && bitmap &&
+                    !bitmap->memory.empty();
+    }
+    const QRect rect(xoriginSrc, yoriginSrc, wSrc, hSrc);
+    if (!source_pixels(*source, rect, pixels, true))
+        return refuse();
+    const QImage blended = blend_source(pixels, ftn.SourceConstantAlpha, own_alpha);
+    std::lock_guard guard(dest->lock);
+    draw_scaled(*dest, QRect(xoriginDest, yoriginDest, wDest, hDest), blended,
+                QPainter::CompositionMode_SourceOver);
+    return TRUE;
 }
 
 int WINAPI SetStretchBltMode(HDC hdc, int mode) {

@@ -1,6 +1,7 @@
 // Fonts and text. Heights are pixels: a negative LOGFONT height is the character height, a
 // positive one the cell height. Faces missing here are drawn in DejaVu Sans.
 #include "objects.h"
+#include "text_paint.h"
 
 #include "velm/win32/text.h"
 
@@ -11,12 +12,12 @@
 using namespace velm;
 using namespace velm::ui::gdi;
 
-namespace {
-
-QString face_of(const WCHAR* name) {
+QString velm::ui::gdi::face_of(const WCHAR* name) {
     const QString face = QString::fromUtf16(name, qsizetype(win32::wlen(name)));
     return QFontDatabase::hasFamily(face) ? face : QStringLiteral("DejaVu Sans");
 }
+
+namespace {
 
 QFont font_of(const LOGFONTW& lf) {
     WCHAR name[LF_FACESIZE + 1] = {};
@@ -61,16 +62,13 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
     const bool opaque = dc->background_mode == OPAQUE;
     const QColor text_colour = colour_of(dc->text_colour);
     const QColor background = colour_of(dc->background_colour);
-    const bool aliased = font.font.styleStrategy() & QFont::NoAntialias;
     dc->paint(
         [&](QPainter& painter) {
             painter.translate(x, y);
             painter.rotate(-font.escapement / 10.0);
             if (opaque)
                 painter.fillRect(cell, background);
-            painter.setRenderHint(QPainter::TextAntialiasing, !aliased);
-            painter.setFont(font.font);
-            painter.setPen(text_colour);
+            prepare_text(painter, font.font, text_colour);
             painter.drawText(QPoint(0, metrics.ascent()), text);
         },
         font.escapement
