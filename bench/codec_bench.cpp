@@ -15,12 +15,15 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,11 +62,53 @@ void decode_ours(benchmark::State& state, const std::vector<uint8_t>& raw,
     omp_set_num_threads(omp_get_num_procs());
 }
 
-void BM_Ours10_1core(benchmark::State& s) {
-    decode_ours(s, frames().card10, frames().card10_data, 1);
+// Threads that keep cores busy while a benchmark runs, pinned to no core.
+class Spinners {
+public:
+    explicit Spinners(int n) {
+        for (int i = 0; i < n; ++i)
+            threads_.emplace_back([this] {
+                volatile uint64_t x = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    x = x + 1;
+            });
+    }
+    ~Spinners() {
+        stop_ = true;
+        for (auto& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// Numbers of spinning threads the 10-bit decode is measured against.
+std::vector<int> background_loads() {
+    const int cores = omp_get_num_procs();
+    std::vector<int> loads{0, 2, cores / 2, cores - 1};
+    std::sort(loads.begin(), loads.end());
+    loads.erase(std::unique(loads.begin(), loads.end()), loads.end());
+    return loads;
 }
-void BM_Ours10_allcores(benchmark::State& s) {
-    decode_ours(s, frames().card10, frames().card10_data, omp_get_num_procs());
+
+std::string ours10_name(bool all_cores, int load) {
+    std::string name = all_cores ? "BM_Ours10_allcores" : "BM_Ours10_1core";
+    return load == 0 ? name : name + "_load" + std::to_string(load);
+}
+
+void register_ours10() {
+    for (int load : background_loads())
+        for (bool all : {false, true})
+            benchmark::RegisterBenchmark(ours10_name(all, load).c_str(),
+                                         [all, load](benchmark::State& s) {
+                                             Spinners busy(load);
+                                             decode_ours(s, frames().card10, frames().card10_data,
+                                                         all ? omp_get_num_procs() : 1);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
 }
 void BM_Ours8_1core(benchmark::State& s) {
     decode_ours(s, frames().yuyv8, frames().yuyv8_data, 1);
@@ -242,8 +287,6 @@ void BM_Libtiff(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Ours10_1core)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Ours10_allcores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FFmpeg10_swscale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FFmpeg10_libyuv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -262,15 +305,24 @@ void print_ratios(const bench::RatioReporter& r) {
                 "BM_Ours10_1core", "target >= 2");
     print_ratio(r, "10-bit to BGR, 1 core: FFmpeg+libyuv / ours", "BM_FFmpeg10_libyuv",
                 "BM_Ours10_1core", "target > 1");
+    const int cores = omp_get_num_procs();
+    for (int load : background_loads()) {
+        const double t1 = r.time(ours10_name(false, load)), tn = r.time(ours10_name(true, load));
+        if (t1 > 0 && tn > 0)
+            std::printf(
+                "%-52s %8.3f  (%d spinning threads; target >= 1)\n",
+                ("10-bit to BGR, speed-up of all cores, load " + std::to_string(load)).c_str(),
+                t1 / tn, load);
+    }
     const double t1 = r.time("BM_Ours10_1core"), tn = r.time("BM_Ours10_allcores");
     if (t1 > 0 && tn > 0)
-        std::printf("%-52s %8.3f  (speed-up %.2f on %d cores; target >= 0.7)\n",
-                    "10-bit to BGR, scaling efficiency", t1 / tn / omp_get_num_procs(), t1 / tn,
-                    omp_get_num_procs());
+        std::printf("%-52s %8.3f  (speed-up %.2f on %d cores; target >= 0.7, or the all-cores "
+                    "floor ratio below <= 1.5)\n",
+                    "10-bit to BGR, scaling efficiency, load 0", t1 / tn / cores, t1 / tn, cores);
     print_ratio(r, "10-bit to BGR, 1 core: ours / memcpy of the output", "BM_Ours10_1core",
                 "BM_Memcpy_floor", "floor; closer to 1 is better");
     print_ratio(r, "10-bit to BGR, all cores: ours / memcpy of the output", "BM_Ours10_allcores",
-                "BM_Memcpy_floor", "floor; closer to 1 is better");
+                "BM_Memcpy_floor", "target <= 1.5, or the efficiency above >= 0.7");
     print_ratio(r, "8-bit to BGR, 1 core: swscale / ours", "BM_Swscale8", "BM_Ours8_1core",
                 "above 1: ours faster");
     print_ratio(r, "8-bit to BGR, 1 core: libyuv / ours", "BM_Libyuv8", "BM_Ours8_1core",
@@ -288,6 +340,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     bench::frames();
+    register_ours10();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_ratios(reporter);

@@ -360,6 +360,34 @@ TEST(DecodeTables, ConcurrentDecodesWithDifferentConvertersNeverMix) {
     EXPECT_EQ(bad_b, 0);
 }
 
+// Pictures large enough to be shared out between threads, decoded by two callers at once (one
+// of them finds the team taken), match the reference whatever the split.
+TEST(DecodeTables, SharedOutPicturesMatchTheReference) {
+    std::mt19937 rng(11);
+    const int width = 1920, lines = 67;
+    const ORVSDI_CSC csc = ref::random_csc(rng);
+    auto worker = [&](DWORD format, bool interlaced, int& bad) {
+        const int depth = format == PIXEL_FORMAT_YCRCB_20BIT ? 10 : 8;
+        std::mt19937 own(format);
+        const ref::Samples s = ref::random_samples(own, width, lines, (1 << depth) - 1);
+        const ORVSDI_CameraData cd = ref::camera(format, width, lines, interlaced);
+        const std::vector<uint8_t> raw = pack(format, s, width);
+        const auto want = ref::decode_bgr(cd, s, depth, csc, nullptr, 3 * width, kFill);
+        for (int i = 0; i < 10; ++i)
+            if (decode(cd, raw, 2, 3 * width, lines, &csc).image != want)
+                ++bad;
+    };
+    int bad_a = 0, bad_b = 0;
+    std::thread ta(worker, PIXEL_FORMAT_YCRCB_20BIT, true, std::ref(bad_a));
+    ta.join();
+    std::thread tb(worker, PIXEL_FORMAT_YCRCB_16BIT, false, std::ref(bad_b));
+    std::thread tc(worker, PIXEL_FORMAT_YCRCB_20BIT, false, std::ref(bad_a));
+    tb.join();
+    tc.join();
+    EXPECT_EQ(bad_a, 0);
+    EXPECT_EQ(bad_b, 0);
+}
+
 TEST(DecodeTables, SetsAreKeptPerDepthAndConverterValues) {
     orvsdi::reset_color_tables();
     ORVSDI_CSC csc = ref::defaults();

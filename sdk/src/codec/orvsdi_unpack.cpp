@@ -5,12 +5,12 @@
 #include "frame_layout.h"
 #include "ippi.h"
 #include "identity/log_site.h"
+#include "row_team.h"
 #include "unpack10.h"
 #include "work_memory.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <omp.h>
 
 namespace orvsdi {
 
@@ -33,41 +33,40 @@ struct Source {
 
 // Pictures below this many pixels are not worth waking the worker threads for.
 constexpr int64_t kParallelPixels = 1 << 16;
+// Small pieces let the threads that do run take over the rows of one whose core is busy.
+constexpr int64_t kPiecesPerWorker = 8;
 
-// The thread sanitizer cannot see the OpenMP runtime's barriers: under it the rows run on the
-// calling thread alone.
-#if defined(__SANITIZE_THREAD__)
-#define VELM_ROWS_IN_PARALLEL 0
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VELM_ROWS_IN_PARALLEL 0
-#endif
-#endif
-#ifndef VELM_ROWS_IN_PARALLEL
-#define VELM_ROWS_IN_PARALLEL 1
-#endif
-constexpr bool kRowsInParallel = VELM_ROWS_IN_PARALLEL;
+int64_t rows_per_piece(int64_t rows, int workers) {
+    return std::max<int64_t>(1, rows / (int64_t{workers} * kPiecesPerWorker));
+}
+
+// Calls fn(source line, output line, worker) for every line of the map.
+template <class LineFn>
+void for_each_line(const LineMap& map, int width, int workers, LineFn&& fn) {
+    const int64_t n = map.source_lines;
+    if (n * width < kParallelPixels)
+        workers = 1;
+    run_rows(n, rows_per_piece(n, workers), workers, [&](int64_t first, int64_t end, int worker) {
+        for (int64_t i = first; i < end; ++i)
+            fn(i, map.out_line(i), worker);
+    });
+}
 
 template <class LineFn> void for_each_line(const LineMap& map, int width, LineFn&& fn) {
-    const int64_t n = map.source_lines;
-    const bool parallel = kRowsInParallel && n * width >= kParallelPixels;
-#pragma omp parallel for schedule(static) if (parallel)
-    for (int64_t i = 0; i < n; ++i)
-        fn(i, map.out_line(i));
+    for_each_line(map, width, row_workers(), [&](int64_t i, int64_t k, int) { fn(i, k); });
 }
 
 // Per-worker scratch lines of `bytes` each, taken before any output is written.
 class WorkerLines {
 public:
-    explicit WorkerLines(uint64_t bytes)
+    WorkerLines(uint64_t bytes, int workers)
         : bytes_((std::max<uint64_t>(bytes, 1) + 63) & ~uint64_t{63}),
-          workers_(std::max(1, omp_get_max_threads())), base_(thread_scratch(bytes_ * workers_)) {}
+          base_(thread_scratch(bytes_ * static_cast<uint64_t>(workers))) {}
     explicit operator bool() const { return base_ != nullptr; }
-    uint8_t* mine() const { return base_ + bytes_ * omp_get_thread_num(); }
+    uint8_t* of(int worker) const { return base_ + bytes_ * static_cast<uint64_t>(worker); }
 
 private:
     uint64_t bytes_;
-    uint64_t workers_;
     uint8_t* base_;
 };
 
@@ -87,15 +86,17 @@ BYTE decode_10bit(const Picture& p, const Source& src, const Target& dst, DWORD 
         });
         return ORVSDI_STATUS_OK;
     }
-    WorkerLines lines(2 * samples);
+    const int workers = row_workers();
+    WorkerLines lines(2 * samples, workers);
     if (!lines)
         return no_memory(2 * samples);
     if (out_code == 1) {
         const IppiSize row{static_cast<int>(samples), 1};
         const int step = static_cast<int>(2 * samples);
-        for_each_line(map, p.width, [&](int64_t i, int64_t k) {
-            auto* work = reinterpret_cast<Ipp16u*>(lines.mine());
-            unpack_line_10(src.line(i), samples, lines.mine());
+        for_each_line(map, p.width, workers, [&](int64_t i, int64_t k, int worker) {
+            uint8_t* line = lines.of(worker);
+            auto* work = reinterpret_cast<Ipp16u*>(line);
+            unpack_line_10(src.line(i), samples, line);
             ippiLShiftC_16u_C1IR(6, work, step, row);
             ippiReduceBits_16u8u_C1R(work, step, dst.line(k), step, row, 0, ippDitherNone, 256);
         });
@@ -104,9 +105,10 @@ BYTE decode_10bit(const Picture& p, const Source& src, const Target& dst, DWORD 
     BgrConverter conv;
     if (!make_bgr_converter(csc, lut, 10, conv))
         return no_memory(sizeof(ColorTables));
-    for_each_line(map, p.width, [&](int64_t i, int64_t k) {
-        unpack_line_10(src.line(i), samples, lines.mine());
-        convert_line(conv, reinterpret_cast<const uint16_t*>(lines.mine()), p.width, dst.line(k));
+    for_each_line(map, p.width, workers, [&](int64_t i, int64_t k, int worker) {
+        uint8_t* line = lines.of(worker);
+        unpack_line_10(src.line(i), samples, line);
+        convert_line(conv, reinterpret_cast<const uint16_t*>(line), p.width, dst.line(k));
     });
     return ORVSDI_STATUS_OK;
 }
