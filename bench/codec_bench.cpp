@@ -121,6 +121,20 @@ void BM_Memcpy_floor(benchmark::State& state) {
     }
 }
 
+// The same copy split in one slice per core by OpenMP: a floor for an idle machine only, as its
+// static split waits for every thread.
+void BM_Memcpy_floor_allcores(benchmark::State& state) {
+    const int64_t slices = omp_get_num_procs(), bytes = int64_t(frames().bgr.size());
+    for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+        for (int64_t i = 0; i < slices; ++i) {
+            const int64_t first = bytes * i / slices, end = bytes * (i + 1) / slices;
+            std::memcpy(bgr_out().data() + first, frames().bgr.data() + first, size_t(end - first));
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- FFmpeg and libyuv --------------------------------------------------------------------
 
 struct CodecDeleter {
@@ -290,6 +304,7 @@ void BM_Libtiff(benchmark::State& state) {
 BENCHMARK(BM_FFmpeg10_swscale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FFmpeg10_libyuv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy_floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy_floor_allcores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Ours8_1core)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Swscale8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Libyuv8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -321,8 +336,8 @@ void print_ratios(const bench::RatioReporter& r) {
                     "10-bit to BGR, scaling efficiency, load 0", t1 / tn / cores, t1 / tn, cores);
     print_ratio(r, "10-bit to BGR, 1 core: ours / memcpy of the output", "BM_Ours10_1core",
                 "BM_Memcpy_floor", "floor; closer to 1 is better");
-    print_ratio(r, "10-bit to BGR, all cores: ours / memcpy of the output", "BM_Ours10_allcores",
-                "BM_Memcpy_floor", "target <= 1.5, or the efficiency above >= 0.7");
+    print_ratio(r, "10-bit to BGR, all cores: ours / all-cores memcpy", "BM_Ours10_allcores",
+                "BM_Memcpy_floor_allcores", "target <= 1.5, or the efficiency above >= 0.7");
     print_ratio(r, "8-bit to BGR, 1 core: swscale / ours", "BM_Swscale8", "BM_Ours8_1core",
                 "above 1: ours faster");
     print_ratio(r, "8-bit to BGR, 1 core: libyuv / ours", "BM_Libyuv8", "BM_Ours8_1core",
