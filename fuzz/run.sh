@@ -18,7 +18,7 @@ common=(-max_total_time="$seconds" -rss_limit_mb=4096 -timeout=60 -print_final_s
 declare -A extra=([driver_ioctl]="-detect_leaks=0" [driver_request]="-detect_leaks=0")
 
 failed=()
-for target in driver_ioctl driver_request lut_file decode log_format; do
+for target in driver_ioctl driver_request lut_file decode log_format dib_header jpeg_read; do
     corpus=$work/corpus/$target
     mkdir -p "$corpus"
     find "$root/corpus/$target" -maxdepth 1 -type f ! -name 'crash-*' -exec cp {} "$corpus/" \; \

@@ -37,5 +37,6 @@ ctest --preset tsan -j "$JOBS" -R '^(TimerQueue|TimerQueueRealClock|ThreadPool|W
 echo "=== preset fuzz ==="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$JOBS" \
-    --target fuzz_driver_ioctl fuzz_driver_request fuzz_lut_file fuzz_decode fuzz_log_format
+    --target fuzz_driver_ioctl fuzz_driver_request fuzz_lut_file fuzz_decode fuzz_log_format \
+    fuzz_dib_header fuzz_jpeg_read
 fuzz/run.sh build/fuzz 15
