@@ -3,19 +3,16 @@
 #include "orvsdi_gis.h"
 #include "arg_checks.h"
 #include "grab_loop.h"
+#include "grab_threads.h"
+#include "prepare.h"
 
 namespace orvsdi {
 
 namespace {
 
-constexpr DWORD kStopWaitMs = 1000;
+#define THREAD_SITE GRAB_SITE("noexp_ORVSDI_GrabThread")
 
-HANDLE duplicate(HANDLE handle) {
-    HANDLE copy = nullptr;
-    DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    return copy;
-}
+constexpr DWORD kStopWaitMs = 1000;
 
 // The thread of the port's last grab may still run: stopped inside its callback, or by a stop
 // that gave up waiting. It ends before a new one starts, unless it is the caller.
@@ -50,6 +47,53 @@ void forget_failed_start(PortRecord& port, HANDLE thread) {
     port.thread.compare_exchange_strong(expected, nullptr);
 }
 
+StatusWord start_dma(ORVSDI_GIS& gis, PortRecord& port) {
+    VELMCTL_U32_REQUEST request{};
+    request.Value = port.skip_flag;
+    VELM_ANSWER answer{};
+    return gis.IOCtl(VELMCTL_DMA_START_GRABBING, port.number, &request, sizeof(request), &answer,
+                     sizeof(answer));
+}
+
+// An input that changed its format ends the grab: the grab stops, then the client hears of it.
+void stop_on_format_change(ORVSDI_GIS& gis, PortRecord& port) {
+    stop_grab(gis, port);
+    ORVSDI_FrameInfo info{};
+    info.dwStatus = DMA_STATUS_DICONNECTED;
+    if (port.callback)
+        port.callback(port.user_data, &info);
+}
+
+DWORD run_grab(ORVSDI_GIS& gis, PortRecord& port) {
+    const BYTE prepared = prepare_camera_data(gis, port.number, port.start_data);
+    if (prepared != ORVSDI_STATUS_OK) {
+        log::record(THREAD_SITE, log::kError, prepared, u"Prepare Failed!");
+        return prepared;
+    }
+    if (!port.on_grab_thread())
+        return ORVSDI_STATUS_FAILED; // stopped while it prepared
+    const BYTE started = status_byte(start_dma(gis, port));
+    if (started != ORVSDI_STATUS_OK) {
+        log::record(THREAD_SITE, log::kError, started, u"VELMCTL_DMA_START_GRABBING failed!");
+        stop_grab(gis, port);
+        return started;
+    }
+    GrabLoop loop(gis, port, port.current_ring());
+    if (!loop.Create()) {
+        stop_grab(gis, port);
+        return ORVSDI_STATUS_FAILED;
+    }
+    // A stop that came while the thread started may have reached the driver before the start.
+    if (!port.on_grab_thread()) {
+        send_stop(gis, port.number);
+        return ORVSDI_STATUS_FAILED;
+    }
+    SetEvent(port.started_event.get());
+    if (loop.Run() == GrabEnd::FormatChanged)
+        stop_on_format_change(gis, port);
+    return 0;
+}
+
 } // namespace
 
 BYTE start_grab(ORVSDI_GIS& gis, PortRecord& port, DWORD skip_flag, ORVSDI_CameraData* data,
@@ -82,7 +126,7 @@ BYTE start_grab(ORVSDI_GIS& gis, PortRecord& port, DWORD skip_flag, ORVSDI_Camer
         return ORVSDI_STATUS_FAILED;
     }
     // A stop closes the port's handle; the start and the next start wait on their own.
-    port.last_thread.reset(duplicate(thread));
+    port.last_thread = duplicate_handle(thread);
     port.last_thread_id = id;
     gis.grab_threads().Add(thread, id);
     port.thread_id.store(id);
@@ -131,3 +175,11 @@ BYTE restart_grab(ORVSDI_GIS& gis, PortRecord& port, ORVSDI_CameraData& camera_d
 }
 
 } // namespace orvsdi
+
+DWORD WINAPI noexp_ORVSDI_GrabThread(LPVOID param) {
+    auto& port = *static_cast<orvsdi::PortRecord*>(param);
+    ORVSDI_GIS& gis = *port.owner;
+    const DWORD result = orvsdi::run_grab(gis, port);
+    gis.Release(); // may destroy the instance: nothing of it is used after
+    return result;
+}

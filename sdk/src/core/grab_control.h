@@ -1,11 +1,16 @@
-// Starting and stopping a port's grab thread, as the grab exports, the grab thread itself and the
-// instance's close and hot-plug paths use it.
+// Starting and stopping a port's grab thread, as the grab exports and the instance's close and
+// hot-plug paths use it, and the thread itself: it prepares the port, starts the driver's DMA,
+// runs the grab loop (grab_loop.h) and does the stopping the loop's end asks for.
 #pragma once
 
 #include "port_record.h"
 #include "status.h"
 
 class ORVSDI_GIS;
+
+// The grab thread's entry point; the parameter is the port record. It holds a reference of the
+// instance that it releases as it ends.
+DWORD WINAPI noexp_ORVSDI_GrabThread(LPVOID param);
 
 namespace orvsdi {
 

@@ -3,8 +3,7 @@
 #include "orvsdi_gis.h"
 #include "arg_checks.h"
 #include "camera_status.h"
-#include "grab_control.h"
-#include "prepare.h"
+#include "grab_threads.h"
 
 namespace orvsdi {
 
@@ -17,52 +16,8 @@ constexpr DWORD kStandardPollMs = 10; // between status reads while the standard
 constexpr ULONGLONG kStandardWaitMs = 2000;
 constexpr DWORD kUnknownStandard[2] = {254, 255};
 
-HANDLE duplicate(HANDLE handle) {
-    HANDLE copy = nullptr;
-    DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    return copy;
-}
-
 bool standard_unknown(const ORVSDI_CameraStatus& s) {
     return s.Flags != 0 && (s.Standard == kUnknownStandard[0] || s.Standard == kUnknownStandard[1]);
-}
-
-StatusWord start_dma(ORVSDI_GIS& gis, PortRecord& port) {
-    VELMCTL_U32_REQUEST request{};
-    request.Value = port.skip_flag;
-    VELM_ANSWER answer{};
-    return gis.IOCtl(VELMCTL_DMA_START_GRABBING, port.number, &request, sizeof(request), &answer,
-                     sizeof(answer));
-}
-
-DWORD run_grab(ORVSDI_GIS& gis, PortRecord& port) {
-    const BYTE prepared = prepare_camera_data(gis, port.number, port.start_data);
-    if (prepared != ORVSDI_STATUS_OK) {
-        log::record(THREAD_SITE, log::kError, prepared, u"Prepare Failed!");
-        return prepared;
-    }
-    if (!port.on_grab_thread())
-        return ORVSDI_STATUS_FAILED; // stopped while it prepared
-    const BYTE started = status_byte(start_dma(gis, port));
-    if (started != ORVSDI_STATUS_OK) {
-        log::record(THREAD_SITE, log::kError, started, u"VELMCTL_DMA_START_GRABBING failed!");
-        stop_grab(gis, port);
-        return started;
-    }
-    GrabLoop loop(gis, port, port.current_ring());
-    if (!loop.Create()) {
-        stop_grab(gis, port);
-        return ORVSDI_STATUS_FAILED;
-    }
-    // A stop that came while the thread started may have reached the driver before the start.
-    if (!port.on_grab_thread()) {
-        send_stop(gis, port.number);
-        return ORVSDI_STATUS_FAILED;
-    }
-    SetEvent(port.started_event.get());
-    loop.Run();
-    return 0;
 }
 
 } // namespace
@@ -76,16 +31,16 @@ GrabLoop::~GrabLoop() {
 }
 
 bool GrabLoop::Create() {
-    stop_.reset(duplicate(port_.stop_event.get()));
-    camera_.reset(duplicate(port_.camera_event.get()));
+    stop_ = duplicate_handle(port_.stop_event.get());
+    camera_ = duplicate_handle(port_.camera_event.get());
     return ring_ && stop_ && camera_ && lock_.Create(true, true);
 }
 
-void GrabLoop::Run() {
+GrabEnd GrabLoop::Run() {
     unsigned failures_in_a_row = 0;
     while (port_.on_grab_thread()) {
         const StatusWord sent = SendLock();
-        Next next = Next::Leave;
+        Next next = GrabEnd::Stopped;
         if (status_byte(sent) != ORVSDI_STATUS_OK) {
             next = AfterFailedSend(sent, failures_in_a_row++);
         } else {
@@ -97,9 +52,10 @@ void GrabLoop::Run() {
             else if (woke == WAIT_OBJECT_0 + 2)
                 next = OnLockCompleted();
         }
-        if (next == Next::Leave)
-            break;
+        if (next)
+            return *next;
     }
+    return GrabEnd::Stopped;
 }
 
 StatusWord GrabLoop::SendLock() {
@@ -112,27 +68,27 @@ StatusWord GrabLoop::SendLock() {
 GrabLoop::Next GrabLoop::AfterFailedSend(StatusWord sent, unsigned failures_in_a_row) {
     const DWORD error = sent & 0xFFFF;
     if (error == ERROR_OPERATION_ABORTED)
-        return Next::Leave;
+        return GrabEnd::Refused;
     LogLockFailure(error);
     const HANDLE waits[] = {stop_.get(), camera_.get()};
     const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, failures_in_a_row ? kBackoffMs : 0);
     if (woke == WAIT_TIMEOUT)
-        return Next::Continue;
+        return std::nullopt;
     if (woke == WAIT_OBJECT_0 + 1)
         return OnCameraEvent(false);
-    return Next::Leave;
+    return GrabEnd::Stopped;
 }
 
 GrabLoop::Next GrabLoop::OnLockCompleted() {
     if (!port_.on_grab_thread())
-        return Next::Leave; // the port was stopped or started again
+        return GrabEnd::Stopped;
     const DWORD error = lock_.Result(gis_.device());
     if (error != 0) {
         LogLockFailure(error);
-        return Next::Continue;
+        return std::nullopt;
     }
     Deliver(lock_answer_.Data);
-    return Next::Continue;
+    return std::nullopt;
 }
 
 void GrabLoop::Deliver(const DMA_BUFFER_DATA& locked) {
@@ -184,16 +140,11 @@ GrabLoop::Next GrabLoop::OnCameraEvent(bool lock_pending) {
         ORVSDI_CameraStatus status{};
         const Standard standard = WaitForKnownStandard(status);
         if (standard == Standard::Stopped)
-            return Next::Leave;
-        if (standard == Standard::Known && FormatChanged(status)) {
-            stop_grab(gis_, port_);
-            ORVSDI_FrameInfo info{};
-            info.dwStatus = DMA_STATUS_DICONNECTED;
-            Callback(info);
-            return Next::Leave;
-        }
+            return GrabEnd::Stopped;
+        if (standard == Standard::Known && FormatChanged(status))
+            return GrabEnd::FormatChanged;
     }
-    return lock_pending ? DropPendingFrame() : Next::Continue;
+    return lock_pending ? DropPendingFrame() : std::nullopt;
 }
 
 // Polls while the receiver reports a lock without a standard, at most kStandardWaitMs; a stop
@@ -224,10 +175,10 @@ bool GrabLoop::FormatChanged(const ORVSDI_CameraStatus& status) {
 GrabLoop::Next GrabLoop::DropPendingFrame() {
     const HANDLE waits[] = {stop_.get(), lock_.event()};
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
-        return Next::Leave;
+        return GrabEnd::Stopped;
     if (lock_.Result(gis_.device()) == 0)
         Free(lock_answer_.Data.buff_index);
-    return Next::Continue;
+    return std::nullopt;
 }
 
 void GrabLoop::LogLockFailure(DWORD error) {
@@ -236,11 +187,3 @@ void GrabLoop::LogLockFailure(DWORD error) {
 }
 
 } // namespace orvsdi
-
-DWORD WINAPI noexp_ORVSDI_GrabThread(LPVOID param) {
-    auto& port = *static_cast<orvsdi::PortRecord*>(param);
-    ORVSDI_GIS& gis = *port.owner;
-    const DWORD result = orvsdi::run_grab(gis, port);
-    gis.Release(); // may destroy the instance: nothing of it is used after
-    return result;
-}

@@ -1,7 +1,6 @@
-// The grab thread of a port: it prepares the port, starts the driver's DMA and then loops,
-// locking the next completed frame, handing it to the client's callback and giving it back. It
-// watches the camera event and ends the grab with a status-32 callback when the input's format
-// changed.
+// The loop of a port's grab thread: it locks the next completed frame, hands it to the client's
+// callback and gives it back, and watches the camera event. It returns why it ended; the thread
+// (grab_control.cpp) does what that asks.
 #pragma once
 
 #include "frame_ring.h"
@@ -9,14 +8,18 @@
 #include "port_record.h"
 
 #include <memory>
+#include <optional>
 
 class ORVSDI_GIS;
 
-// The thread's entry point; the parameter is the port record. It holds a reference of the
-// instance that it releases as it ends.
-DWORD WINAPI noexp_ORVSDI_GrabThread(LPVOID param);
-
 namespace orvsdi {
+
+// Why a grab loop ended.
+enum class GrabEnd {
+    Stopped,       // the port was stopped or started again
+    Refused,       // the instance refuses lock requests: it closes, or its board is away
+    FormatChanged, // the input's format changed: the grab ends with a status-32 callback
+};
 
 class GrabLoop {
 public:
@@ -28,10 +31,10 @@ public:
 
     // The lock request's event and the loop's own handles of the stop and camera events.
     bool Create();
-    void Run();
+    GrabEnd Run();
 
 private:
-    enum class Next { Continue, Leave };
+    using Next = std::optional<GrabEnd>; // no value: the loop goes on
     enum class Standard { Known, Unknown, Stopped };
 
     orvsdi::StatusWord SendLock();

@@ -1,19 +1,19 @@
 #include "grab_threads.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvsdi {
 
 void GrabThreads::Add(HANDLE thread, DWORD id) {
-    HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS))
+    velm::win32::UniqueHandle copy = duplicate_handle(thread);
+    if (!copy)
         return;
     std::lock_guard guard(lock_);
     std::erase_if(threads_, [](const Entry& e) {
         return WaitForSingleObject(e.thread.get(), 0) == WAIT_OBJECT_0;
     });
-    threads_.push_back({velm::win32::UniqueHandle(copy), id});
+    threads_.push_back({std::move(copy), id});
 }
 
 void GrabThreads::WaitOthers() {

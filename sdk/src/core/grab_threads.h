@@ -9,6 +9,14 @@
 
 namespace orvsdi {
 
+// A handle of the caller's own to the same object; none when it cannot be had.
+inline velm::win32::UniqueHandle duplicate_handle(HANDLE handle) {
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    return velm::win32::UniqueHandle(copy);
+}
+
 class GrabThreads {
 public:
     // Keeps a handle of its own to the thread; forgets threads that have ended.
