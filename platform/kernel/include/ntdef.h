@@ -2,6 +2,7 @@
 #pragma once
 
 #include "velm_basetypes.h"
+#include "velm_basedefs.h"
 #include "ntstatus.h"
 #include "synchapi.h" /* Interlocked functions and access rights shared with user mode */
 
@@ -112,34 +113,9 @@ typedef struct _SINGLE_LIST_ENTRY {
     struct _SINGLE_LIST_ENTRY* Next;
 } SINGLE_LIST_ENTRY, *PSINGLE_LIST_ENTRY;
 
-/* Access rights shared with the user-mode headers. */
-#ifndef DELETE
-#define DELETE 0x00010000u
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000u
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000L
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
+/* Standard rights beyond the shared ones (velm_basedefs.h). */
 #define STANDARD_RIGHTS_REQUIRED 0x000F0000u
 #define STANDARD_RIGHTS_READ READ_CONTROL
 #define STANDARD_RIGHTS_WRITE READ_CONTROL
 #define STANDARD_RIGHTS_ALL 0x001F0000u
-#endif
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define GENERIC_EXECUTE 0x20000000u
-#define GENERIC_ALL 0x10000000u
-#endif
-#ifndef EVENT_MODIFY_STATE
-#define EVENT_MODIFY_STATE 0x0002
-#endif
-#ifndef EVENT_ALL_ACCESS
-#define EVENT_ALL_ACCESS 0x1F0003
-#endif
-#ifndef THREAD_ALL_ACCESS
 #define THREAD_ALL_ACCESS 0x001FFFFFu
-#endif

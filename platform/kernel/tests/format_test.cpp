@@ -44,4 +44,20 @@ TEST(KernelFormat, StarWidthAndPrecisionFromArguments) {
     EXPECT_EQ(narrow("%.d|%.0s|", 0, "gone"), "||");
 }
 
+TEST(KernelFormat, CountedStringsPrintTheirLengthOnly) {
+    char ansi_text[] = "abcXYZ";
+    ANSI_STRING ansi{3, sizeof(ansi_text), ansi_text};
+    WCHAR unicode_text[] = u"d\u00e9fXYZ";
+    UNICODE_STRING unicode{3 * sizeof(WCHAR), sizeof(unicode_text), unicode_text};
+
+    EXPECT_EQ(narrow("[%Z|%wZ|%d]", &ansi, &unicode, 5), "[abc|d\xe9"
+                                                         "f|5]");
+    EXPECT_EQ(narrow("[%Z|%wZ]", nullptr, nullptr), "[(null)|(null)]");
+
+    WCHAR wide[32];
+    ASSERT_EQ(RtlStringCbPrintfW(wide, sizeof(wide), u"[%Z|%wZ|%d]", &ansi, &unicode, 5),
+              STATUS_SUCCESS);
+    EXPECT_EQ(std::u16string(wide), u"[abc|d\u00e9f|5]");
+}
+
 } // namespace

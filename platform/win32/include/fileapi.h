@@ -2,71 +2,13 @@
 #pragma once
 
 #include "velm_basetypes.h"
+#include "velm_basedefs.h"
 #include "winerror.h"
 #include "minwinbase.h"
 #include "handleapi.h"
 
 #ifndef MAX_PATH
 #define MAX_PATH 260
-#endif
-
-/* Access rights and share modes (the kernel headers define them too, hence the guards). */
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000u
-#endif
-#ifndef GENERIC_WRITE
-#define GENERIC_WRITE 0x40000000u
-#endif
-#ifndef GENERIC_EXECUTE
-#define GENERIC_EXECUTE 0x20000000u
-#endif
-#ifndef GENERIC_ALL
-#define GENERIC_ALL 0x10000000u
-#endif
-#ifndef FILE_READ_DATA
-#define FILE_READ_DATA 0x0001
-#endif
-#ifndef FILE_LIST_DIRECTORY
-#define FILE_LIST_DIRECTORY 0x0001
-#endif
-#ifndef FILE_WRITE_DATA
-#define FILE_WRITE_DATA 0x0002
-#endif
-#ifndef FILE_ADD_FILE
-#define FILE_ADD_FILE 0x0002
-#endif
-#ifndef FILE_APPEND_DATA
-#define FILE_APPEND_DATA 0x0004
-#endif
-#ifndef FILE_READ_EA
-#define FILE_READ_EA 0x0008
-#endif
-#ifndef FILE_WRITE_EA
-#define FILE_WRITE_EA 0x0010
-#endif
-#ifndef FILE_EXECUTE
-#define FILE_EXECUTE 0x0020
-#endif
-#ifndef FILE_READ_ATTRIBUTES
-#define FILE_READ_ATTRIBUTES 0x0080
-#endif
-#ifndef FILE_WRITE_ATTRIBUTES
-#define FILE_WRITE_ATTRIBUTES 0x0100
-#endif
-#ifndef DELETE
-#define DELETE 0x00010000u
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000u
-#endif
-#ifndef FILE_SHARE_READ
-#define FILE_SHARE_READ 0x00000001
-#endif
-#ifndef FILE_SHARE_WRITE
-#define FILE_SHARE_WRITE 0x00000002
-#endif
-#ifndef FILE_SHARE_DELETE
-#define FILE_SHARE_DELETE 0x00000004
 #endif
 
 /* Creation dispositions. */
@@ -76,16 +18,6 @@
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
 
-#ifndef FILE_ATTRIBUTE_READONLY
-#define FILE_ATTRIBUTE_READONLY 0x00000001
-#define FILE_ATTRIBUTE_HIDDEN 0x00000002
-#define FILE_ATTRIBUTE_SYSTEM 0x00000004
-#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
-#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
-#define FILE_ATTRIBUTE_DEVICE 0x00000040
-#define FILE_ATTRIBUTE_NORMAL 0x00000080
-#define FILE_ATTRIBUTE_TEMPORARY 0x00000100
-#endif
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u

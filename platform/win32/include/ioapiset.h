@@ -2,12 +2,9 @@
 #pragma once
 
 #include "velm_basetypes.h"
+#include "velm_basedefs.h"
 #include "winerror.h"
 #include "minwinbase.h"
-
-#ifndef STATUS_PENDING
-#define STATUS_PENDING ((NTSTATUS)(0x00000103L))
-#endif
 
 #define HasOverlappedIoCompleted(lpOverlapped)                                                     \
     (__atomic_load_n(&(lpOverlapped)->Internal, __ATOMIC_ACQUIRE) != (ULONG_PTR)STATUS_PENDING)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "velm_basetypes.h"
+#include "velm_basedefs.h"
 #include "winerror.h"
 #include "minwinbase.h"
 
@@ -16,11 +17,6 @@
 #define CREATE_EVENT_INITIAL_SET 0x00000002
 #define CREATE_MUTEX_INITIAL_OWNER 0x00000001
 
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000L
-#endif
-#define EVENT_MODIFY_STATE 0x0002
-#define EVENT_ALL_ACCESS 0x1F0003
 #define MUTEX_MODIFY_STATE 0x0001
 #define MUTEX_ALL_ACCESS 0x1F0001
 #define SEMAPHORE_MODIFY_STATE 0x0002

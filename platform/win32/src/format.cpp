@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -68,6 +69,7 @@ public:
     Args& operator=(const Args&) = delete;
 
     template <class T> T next() { return va_arg(args_, T); }
+    va_list& list() { return args_; }
 
 private:
     va_list args_;
@@ -456,7 +458,20 @@ bool known_conversion(char c) {
     return c && std::strchr("diuoxXcCsSpeEfFgGaAn%", c);
 }
 
-template <class C> size_t run(Sink<C>& out, const C* format, va_list list) {
+// Puts what an added conversion gives; false when it does not know the conversion either.
+template <class C>
+bool format_extra(Sink<C>& out, const Spec& spec, Args& args, ExtraConversion extra) {
+    const std::optional<std::u16string> units =
+        extra ? extra(spec.conversion, spec.size, args.list()) : std::nullopt;
+    if (!units)
+        return false;
+    for (char16_t unit : *units)
+        out.put(static_cast<C>(unit));
+    return true;
+}
+
+template <class C>
+size_t run(Sink<C>& out, const C* format, va_list list, ExtraConversion extra = nullptr) {
     if (!format)
         return 0;
     Args args(list);
@@ -473,6 +488,8 @@ template <class C> size_t run(Sink<C>& out, const C* format, va_list list) {
             format_one(out, spec, args);
             continue;
         }
+        if (parsed && format_extra(out, spec, args, extra))
+            continue;
         // Copy the unknown specification as it stands (with the character that ended it).
         if (!parsed && *p)
             ++p;
@@ -522,17 +539,17 @@ size_t vformat_to(WCHAR* out, size_t capacity, const WCHAR* format, va_list args
     return run(sink, format, args);
 }
 
-std::string vformat(const char* format, va_list args) {
+std::string vformat(const char* format, va_list args, ExtraConversion extra) {
     std::string text;
     Sink<char> sink(&text);
-    run(sink, format, args);
+    run(sink, format, args, extra);
     return text;
 }
 
-std::u16string vformat(const WCHAR* format, va_list args) {
+std::u16string vformat(const WCHAR* format, va_list args, ExtraConversion extra) {
     std::u16string text;
     Sink<WCHAR> sink(&text);
-    run(sink, format, args);
+    run(sink, format, args, extra);
     return text;
 }
 
