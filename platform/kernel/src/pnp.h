@@ -1,5 +1,6 @@
 // The PnP manager: one node per PCI device of the machine, the driver it loads, and the start,
-// removal and power sequences, run on the PnP manager's own thread.
+// removal and power sequences, run on the PnP manager's own thread. pnp.cpp holds the manager
+// itself; pnp_driver.cpp, pnp_node.cpp, pnp_power.cpp and pnp_queues.cpp the sequences.
 #pragma once
 
 #include "sync_lock.h"
@@ -41,6 +42,9 @@ public:
     bool started = false;
 };
 
+// Names the node after its index and takes its windows and interrupt from its PCI device.
+void fill_node(DeviceNode& node, size_t index);
+
 // Kernel-wide state of one boot.
 class PnpManager {
 public:
@@ -69,6 +73,7 @@ public:
 private:
     NTSTATUS load_driver();
     void unload_driver();
+    void unload_driver_when_unused();
     void delete_device(DeviceNode& node);
     void on_presence(size_t index, bool present);
 
