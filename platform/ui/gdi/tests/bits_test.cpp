@@ -54,7 +54,8 @@ TEST(GdiDibBits, SetThenGetKeepsThePictureInEitherRowOrder) {
                            c.get_bits);
 
         // Scans count in the header's row order: scan 0 of a bottom-up DIB is the last line.
-        std::vector<uint8_t> one(16, 0xEE);
+        // A line of five 32-bit pixels is 20 bytes.
+        std::vector<uint8_t> one(20, 0xEE);
         EXPECT_EQ(GetDIBits(dc, bitmap, 0, 1, one.data(), &get, DIB_RGB_COLORS), 1);
         const auto full = dib_of_picture(w, h, c.get_bits, c.get_bottom_up);
         EXPECT_EQ(one[0], full[0]);
