@@ -23,6 +23,9 @@ static int snap(ORVSDI_HGRABBER grabber, ORVSDI_CameraData* camera, void** frame
     memset(camera, 0, sizeof(*camera));
     if ((status = ORVSDI_GetDMAAccess(grabber, 0)) != ORVSDI_STATUS_OK)
         return fail("ORVSDI_GetDMAAccess", status);
+    /* The default half second is short on a loaded machine. */
+    if ((status = ORVSDI_SetSnapTimeout(grabber, 0, 5000)) != ORVSDI_STATUS_OK)
+        return fail("ORVSDI_SetSnapTimeout", status);
     status = ORVSDI_SnapFrames(grabber, 0, camera, NULL, 0, &size);
     if (status != ORVSDI_STATUS_INVALID_PARAMETER || size == 0)
         return fail("the frame size query", status);
