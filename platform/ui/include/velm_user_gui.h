@@ -8,6 +8,25 @@
 VELM_DECLARE_HANDLE(HDC);
 VELM_DECLARE_HANDLE(HMONITOR);
 VELM_DECLARE_HANDLE(HRGN);
+VELM_DECLARE_HANDLE(HDWP);
+
+/* WM_NOTIFY's header: every notification record starts with it. */
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR, *LPNMHDR;
+
+typedef struct tagSCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
 
 typedef struct tagSIZE {
     LONG cx;
@@ -85,10 +104,6 @@ typedef struct tagMONITORINFO {
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 #define SWP_NOOWNERZORDER 0x0200
-#define HWND_TOP ((HWND)0)
-#define HWND_BOTTOM ((HWND)1)
-#define HWND_TOPMOST ((HWND)(LONG_PTR)-1)
-#define HWND_NOTOPMOST ((HWND)(LONG_PTR)-2)
 
 /* Window placement flags. */
 #define WPF_SETMINPOSITION 0x0001
@@ -215,15 +230,108 @@ VELM_API HWND WINAPI SetCapture(HWND hWnd);
 VELM_API BOOL WINAPI ReleaseCapture(void);
 VELM_API HWND WINAPI GetCapture(void);
 
+VELM_API BOOL WINAPI GetCaretPos(LPPOINT lpPoint);
+
+/* Moves several windows at once: EndDeferWindowPos places them all, then notifies each. A stale
+ * window fails DeferWindowPos, which then frees the record and returns NULL. */
+VELM_API HDWP WINAPI BeginDeferWindowPos(int nNumWindows);
+VELM_API HDWP WINAPI DeferWindowPos(HDWP hWinPosInfo, HWND hWnd, HWND hWndInsertAfter, int x, int y,
+                                    int cx, int cy, UINT uFlags);
+VELM_API BOOL WINAPI EndDeferWindowPos(HDWP hWinPosInfo);
+
 VELM_API HMONITOR WINAPI MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
 VELM_API HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD dwFlags);
 VELM_API HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 VELM_API BOOL WINAPI GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
 VELM_API int WINAPI GetSystemMetrics(int nIndex);
 
+/* Fixed system colours, the same on every desktop; the brushes are shared, never deleted. */
+VELM_API DWORD WINAPI GetSysColor(int nIndex);
+VELM_API HBRUSH WINAPI GetSysColorBrush(int nIndex);
+
+/* Scroll bars of windows with WS_HSCROLL or WS_VSCROLL: 32-bit positions. */
+VELM_API int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+VELM_API BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
+VELM_API int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
+VELM_API int WINAPI GetScrollPos(HWND hWnd, int nBar);
+VELM_API BOOL WINAPI SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
+VELM_API BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos);
+
+/* The current cursor (LoadCursorW's) shows over every window until the next SetCursor; NULL
+ * hides it. */
+VELM_API HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+VELM_API HCURSOR WINAPI GetCursor(void);
+/* An icon at its 32 x 32 size, its top left at (X, Y). */
+VELM_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+
 VELM_EXTERN_C_END
 
 #define GetMonitorInfo GetMonitorInfoW
+
+/* Scroll bars and their WM_HSCROLL/WM_VSCROLL codes. */
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+
+/* System colours. */
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_DESKTOP 1
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_ACTIVEBORDER 10
+#define COLOR_INACTIVEBORDER 11
+#define COLOR_APPWORKSPACE 12
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_3DFACE 15
+#define COLOR_BTNSHADOW 16
+#define COLOR_3DSHADOW 16
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DHIGHLIGHT 20
+#define COLOR_3DHILIGHT 20
+#define COLOR_BTNHILIGHT 20
+#define COLOR_3DDKSHADOW 21
+#define COLOR_3DLIGHT 22
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+#define COLOR_HOTLIGHT 26
+#define COLOR_GRADIENTACTIVECAPTION 27
+#define COLOR_GRADIENTINACTIVECAPTION 28
+#define COLOR_MENUHILIGHT 29
+#define COLOR_MENUBAR 30
 
 /* Buttons. */
 #define BS_PUSHBUTTON 0x00000000L
@@ -275,6 +383,47 @@ VELM_EXTERN_C_END
 #define CB_GETITEMDATA 0x0150
 #define CB_SETITEMDATA 0x0151
 #define CBN_SELCHANGE 1
+
+/* Statics. */
+#define SS_LEFT 0x00000000L
+#define SS_CENTER 0x00000001L
+#define SS_RIGHT 0x00000002L
+#define SS_ICON 0x00000003L
+#define SS_LEFTNOWORDWRAP 0x0000000CL
+#define SS_BITMAP 0x0000000EL
+#define SS_TYPEMASK 0x0000001FL
+#define SS_NOPREFIX 0x00000080L
+#define SS_NOTIFY 0x00000100L
+#define SS_CENTERIMAGE 0x00000200L
+#define STM_SETICON 0x0170
+#define STM_GETICON 0x0171
+#define STM_SETIMAGE 0x0172
+#define STM_GETIMAGE 0x0173
+
+/* List boxes. */
+#define LBS_NOTIFY 0x0001L
+#define LBS_SORT 0x0002L
+#define LBS_NOINTEGRALHEIGHT 0x0100L
+#define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
+#define LB_OKAY 0
+#define LB_ERR (-1)
+#define LB_ADDSTRING 0x0180
+#define LB_INSERTSTRING 0x0181
+#define LB_DELETESTRING 0x0182
+#define LB_RESETCONTENT 0x0184
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_GETTOPINDEX 0x018E
+#define LB_FINDSTRING 0x018F
+#define LB_SETTOPINDEX 0x0197
+#define LB_GETITEMDATA 0x0199
+#define LB_SETITEMDATA 0x019A
+#define LB_FINDSTRINGEXACT 0x01A2
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
 
 VELM_EXTERN_C_BEGIN
 VELM_API BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);

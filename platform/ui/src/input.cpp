@@ -42,6 +42,21 @@ UINT virtual_key(int qt_key) {
     return 0;
 }
 
+UINT mouse_message(const QMouseEvent& event) {
+    if (event.type() == QEvent::MouseMove)
+        return WM_MOUSEMOVE;
+    int index = event.button() == Qt::LeftButton     ? 0
+                : event.button() == Qt::RightButton  ? 1
+                : event.button() == Qt::MiddleButton ? 2
+                                                     : -1;
+    if (index < 0)
+        return 0;
+    UINT first = event.type() == QEvent::MouseButtonPress     ? WM_LBUTTONDOWN
+                 : event.type() == QEvent::MouseButtonRelease ? WM_LBUTTONUP
+                                                              : WM_LBUTTONDBLCLK;
+    return first + UINT(index) * (WM_RBUTTONDOWN - WM_LBUTTONDOWN);
+}
+
 WPARAM mouse_key_state(const QMouseEvent& event) {
     WPARAM state = 0;
     auto buttons = event.buttons();

@@ -12,6 +12,8 @@ namespace velm::ui {
 
 // The virtual-key code of a Qt key, 0 when there is none.
 UINT virtual_key(int qt_key);
+// The WM_ mouse message of a Qt mouse event; 0 for buttons that have none.
+UINT mouse_message(const QMouseEvent& event);
 // The MK_ bits of a mouse event's buttons and modifiers.
 WPARAM mouse_key_state(const QMouseEvent& event);
 

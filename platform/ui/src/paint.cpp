@@ -2,6 +2,7 @@
 #include "paint.h"
 
 #include "gui_call.h"
+#include "sys_colors.h"
 #include "velm/ui/gui_thread.h"
 #include "window_widget.h"
 
@@ -81,8 +82,11 @@ bool erase_background(HWND hwnd, HDC hdc) {
     auto it = passes().find(hwnd);
     if (it == passes().end() || it->second->hdc != hdc)
         return false;
+    auto brush = brush_of(reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND)));
+    if (!brush)
+        return false;
     auto& pass = *it->second;
-    pass.painter.fillRect(pass.region.boundingRect(), Qt::white);
+    pass.painter.fillRect(pass.region.boundingRect(), *brush);
     return true;
 }
 

@@ -11,7 +11,7 @@ namespace velm::ui {
 void paint_window(WindowRecord& record);
 
 // DefWindowProcW's WM_ERASEBKGND for a window being painted: fills the update region with the
-// window colour. False when `hdc` is not that window's paint DC.
+// class brush. False when `hdc` is not that window's paint DC or the class has no brush.
 bool erase_background(HWND hwnd, HDC hdc);
 
 } // namespace velm::ui

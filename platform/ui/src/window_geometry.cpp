@@ -114,34 +114,6 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD d
     return TRUE;
 }
 
-BOOL WINAPI SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags) {
-    return BOOL(call_on_gui_thread([&]() -> LRESULT {
-        auto record = find_record(hWnd);
-        if (!record)
-            return IsWindow(hWnd) ? TRUE : fail_stale();
-        RECT r = record->rect;
-        if (!(uFlags & SWP_NOMOVE))
-            r = RECT{X, Y, X + width(r), Y + height(r)};
-        if (!(uFlags & SWP_NOSIZE))
-            r = RECT{r.left, r.top, r.left + std::max(cx, 0), r.top + std::max(cy, 0)};
-        place_window(*record, r, uFlags);
-        if (!(style_of(hWnd) & (WS_MINIMIZE | WS_MAXIMIZE))) {
-            auto lock = window_lock();
-            record->normal = r;
-        }
-        if (uFlags & SWP_SHOWWINDOW)
-            ShowWindow(hWnd, SW_SHOWNA);
-        if (uFlags & SWP_HIDEWINDOW)
-            ShowWindow(hWnd, SW_HIDE);
-        return TRUE;
-    }));
-}
-
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
-    return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight,
-                        SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
-}
-
 HWND WINAPI WindowFromPoint(POINT Point) {
     if (!GuiThread::is_gui_thread())
         return nullptr;

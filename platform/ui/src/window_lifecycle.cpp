@@ -5,8 +5,10 @@
 #include "controls/control_host.h"
 #include "velm/ui/create_observer.h"
 #include "gui_call.h"
+#include "cursor.h"
 #include "monitors.h"
 #include "paint.h"
+#include "sys_colors.h"
 #include "velm/ui/gui_thread.h"
 #include "velm/win32/window_hooks.h"
 #include "window_ops.h"
@@ -126,7 +128,7 @@ bool default_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* re
             *result = SendMessageW(GetParent(hwnd), msg, wparam, lparam);
         return true;
     default:
-        return false;
+        return default_control_colour(msg, wparam, result);
     }
 }
 
@@ -144,6 +146,7 @@ void install_window_hooks() {
 }
 
 void uninstall_window_hooks() {
+    reset_cursor();
     unregister_controls();
     destroy_invoker();
     win32::set_window_hooks({});

@@ -61,25 +61,32 @@ void apply_geometry(WindowRecord& record) {
 
 } // namespace
 
-void place_window(WindowRecord& record, const RECT& rect, UINT flags) {
+UINT move_record(WindowRecord& record, const RECT& rect, UINT flags) {
     RECT old = record.rect;
     {
         auto lock = window_lock();
         record.rect = rect;
     }
     apply_geometry(record);
-    bool moved = old.left != rect.left || old.top != rect.top;
-    bool sized = width(old) != width(rect) || height(old) != height(rect);
-    if (!moved)
+    if (old.left == rect.left && old.top == rect.top)
         flags |= SWP_NOMOVE;
-    if (!sized)
+    if (width(old) == width(rect) && height(old) == height(rect))
         flags |= SWP_NOSIZE;
-    if (moved || sized) {
+    return flags;
+}
+
+void notify_placed(WindowRecord& record, UINT flags) {
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+        RECT rect = record.rect;
         WINDOWPOS pos{record.hwnd, nullptr, rect.left, rect.top, width(rect), height(rect), flags};
         SendMessageW(record.hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     }
-    if (sized && !(flags & SWP_NOREDRAW))
+    if (!(flags & SWP_NOSIZE) && !(flags & SWP_NOREDRAW))
         InvalidateRect(record.hwnd, nullptr, TRUE);
+}
+
+void place_window(WindowRecord& record, const RECT& rect, UINT flags) {
+    notify_placed(record, move_record(record, rect, flags));
 }
 
 void sync_visibility(WindowRecord& record) {

@@ -16,6 +16,10 @@ RECT client_in_parent(const WindowRecord& record);
 // GUI thread: moves the record to `rect` (window rectangle) and its widget and surface with it;
 // sends WM_WINDOWPOSCHANGED when something changed. `flags` are SWP_ flags.
 void place_window(WindowRecord& record, const RECT& rect, UINT flags);
+// place_window in two steps, for moving several windows at once: the move, which returns
+// `flags` with SWP_NOMOVE and SWP_NOSIZE added for what did not change, then the messages.
+UINT move_record(WindowRecord& record, const RECT& rect, UINT flags);
+void notify_placed(WindowRecord& record, UINT flags);
 
 // GUI thread: shows or hides the widget to match the record and WS_VISIBLE.
 void sync_visibility(WindowRecord& record);

@@ -6,11 +6,22 @@
 
 #include <QRegion>
 
+#include <array>
 #include <vector>
 
 namespace velm::ui {
 
 class WindowWidget;
+
+// One of a window's scroll bars (SB_HORZ, SB_VERT).
+struct ScrollState {
+    int min = 0;
+    int max = 0;
+    UINT page = 0;
+    int pos = 0;
+    int track = 0;
+    bool set = false; // SetScrollInfo gave it values; before, the window style's defaults
+};
 
 // Geometry and show state of one window. Fields below `lock` are guarded by window_lock();
 // `widget`, `invalid` and `erase` belong to the GUI thread.
@@ -25,6 +36,7 @@ struct WindowRecord {
     bool visible_at_create = false;
     POINT min_position{-1, -1};
     POINT max_position{-1, -1};
+    std::array<ScrollState, 2> scroll{};
 
     WindowWidget* widget = nullptr;
     std::shared_ptr<WindowSurface> surface;

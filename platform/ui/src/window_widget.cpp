@@ -19,9 +19,14 @@ WindowWidget::WindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
     setMouseTracking(true);
 }
 
+void WindowWidget::set_paints_surface(bool paints) {
+    paints_surface_ = paints;
+    setAttribute(Qt::WA_OpaquePaintEvent, paints);
+}
+
 void WindowWidget::paintEvent(QPaintEvent* event) {
     auto record = hwnd_ ? find_record(hwnd_) : nullptr;
-    if (!record)
+    if (!record || !paints_surface_)
         return;
     if (!record->invalid.isEmpty())
         paint_window(*record);

@@ -19,6 +19,9 @@ public:
     // Where the client area starts inside the widget (children's borders are drawn inside).
     QPoint client_offset() const { return client_offset_; }
     void set_client_offset(QPoint offset) { client_offset_ = offset; }
+    // False for windows whose control widget covers them: what is below shows through where the
+    // control draws nothing.
+    void set_paints_surface(bool paints);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +41,7 @@ private:
 
     HWND hwnd_;
     QPoint client_offset_;
+    bool paints_surface_ = true;
 };
 
 // A surface whose changes repaint a widget, from any thread, until the widget is detached.

@@ -8,8 +8,12 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <thread>
 
@@ -153,6 +157,375 @@ TEST_F(Controls, TrackbarSettersAreQuietAndStepsScrollThenEndTrack) {
     QCoreApplication::processEvents();
     EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 6);
     EXPECT_EQ(notifications(), (Got{{-1, TB_LINEDOWN * 1000}, {-1, TB_ENDTRACK * 1000}}));
+}
+
+QRgb rgb(COLORREF c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+TEST_F(Controls, StaticsPaintWithTheColoursTheParentAnswers) {
+    HWND label = control(u"Static", SS_LEFT, 1, u"Hello");
+    HWND plain = control(u"Static", SS_LEFT, 2, u"");
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    std::vector<HWND> asked;
+    handler = [&](HWND, UINT msg, WPARAM wparam, LPARAM lparam) -> std::optional<LRESULT> {
+        if (msg != WM_CTLCOLORSTATIC || reinterpret_cast<HWND>(lparam) != label)
+            return std::nullopt;
+        asked.push_back(reinterpret_cast<HWND>(lparam));
+        SetTextColor(reinterpret_cast<HDC>(wparam), RGB(0, 0, 255));
+        return reinterpret_cast<LRESULT>(red);
+    };
+    QImage shown = inner<QWidget>(label)->grab().toImage();
+    EXPECT_EQ(asked, std::vector<HWND>{label});
+    EXPECT_EQ(shown.pixel(shown.width() - 2, shown.height() - 2), qRgb(255, 0, 0));
+    int blue = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            blue += qBlue(shown.pixel(x, y)) > 2 * qRed(shown.pixel(x, y));
+    EXPECT_GT(blue, 10); // the text
+    // Unanswered, the default colours: the dialog face.
+    QImage face = inner<QWidget>(plain)->grab().toImage();
+    EXPECT_EQ(face.pixel(2, 2), rgb(GetSysColor(COLOR_3DFACE)));
+    DeleteObject(red);
+}
+
+TEST_F(Controls, BitmapStaticsShowTheirImageAtItsSize) {
+    HWND picture = control(u"Static", SS_BITMAP, 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 20, 10); // black
+    DeleteDC(dc);
+    EXPECT_EQ(SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)),
+              0);
+    EXPECT_EQ(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0),
+              reinterpret_cast<LRESULT>(bitmap));
+    RECT r;
+    GetClientRect(picture, &r);
+    EXPECT_EQ(r.right, 20);
+    EXPECT_EQ(r.bottom, 10);
+    QImage shown = inner<QWidget>(picture)->grab().toImage();
+    EXPECT_EQ(shown.pixel(19, 9), qRgb(0, 0, 0));
+    DestroyWindow(picture); // the caller's bitmap stays the caller's
+    EXPECT_TRUE(DeleteObject(bitmap));
+
+    // Made from a template, the window text is a bitmap resource's ordinal, never text.
+    HWND missing = CreateWindowExW(0, u"Static", MAKEINTRESOURCEW(104), WS_CHILD | SS_BITMAP, 0, 0,
+                                   5, 5, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(SendMessageW(missing, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+}
+
+TEST_F(Controls, ListBoxesNotifyUserSelectionsOnlyWithLbsNotify) {
+    HWND sorted = control(u"ListBox", LBS_NOTIFY | LBS_SORT, 1);
+    HWND quiet = control(u"ListBox", 0, 2);
+    for (HWND list : {sorted, quiet})
+        for (LPCWSTR item : {u"pear", u"Apple", u"fig"})
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    WCHAR text[16];
+    std::vector<std::u16string> order;
+    for (int i = 0; i < 3; ++i) {
+        SendMessageW(sorted, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        order.emplace_back(text);
+    }
+    EXPECT_EQ(order, (std::vector<std::u16string>{u"Apple", u"fig", u"pear"}));
+    EXPECT_EQ(SendMessageW(quiet, LB_GETTEXTLEN, 1, 0), 5);
+    EXPECT_EQ(SendMessageW(quiet, LB_GETTEXT, 3, reinterpret_cast<LPARAM>(text)), LB_ERR);
+    EXPECT_EQ(
+        SendMessageW(sorted, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"FIG")), 1);
+    take({});
+
+    EXPECT_EQ(SendMessageW(sorted, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(sorted, LB_SETCURSEL, 2, 0), 2);
+    EXPECT_EQ(SendMessageW(sorted, LB_SETCURSEL, 5, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(sorted, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_TRUE(notifications().empty());
+
+    for (HWND list : {sorted, quiet}) {
+        auto* widget = inner<QListWidget>(list);
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {},
+                          widget->visualItemRect(widget->item(1)).center());
+        EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+    }
+    EXPECT_EQ(notifications(), (Got{{1, LBN_SELCHANGE}}));
+    EXPECT_EQ(SendMessageW(sorted, LB_DELETESTRING, 0, 0), 2);
+    SendMessageW(sorted, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendMessageW(sorted, LB_GETCOUNT, 0, 0), 0);
+}
+
+TEST_F(Controls, ProgressBarsClampAndWrap) {
+    HWND bar = control(PROGRESS_CLASSW, 0, 1);
+    struct Step {
+        UINT msg;
+        WPARAM wparam;
+        LPARAM lparam;
+        LRESULT result;
+        int position;
+    };
+    for (const auto& s : std::initializer_list<Step>{
+             {PBM_SETPOS, 40, 0, 0, 40},
+             {PBM_SETRANGE32, WPARAM(-50), 2000, MAKELONG(0, 100), 40},
+             {PBM_SETPOS, 5000, 0, 40, 2000},
+             {PBM_SETPOS, WPARAM(-70), 0, 2000, -50},
+             {PBM_DELTAPOS, 30, 0, -50, -20},
+             {PBM_SETRANGE, 0, MAKELPARAM(0, 100), MAKELONG(-50, 2000), 0},
+             {PBM_SETSTEP, 60, 0, 10, 0},
+             {PBM_STEPIT, 0, 0, 0, 60},
+             {PBM_STEPIT, 0, 0, 60, 20}, // past the end: round again
+             {PBM_GETRANGE, TRUE, 0, 0, 20},
+         }) {
+        EXPECT_EQ(SendMessageW(bar, s.msg, s.wparam, s.lparam), s.result) << s.msg - WM_USER;
+        EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), s.position) << s.msg - WM_USER;
+    }
+    EXPECT_EQ(inner<QProgressBar>(bar)->value(), 20);
+}
+
+LRESULT CALLBACK drop_left_button(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
+        return 0;
+    return CallWindowProcW(old, hwnd, msg, wparam, lparam);
+}
+
+TEST_F(Controls, MouseInputPassesTheWindowProcedureSoASubclassCanDropIt) {
+    HWND button = control(u"Button", BS_PUSHBUTTON, 1, u"Push");
+    HWND dropped = control(u"Button", BS_PUSHBUTTON, 2, u"Dropped");
+    auto old =
+        SetWindowLongPtrW(dropped, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&drop_left_button));
+    SetWindowLongPtrW(dropped, GWLP_USERDATA, old);
+    take({});
+    QTest::mouseClick(inner<QAbstractButton>(button), Qt::LeftButton, {}, QPoint(30, 12));
+    QTest::mouseClick(inner<QAbstractButton>(dropped), Qt::LeftButton, {}, QPoint(30, 12));
+    EXPECT_EQ(notifications(), (Got{{1, BN_CLICKED}}));
+}
+
+TEST_F(Controls, CaretIsTheFocusedEditsTextCursor) {
+    HWND edit = control(u"Edit", ES_AUTOHSCROLL, 1);
+    POINT caret{};
+    EXPECT_FALSE(GetCaretPos(&caret));
+    SetWindowTextW(edit, u"some text");
+    SetFocus(edit);
+    EXPECT_EQ(GetFocus(), edit);
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    ASSERT_TRUE(GetCaretPos(&caret));
+    POINT start = caret;
+    SendMessageW(edit, EM_SETSEL, 9, 9);
+    ASSERT_TRUE(GetCaretPos(&caret));
+    EXPECT_GT(caret.x, start.x + 20);
+    EXPECT_EQ(caret.y, start.y);
+}
+
+// The parent's notifications and scrolls as text, in order, read while they are sent.
+class Notified : public Controls {
+protected:
+    void SetUp() override {
+        Controls::SetUp();
+        handler = [this](HWND hwnd, UINT msg, WPARAM wparam,
+                         LPARAM lparam) -> std::optional<LRESULT> {
+            if (hwnd != parent)
+                return std::nullopt;
+            if (msg == WM_NOTIFY) {
+                auto* header = reinterpret_cast<NMHDR*>(lparam);
+                std::string line = "notify " + std::to_string(int(header->code));
+                if (header->code == UDN_DELTAPOS) {
+                    auto* change = reinterpret_cast<NMUPDOWN*>(lparam);
+                    line += " " + std::to_string(change->iPos) + std::to_string(change->iDelta);
+                }
+                log.push_back(line);
+                return veto && header->code != UINT(TTN_GETDISPINFOW) ? 1 : 0;
+            }
+            if (msg == WM_COMMAND)
+                log.push_back("command " + std::to_string(LOWORD(wparam)) + " " +
+                              std::to_string(HIWORD(wparam)));
+            if (msg == WM_VSCROLL || msg == WM_HSCROLL)
+                log.push_back((msg == WM_VSCROLL ? "v " : "h ") + std::to_string(LOWORD(wparam)) +
+                              " " + std::to_string(short(HIWORD(wparam))));
+            return std::nullopt;
+        };
+    }
+
+    void click(HWND hwnd, bool first_half) {
+        QWidget* widget = inner<QWidget>(hwnd);
+        QPoint at(widget->width() / 2, first_half ? 2 : widget->height() - 3);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    }
+
+    std::vector<std::string> log;
+    bool veto = false;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(Notified, UpDownClickSetsTheBuddyThenScrolls) {
+    HWND edit = control(u"Edit", 0, 1, u"");
+    HWND spin = control(
+        UPDOWN_CLASSW,
+        UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 2);
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessageW(spin, UDM_GETBUDDY, 0, 0)), edit);
+    RECT e, s;
+    GetWindowRect(edit, &e);
+    GetWindowRect(spin, &s);
+    EXPECT_EQ(e.right, s.left); // the arrows took the buddy's right end
+    EXPECT_EQ(s.bottom - s.top, e.bottom - e.top);
+
+    SendMessageW(spin, UDM_SETRANGE32, WPARAM(-127), 127);
+    EXPECT_EQ(SendMessageW(spin, UDM_SETPOS32, 0, 126), 0);
+    EXPECT_EQ(log, (Log{"command 1 " + std::to_string(EN_CHANGE)})); // the buddy's new text
+    log.clear();
+    click(spin, true);
+    click(spin, true); // at the maximum: no change, no position
+    EXPECT_EQ(log, (Log{"notify " + std::to_string(int(UDN_DELTAPOS)) + " 1261",
+                        "command 1 " + std::to_string(EN_CHANGE), "v 4 127", "v 8 127",
+                        "notify " + std::to_string(int(UDN_DELTAPOS)) + " 1270", "v 8 127"}));
+    WCHAR text[16];
+    GetWindowTextW(edit, text, 16);
+    EXPECT_EQ(std::u16string(text), u"127");
+
+    // A number typed into the buddy is where the next step starts; arrow keys step too.
+    SetWindowTextW(edit, u"-20");
+    log.clear();
+    QTest::keyClick(inner<QLineEdit>(edit), Qt::Key_Down);
+    EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), -21);
+    EXPECT_EQ(log.back(), "v 8 -21");
+    SetWindowTextW(edit, u"abc");
+    BOOL error = FALSE;
+    SendMessageW(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(HIWORD(SendMessageW(spin, UDM_GETPOS, 0, 0)), 1);
+}
+
+TEST_F(Notified, UpDownStepsTowardsTheMaximumEvenWhenItIsTheLowerEnd) {
+    struct Case {
+        DWORD style;
+        LPARAM range; // UDM_SETRANGE: MAKELPARAM(maximum, minimum)
+        int start;
+        bool up;
+        int expected;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {0, MAKELPARAM(10, 0), 5, true, 6},
+             {0, MAKELPARAM(10, 0), 5, false, 4},
+             {0, MAKELPARAM(0, 10), 5, true, 4}, // reversed
+             {0, MAKELPARAM(0, 10), 5, false, 6},
+             {0, MAKELPARAM(0, 10), 0, true, 0},
+             {UDS_WRAP, MAKELPARAM(0, 10), 0, true, 10},
+             {UDS_WRAP, MAKELPARAM(10, 0), 10, true, 0},
+             {UDS_HORZ, MAKELPARAM(10, 0), 5, false, 4}, // left arrow
+         }) {
+        HWND spin = control(UPDOWN_CLASSW, c.style, 3);
+        SendMessageW(spin, UDM_SETRANGE, 0, c.range);
+        SendMessageW(spin, UDM_SETPOS, 0, c.start);
+        QWidget* widget = inner<QWidget>(spin);
+        QPoint at = (c.style & UDS_HORZ) ? QPoint(c.up ? widget->width() - 2 : 2, 5)
+                                         : QPoint(5, c.up ? 2 : widget->height() - 3);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), c.expected)
+            << c.style << " " << c.start << " " << c.up;
+        DestroyWindow(spin);
+    }
+    HWND spin = control(UPDOWN_CLASSW, 0, 3);
+    EXPECT_EQ(SendMessageW(spin, UDM_GETRANGE, 0, 0), MAKELONG(0, 100)); // backwards by default
+    SendMessageW(spin, UDM_SETPOS, 0, 500);
+    EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), 100);
+    veto = true;
+    log.clear();
+    click(spin, true);
+    EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), 100); // the parent refused the change
+    EXPECT_EQ(log.back(), "v 8 100");
+}
+
+TEST_F(Notified, UpDownBuddiesShowThousandsUnlessTold) {
+    HWND edit = control(u"Edit", 0, 1, u"");
+    HWND spin = control(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT, 2);
+    SendMessageW(spin, UDM_SETRANGE32, 0, 100000);
+    SendMessageW(spin, UDM_SETPOS32, 0, 12345);
+    WCHAR text[16];
+    GetWindowTextW(edit, text, 16);
+    EXPECT_EQ(std::u16string(text), u"12,345");
+    SetWindowTextW(edit, u"2,000");
+    EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), 2000);
+}
+
+TEST_F(Notified, TabsAskBeforeAUserChangeAndSettersStayQuiet) {
+    HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200,
+                                parent, reinterpret_cast<HMENU>(INT_PTR(7)), nullptr, nullptr);
+    for (LPCWSTR name : {u"Video", u"Audio", u"Output"}) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT | TCIF_PARAM;
+        item.pszText = const_cast<LPWSTR>(name);
+        item.lParam = 40 + int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+        SendMessageW(tabs, TCM_INSERTITEMW, 99, reinterpret_cast<LPARAM>(&item));
+    }
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(tabs, TCM_SETCURSEL, 1, 0), 0);
+    EXPECT_EQ(SendMessageW(tabs, TCM_SETCURSEL, 5, 0), -1);
+    WCHAR text[8];
+    TCITEMW item{};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = text;
+    item.cchTextMax = 4;
+    ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(std::u16string(text), u"Out");
+    EXPECT_EQ(item.lParam, 42);
+    RECT display{0, 0, 300, 200};
+    SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    EXPECT_GT(display.top, 10);
+    EXPECT_TRUE(log.empty());
+
+    auto* bar = inner<QTabBar>(tabs);
+    const std::string changing = "notify " + std::to_string(int(TCN_SELCHANGING));
+    const std::string changed = "notify " + std::to_string(int(TCN_SELCHANGE));
+    veto = true;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    veto = false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(log, (Log{changing, changing, changed}));
+}
+
+TEST_F(Notified, TooltipsAskTheToolsWindowForCallbackTexts) {
+    HWND button = control(u"Button", BS_PUSHBUTTON, 1, u"Play");
+    HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(tips, nullptr);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = parent;
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ASSERT_TRUE(SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+    TOOLINFOW area{};
+    area.cbSize = sizeof(area);
+    area.hwnd = parent;
+    area.uId = 9;
+    area.rect = RECT{200, 200, 260, 240};
+    area.lpszText = const_cast<LPWSTR>(u"Corner");
+    SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&area));
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
+
+    UINT_PTR asked_for = 0;
+    handler = [&](HWND, UINT msg, WPARAM, LPARAM lparam) -> std::optional<LRESULT> {
+        if (msg != WM_NOTIFY || reinterpret_cast<NMHDR*>(lparam)->code != UINT(TTN_GETDISPINFOW))
+            return std::nullopt;
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(lparam);
+        asked_for = info->hdr.idFrom;
+        std::u16string text =
+            u"Control " + std::u16string(1, u'0' + GetDlgCtrlID(reinterpret_cast<HWND>(asked_for)));
+        text.copy(reinterpret_cast<char16_t*>(info->szText), text.size());
+        return 0;
+    };
+    auto hover = [](QWidget* widget, QPoint at) {
+        QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QCoreApplication::sendEvent(widget, &event);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(hover(inner<QWidget>(button), QPoint(5, 5)), QString("Control 1"));
+    EXPECT_EQ(asked_for, reinterpret_cast<UINT_PTR>(button));
+    EXPECT_EQ(hover(widget_of(parent), QPoint(210, 210)), QString("Corner"));
+    SendMessageW(tips, TTM_ACTIVATE, FALSE, 0);
+    asked_for = 0;
+    hover(inner<QWidget>(button), QPoint(5, 5));
+    EXPECT_EQ(asked_for, 0u); // inactive tips ask nobody
 }
 
 } // namespace

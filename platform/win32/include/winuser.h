@@ -92,6 +92,10 @@ typedef struct tagCREATESTRUCTW {
 
 #define HWND_MESSAGE ((HWND)(LONG_PTR)-3)
 #define HWND_BROADCAST ((HWND)(LONG_PTR)0xffff)
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)(LONG_PTR)-1)
+#define HWND_NOTOPMOST ((HWND)(LONG_PTR)-2)
 #define CW_USEDEFAULT ((int)0x80000000)
 
 /* Class styles. */
@@ -154,6 +158,15 @@ typedef struct tagCREATESTRUCTW {
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWLP_USERDATA (-21)
+
+/* Class data indexes. */
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCLP_HICON (-14)
+#define GCL_CBWNDEXTRA (-18)
+#define GCLP_WNDPROC (-24)
+#define GCL_STYLE (-26)
+#define GCW_ATOM (-32)
 
 /* Messages. */
 #define WM_NULL 0x0000
@@ -295,6 +308,7 @@ VELM_API ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* lpwcx);
 VELM_API ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass);
 VELM_API BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 VELM_API BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEXW lpwcx);
+VELM_API ULONG_PTR WINAPI GetClassLongPtrW(HWND hWnd, int nIndex);
 
 VELM_API HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                                      DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
@@ -351,6 +365,7 @@ VELM_EXTERN_C_END
 #define RegisterClass RegisterClassW
 #define UnregisterClass UnregisterClassW
 #define GetClassInfoEx GetClassInfoExW
+#define GetClassLongPtr GetClassLongPtrW
 #define WNDCLASSEX WNDCLASSEXW
 #define WNDCLASS WNDCLASSW
 #define CREATESTRUCT CREATESTRUCTW

@@ -13,7 +13,7 @@ namespace {
 struct HandleTable {
     std::mutex lock;
     std::unordered_map<uintptr_t, std::shared_ptr<Object>> entries;
-    uintptr_t next = 4;
+    uintptr_t next = 0x100; // above the small values that stand for colours where a brush goes
 };
 
 HandleTable& table() {

@@ -130,7 +130,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         return nullptr;
     CREATESTRUCTW cs{lpParam, hInstance, hMenu,         hWndParent,   nHeight,     nWidth,
                      Y,       X,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
-    if (lpWindowName) {
+    if (lpWindowName && !IS_INTRESOURCE(lpWindowName)) { // an ordinal names a resource
         auto lock = lock_user();
         find_window(hwnd, lock)->text = lpWindowName;
     }

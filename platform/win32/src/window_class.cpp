@@ -1,4 +1,4 @@
-// RegisterClassExW, RegisterClassW, UnregisterClassW, GetClassInfoExW.
+// RegisterClassExW, RegisterClassW, UnregisterClassW, GetClassInfoExW, GetClassLongPtrW.
 #include "window_class.h"
 
 #include "handleapi.h"
@@ -149,4 +149,33 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEX
     *lpwcx = c->info;
     lpwcx->lpszClassName = lpszClass;
     return c->atom;
+}
+
+ULONG_PTR WINAPI GetClassLongPtrW(HWND hWnd, int nIndex) {
+    auto lock = lock_user();
+    auto window = find_window(hWnd, lock);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const auto& c = *window->window_class;
+    switch (nIndex) {
+    case GCLP_HBRBACKGROUND:
+        return reinterpret_cast<ULONG_PTR>(c.info.hbrBackground);
+    case GCLP_HCURSOR:
+        return reinterpret_cast<ULONG_PTR>(c.info.hCursor);
+    case GCLP_HICON:
+        return reinterpret_cast<ULONG_PTR>(c.info.hIcon);
+    case GCL_CBWNDEXTRA:
+        return ULONG_PTR(c.info.cbWndExtra);
+    case GCLP_WNDPROC:
+        return reinterpret_cast<ULONG_PTR>(c.info.lpfnWndProc);
+    case GCL_STYLE:
+        return c.info.style;
+    case GCW_ATOM:
+        return c.atom;
+    default:
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
 }

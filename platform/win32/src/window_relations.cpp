@@ -2,6 +2,7 @@
 #include "window_table.h"
 
 #include "handleapi.h"
+#include "velm/win32/window_hooks.h"
 
 #include <algorithm>
 
@@ -41,6 +42,11 @@ HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
     case GW_CHILD: {
         auto children = children_of(hWnd, lock);
         return children.empty() ? nullptr : children.front();
+    }
+    case GW_HWNDFIRST:
+    case GW_HWNDLAST: {
+        auto siblings = children_of(window->parent, lock);
+        return uCmd == GW_HWNDFIRST ? siblings.front() : siblings.back();
     }
     case GW_HWNDNEXT:
     case GW_HWNDPREV: {
@@ -125,4 +131,9 @@ int WINAPI GetWindowTextLengthW(HWND hWnd) {
         return 0;
     }
     return int(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+bool velm::win32::restack_window(HWND hwnd, HWND insert_after) {
+    auto lock = lock_user();
+    return restack(hwnd, insert_after, lock);
 }

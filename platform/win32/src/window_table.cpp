@@ -29,6 +29,7 @@ HWND insert_window(std::shared_ptr<Window> window, const UserLock&) {
     HWND hwnd = reinterpret_cast<HWND>(t.next);
     t.next += 4;
     window->handle = hwnd;
+    window->z = t.next;
     t.windows.emplace(key(hwnd), std::move(window));
     return hwnd;
 }
@@ -65,12 +66,39 @@ std::vector<HWND> windows_of_thread(DWORD thread_id, const UserLock&) {
 }
 
 std::vector<HWND> children_of(HWND parent, const UserLock&) {
-    std::vector<HWND> found;
+    std::vector<std::shared_ptr<Window>> siblings;
     for (auto& [value, window] : table().windows)
         if (window->parent == parent)
-            found.push_back(window->handle);
-    std::ranges::sort(found); // creation order
+            siblings.push_back(window);
+    std::ranges::sort(siblings, {}, &Window::z);
+    std::vector<HWND> found;
+    for (auto& window : siblings)
+        found.push_back(window->handle);
     return found;
+}
+
+bool restack(HWND hwnd, HWND insert_after, const UserLock& held) {
+    auto window = find_window(hwnd, held);
+    if (!window)
+        return false;
+    auto order = children_of(window->parent, held);
+    std::erase(order, hwnd);
+    auto topmost = [&](HWND w) { return (find_window(w, held)->ex_style & WS_EX_TOPMOST) != 0; };
+    auto at = order.end();
+    if (insert_after == HWND_TOP)
+        at = (window->ex_style & WS_EX_TOPMOST) ? order.begin()
+                                                : std::ranges::find_if_not(order, topmost);
+    else if (insert_after != HWND_BOTTOM) {
+        at = std::ranges::find(order, insert_after);
+        if (at == order.end())
+            return false;
+        ++at;
+    }
+    order.insert(at, hwnd);
+    uint64_t base = order.empty() ? 0 : find_window(order.front(), held)->z;
+    for (HWND w : order)
+        find_window(w, held)->z = base++;
+    return true;
 }
 
 std::vector<HWND> owned_by(HWND owner, const UserLock&) {

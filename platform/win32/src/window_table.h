@@ -27,6 +27,7 @@ struct Window {
     std::vector<unsigned char> extra; // the class's cbWndExtra bytes
     std::u16string text;
     bool destroying = false;
+    uint64_t z = 0; // place among its siblings: lower is nearer the top
 };
 
 // All of these require the user lock.
@@ -37,7 +38,11 @@ std::shared_ptr<Window> find_window(HWND hwnd, const UserLock& held);
 std::shared_ptr<Window> find_own_window(HWND hwnd, DWORD other_thread_error, const UserLock& held);
 void erase_window(HWND hwnd, const UserLock& held);
 std::vector<HWND> windows_of_thread(DWORD thread_id, const UserLock& held);
+// In z-order, top first; a new window goes below its siblings.
 std::vector<HWND> children_of(HWND parent, const UserLock& held);
+// Moves `hwnd` among its siblings to the top (HWND_TOP), the bottom (HWND_BOTTOM) or below
+// `insert_after`; topmost windows stay above the others. False when a window is unknown.
+bool restack(HWND hwnd, HWND insert_after, const UserLock& held);
 std::vector<HWND> owned_by(HWND owner, const UserLock& held);
 bool class_has_windows(const WindowClass& window_class, const UserLock& held);
 

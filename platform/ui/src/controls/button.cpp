@@ -62,7 +62,7 @@ void uncheck_group(HWND hwnd) {
     }
 }
 
-QWidget* make_button(const CREATESTRUCTW& cs) {
+QWidget* make_button(HWND, const CREATESTRUCTW& cs) {
     DWORD type = type_of(DWORD(cs.style));
     QString text = qstring(cs.lpszName);
     if (type == BS_GROUPBOX)

@@ -13,7 +13,7 @@ QComboBox* combo_of(HWND hwnd) {
     return host ? qobject_cast<QComboBox*>(host->widget()) : nullptr;
 }
 
-QWidget* make_combo(const CREATESTRUCTW&) {
+QWidget* make_combo(HWND, const CREATESTRUCTW&) {
     return new QComboBox;
 }
 
@@ -24,12 +24,7 @@ bool valid(const QComboBox* combo, WPARAM index) {
 LRESULT copy_item(const QComboBox* combo, WPARAM index, LPWSTR buffer) {
     if (!valid(combo, index))
         return CB_ERR;
-    auto text = combo->itemText(int(index)).toStdU16String();
-    if (buffer) {
-        text.copy(reinterpret_cast<char16_t*>(buffer), text.size());
-        buffer[text.size()] = 0;
-    }
-    return LRESULT(text.size());
+    return copy_text(combo->itemText(int(index)), buffer);
 }
 
 LRESULT setter(HWND hwnd, QComboBox* combo, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -93,6 +88,8 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         return copy_item(combo, wparam, nullptr);
     case CB_GETITEMDATA:
         return valid(combo, wparam) ? LRESULT(combo->itemData(int(wparam)).toLongLong()) : CB_ERR;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default:
         return setter(hwnd, combo, msg, wparam, lparam);
     }

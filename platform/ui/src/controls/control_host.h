@@ -1,6 +1,6 @@
 // What every control shares: the Qt widget that fills the window's widget, notifications to the
-// parent, keys that reach the widget through the window procedure, and setters that notify
-// nobody (their signals are blocked).
+// parent, keyboard and mouse input that reach the widget through the window procedure, the font,
+// and setters that notify nobody (their signals are blocked).
 #pragma once
 
 #include "windows.h"
@@ -23,30 +23,52 @@ public:
 
     // WM_COMMAND to the parent with the control's id and `code`.
     void notify_command(WORD code) const;
+    // WM_NOTIFY to the parent: `header` starts the record; its fields are filled here.
+    LRESULT notify(NMHDR& header, UINT code) const;
 
-    // The default handling of WM_KEYDOWN/WM_KEYUP/WM_CHAR: hands the key to the widget. True
-    // when `msg` was one of those.
-    bool default_key(UINT msg, WPARAM wparam);
+    // The default handling of key and mouse messages: hands the Qt event that made the message
+    // to the widget. True when `msg` was one of those.
+    bool default_input(UINT msg, WPARAM wparam);
+    // Where the Qt event being run through the window procedure happened, in widget
+    // coordinates; null when none is.
+    const QEvent* current_input() const { return input_; }
 
-    // The host of a control window, or null.
+    // The font WM_SETFONT gave, or null.
+    HFONT font() const { return font_; }
+    void set_font(HFONT font);
+
+    // The host of a control window, or null for any other window. GUI thread.
     static ControlHost* of(HWND hwnd);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool filter_key(QKeyEvent& event);
+    bool filter_mouse(QObject* watched, QEvent& event);
+
     HWND hwnd_;
     QPointer<QWidget> widget_;
-    const QKeyEvent* key_ = nullptr; // the Qt key being run through the window procedure
+    const QEvent* input_ = nullptr; // the Qt event being run through the window procedure
+    QObject* input_target_ = nullptr;
     bool forwarding_ = false;
+    HFONT font_ = nullptr;
 };
 
 // The class procedures' common part: makes the host at WM_CREATE with `make`, deletes it at
-// WM_NCDESTROY and applies keys; false when the caller should go on with the message.
+// WM_NCDESTROY, applies input and fonts; false when the caller should go on with the message.
 bool control_lifecycle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
-                       QWidget* (*make)(const CREATESTRUCTW&), LRESULT* result);
+                       QWidget* (*make)(HWND, const CREATESTRUCTW&), LRESULT* result);
+
+// The widget of a control window when it is a `W`, else null.
+template <class W> W* control_widget(HWND hwnd) {
+    auto* host = ControlHost::of(hwnd);
+    return host ? dynamic_cast<W*>(host->widget()) : nullptr;
+}
 
 QString qstring(LPCWSTR text);
+// Copies `text` with its terminator into `buffer` (when not null); returns its length.
+LRESULT copy_text(const QString& text, LPWSTR buffer);
 
 void register_controls();
 void unregister_controls();

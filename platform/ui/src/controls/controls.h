@@ -14,5 +14,11 @@ extern const ControlClass kButtonClass;
 extern const ControlClass kEditClass;
 extern const ControlClass kComboBoxClass;
 extern const ControlClass kTrackbarClass;
+extern const ControlClass kStaticClass;
+extern const ControlClass kListBoxClass;
+extern const ControlClass kProgressClass;
+extern const ControlClass kUpDownClass;
+extern const ControlClass kTabClass;
+extern const ControlClass kTooltipClass;
 
 } // namespace velm::ui

@@ -2,6 +2,8 @@
 #include "control_host.h"
 #include "controls.h"
 
+#include "../window_widget.h"
+
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -13,7 +15,7 @@ QLineEdit* edit_of(HWND hwnd) {
     return host ? qobject_cast<QLineEdit*>(host->widget()) : nullptr;
 }
 
-QWidget* make_edit(const CREATESTRUCTW& cs) {
+QWidget* make_edit(HWND, const CREATESTRUCTW& cs) {
     auto* edit = new QLineEdit(qstring(cs.lpszName));
     if (cs.style & ES_PASSWORD)
         edit->setEchoMode(QLineEdit::Password);
@@ -107,3 +109,19 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 const ControlClass kEditClass{u"Edit", edit_proc};
 
 } // namespace velm::ui
+
+using namespace velm::ui;
+
+// The caret is the focused edit's text cursor.
+BOOL WINAPI GetCaretPos(LPPOINT lpPoint) {
+    HWND focus = GetFocus();
+    auto* edit = focus ? edit_of(focus) : nullptr;
+    auto* frame = edit ? dynamic_cast<WindowWidget*>(edit->parentWidget()) : nullptr;
+    if (!lpPoint || !frame)
+        return FALSE;
+    QPoint at =
+        edit->mapTo(frame, edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().topLeft()) -
+        frame->client_offset();
+    *lpPoint = POINT{at.x(), at.y()};
+    return TRUE;
+}

@@ -5,8 +5,9 @@
 namespace velm::ui {
 namespace {
 
-const ControlClass* const kClasses[] = {&kButtonClass, &kEditClass, &kComboBoxClass,
-                                        &kTrackbarClass};
+const ControlClass* const kClasses[] = {
+    &kButtonClass,  &kEditClass,     &kComboBoxClass, &kTrackbarClass, &kStaticClass,
+    &kListBoxClass, &kProgressClass, &kUpDownClass,   &kTabClass,      &kTooltipClass};
 
 } // namespace
 

@@ -15,7 +15,7 @@ QSlider* slider_of(HWND hwnd) {
     return host ? qobject_cast<QSlider*>(host->widget()) : nullptr;
 }
 
-QWidget* make_slider(const CREATESTRUCTW& cs) {
+QWidget* make_slider(HWND, const CREATESTRUCTW& cs) {
     auto* slider = new QSlider((cs.style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal);
     slider->setRange(0, 100);
     slider->setPageStep(20);

@@ -4,8 +4,10 @@
 #include "icon.h"
 #include "resource_registry.h"
 
+#include "../bmp_file.h"
 #include "../../gdi/src/dib.h"
 #include "../../gdi/src/objects.h"
+#include "velm/win32/paths.h"
 #include "velm/win32/text.h"
 
 #include <QFile>
@@ -122,8 +124,10 @@ HICON system_icon(LPCWSTR name, bool cursor) {
     return made[{cursor, id}] = insert_icon(std::move(icon));
 }
 
-HANDLE load_file(LPCWSTR name, UINT type) {
-    QFile file(QString::fromStdString(win32::to_utf8(win32::wview(name))));
+HANDLE load_file(LPCWSTR name, UINT type, UINT flags) {
+    if (type == IMAGE_BITMAP)
+        return bitmap_from_image(read_bmp_file(name), flags & LR_CREATEDIBSECTION);
+    QFile file(QString::fromStdString(win32::map_path(std::u16string_view(name)).string()));
     if (!file.open(QIODevice::ReadOnly)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -133,8 +137,6 @@ HANDLE load_file(LPCWSTR name, UINT type) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    if (type == IMAGE_BITMAP)
-        return make_bitmap(image);
     auto icon = std::make_shared<Icon>();
     icon->is_cursor = type == IMAGE_CURSOR;
     icon->image = image.convertToFormat(QImage::Format_ARGB32);
@@ -184,7 +186,7 @@ HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int, int, UIN
         return nullptr;
     }
     if (fuLoad & LR_LOADFROMFILE)
-        return load_file(name, type);
+        return load_file(name, type, fuLoad);
     if (type == IMAGE_BITMAP)
         return LoadBitmapW(hInst, name);
     return type == IMAGE_ICON ? LoadIconW(hInst, name) : LoadCursorW(hInst, name);

@@ -28,4 +28,9 @@ struct WindowHooks {
 // Installs the process's hooks, replacing earlier ones; empty hooks remove them.
 VELM_API void set_window_hooks(WindowHooks hooks);
 
+// Moves a window in its siblings' z-order (GetWindow's GW_HWNDFIRST to GW_HWNDLAST): to the top
+// (HWND_TOP, below topmost siblings unless it is one), the bottom (HWND_BOTTOM) or just below
+// `insert_after`. False for an unknown window or sibling.
+VELM_API bool restack_window(HWND hwnd, HWND insert_after);
+
 } // namespace velm::win32

@@ -1,0 +1,19 @@
+// Bitmap files and bitmaps made from pictures, for LoadImageW.
+#pragma once
+
+#include "windows.h"
+
+#include <QImage>
+
+namespace velm::ui {
+
+// The picture of the .bmp file at `path` (Windows paths map as file names do): 24- and 32-bit
+// files through the checked DIB path, other kinds through Qt's reader. Null when the file is
+// missing (ERROR_FILE_NOT_FOUND) or not a bitmap (ERROR_INVALID_DATA).
+QImage read_bmp_file(LPCWSTR path);
+
+// A 32-bit XRGB bitmap of the picture; a bottom-up DIB section when `dib_section`. Null for a
+// null picture.
+HBITMAP bitmap_from_image(const QImage& image, bool dib_section);
+
+} // namespace velm::ui
