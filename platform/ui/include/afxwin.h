@@ -5,4 +5,6 @@
 #include "velm/mfc/app.h"
 #include "velm/mfc/controls.h"
 #include "velm/mfc/ddx.h"
+#include "velm/mfc/dialog.h"
 #include "velm/mfc/frame.h"
+#include "velm/mfc/menu.h"

@@ -1,5 +1,6 @@
 // CFrameWnd and CMiniFrameWnd: creation with a pane, layout of bars and pane, command routing.
 #include "velm/mfc/frame.h"
+#include "velm/mfc/menu.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNCREATE(CMiniFrameWnd, CFrameWnd)
@@ -15,7 +16,15 @@ ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
+
+CFrameWnd::~CFrameWnd() {
+    if (m_hAccelTable)
+        ::DestroyAcceleratorTable(m_hAccelTable);
+    if (m_hMenuDefault && ::IsMenu(m_hMenuDefault))
+        ::DestroyMenu(m_hMenuDefault);
+}
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
     if (!cs.lpszClass)
@@ -27,14 +36,18 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
 }
 
 BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                       const RECT& rect, CWnd* pParentWnd, LPCTSTR, DWORD dwExStyle,
+                       const RECT& rect, CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle,
                        CCreateContext* pContext) {
     m_strTitle = lpszWindowName;
     // rectDefault leaves the place and the size to the system.
     int width = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.right - rect.left;
     int height = rect.left == CW_USEDEFAULT ? CW_USEDEFAULT : rect.bottom - rect.top;
+    HMENU menu = m_hMenuDefault;
+    if (!menu && lpszMenuName)
+        menu = m_hMenuDefault = ::LoadMenuW(AfxGetResourceHandle(), lpszMenuName);
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, width,
-                    height, pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr, pContext);
+                    height, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                    (dwStyle & WS_CHILD) ? nullptr : menu, pContext);
 }
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd,
@@ -47,7 +60,31 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     } else {
         title = AfxGetAppName();
     }
+    m_hMenuDefault = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
+    m_hAccelTable = ::LoadAcceleratorsW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
     return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
+    if (m_hAccelTable && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST &&
+        ::TranslateAcceleratorW(m_hWnd, m_hAccelTable, pMsg))
+        return TRUE;
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu) {
+    if (bSysMenu || !pPopupMenu)
+        return;
+    CCmdUI state;
+    state.m_pMenu = pPopupMenu;
+    state.m_nIndexMax = pPopupMenu->GetMenuItemCount();
+    for (UINT i = 0; i < state.m_nIndexMax; ++i) {
+        state.m_nIndex = i;
+        state.m_nID = pPopupMenu->GetMenuItemID(int(i));
+        if (state.m_nID == 0 || state.m_nID == UINT(-1))
+            continue; // separators and submenus
+        state.DoUpdate(this, m_bAutoMenuEnable);
+    }
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {

@@ -57,7 +57,10 @@ void AFXAPI AfxDeleteTempMaps() {
         dc->Detach();
     for (auto& [handle, object] : state.temp_objects)
         object->Detach();
+    for (auto& [handle, menu] : state.temp_menus)
+        menu->Detach();
     state.temp_windows.clear();
     state.temp_dcs.clear();
     state.temp_objects.clear();
+    state.temp_menus.clear();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "velm/mfc/app.h"
+#include "velm/mfc/menu.h"
 
 #include <memory>
 #include <unordered_map>
@@ -16,6 +17,7 @@ struct ThreadState {
     std::unordered_map<HWND, std::unique_ptr<CWnd>> temp_windows;
     std::unordered_map<HDC, std::unique_ptr<CDC>> temp_dcs;
     std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> temp_objects;
+    std::unordered_map<HMENU, std::unique_ptr<CMenu>> temp_menus;
 };
 
 ThreadState& thread_state();

@@ -52,13 +52,14 @@ public:
     static const CRect rectDefault; // placed and sized by the system
 
     CFrameWnd() = default;
+    ~CFrameWnd() override;
 
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
                 const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr,
                 LPCTSTR lpszMenuName = nullptr, DWORD dwExStyle = 0,
                 CCreateContext* pContext = nullptr);
-    // Creates the frame titled by the application; menu, accelerators and icon come with the
-    // resources of nIDResource.
+    // Creates the frame with the menu and accelerators of resource nIDResource, titled by its
+    // string.
     virtual BOOL LoadFrame(UINT nIDResource,
                            DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                            CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
@@ -78,6 +79,11 @@ public:
 
     CString m_strTitle;
     BOOL m_bAutoMenuEnable = TRUE;
+    HMENU m_hMenuDefault = nullptr;
+    HACCEL m_hAccelTable = nullptr;
+
+    // Accelerators of the frame's table become commands.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -94,6 +100,9 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg BOOL OnBarCheck(UINT nID);
     afx_msg void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    // Update-UI for each item of a menu about to open: items without a handler are disabled
+    // while m_bAutoMenuEnable is set.
+    afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 
     CView* m_pViewActive = nullptr;
     DECLARE_MESSAGE_MAP()

@@ -67,3 +67,7 @@
 #define ON_WM_CAPTURECHANGED() VELM_WM_VOID(WM_CAPTURECHANGED, OnCaptureChanged(VELM_WND(d.lParam)))
 #define ON_WM_WINDOWPOSCHANGED()                                                                   \
     VELM_WM_VOID(WM_WINDOWPOSCHANGED, OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(d.lParam)))
+#define ON_WM_INITMENUPOPUP()                                                                      \
+    VELM_WM_VOID(WM_INITMENUPOPUP,                                                                 \
+                 OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(d.wParam)),             \
+                                 UINT(LOWORD(d.lParam)), BOOL(HIWORD(d.lParam))))

@@ -212,6 +212,7 @@ protected:
     afx_msg void OnEnable(BOOL) { Default(); }
     afx_msg void OnCaptureChanged(CWnd*) { Default(); }
     afx_msg void OnWindowPosChanged(WINDOWPOS*) { Default(); }
+    afx_msg void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
 
     // After WM_NCDESTROY: the object lets go of the window, then PostNcDestroy.
     virtual void OnNcDestroy();
