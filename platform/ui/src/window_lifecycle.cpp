@@ -20,9 +20,9 @@ namespace {
 // Where a window asked to be placed at CW_USEDEFAULT goes: cascaded on the primary work area,
 // three quarters of its size.
 RECT initial_rect(const CREATESTRUCTW& cs, bool top_level) {
-    RECT r{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
     if (!top_level)
-        return r;
+        return RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+    RECT r{cs.x, cs.y, 0, 0}; // the sums would overflow at CW_USEDEFAULT
     RECT work = primary_work_area();
     if (cs.x == CW_USEDEFAULT) {
         r.left = work.left + 26;
