@@ -188,7 +188,7 @@ TEST_F(WindowCalls, DeferredWindowsAllMoveBeforeAnyIsTold) {
     positions = DeferWindowPos(positions, b, nullptr, 100, 50, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     positions = DeferWindowPos(positions, c, nullptr, 0, 0, 30, 30, SWP_NOZORDER | SWP_NOMOVE);
     ASSERT_NE(positions, nullptr);
-    EXPECT_EQ(rect_of(b), rect_of(b)); // nothing moved yet
+    EXPECT_EQ(rect_of(b), std::tuple(0, 20, 10, 30)); // nothing moved yet
     EXPECT_EQ(std::get<0>(rect_of(a)), 0);
     take({});
     ASSERT_TRUE(EndDeferWindowPos(positions));

@@ -17,6 +17,7 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
+    handler = nullptr; // it may capture the test body's locals, gone by now
     std::vector<HWND> windows;
     for (const auto& s : seen)
         if (s.msg == WM_NCCREATE)
