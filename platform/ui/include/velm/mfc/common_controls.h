@@ -4,6 +4,10 @@
 #include "commctrl.h"
 #include "velm/mfc/controls.h"
 
+// Each class declares its own Create, hiding the window's as callers expect.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+
 // Messages and types of the common controls the layer has not declared yet; each steps aside
 // once the layer declares the same name.
 #ifndef UPDOWN_CLASSW
@@ -256,3 +260,5 @@ public:
         SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(lpMsg));
     }
 };
+
+#pragma GCC diagnostic pop

@@ -4,6 +4,10 @@
 #include "velm/mfc/control_consts.h"
 #include "velm/mfc/wnd.h"
 
+// Each class declares its own Create, hiding the window's as callers expect.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+
 class VELM_API CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
 public:
@@ -121,3 +125,5 @@ public:
         return int(SendMessage(SBM_SETPOS, WPARAM(nPos), bRedraw));
     }
 };
+
+#pragma GCC diagnostic pop

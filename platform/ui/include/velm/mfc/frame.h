@@ -4,6 +4,10 @@
 
 #include "velm/mfc/app.h"
 
+// Each class declares its own Create, hiding the window's as callers expect.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+
 class CView;
 class CControlBar;
 class CDocument;
@@ -216,3 +220,5 @@ protected:
     CPoint m_pos;
     DECLARE_MESSAGE_MAP()
 };
+
+#pragma GCC diagnostic pop
