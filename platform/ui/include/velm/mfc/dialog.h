@@ -5,6 +5,10 @@
 #include "velm/mfc/app.h"
 #include "velm_dialogs.h"
 
+// Each class declares its own Create, hiding the window's as callers expect.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+
 class VELM_API CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
@@ -41,3 +45,5 @@ protected:
 // The dialog procedure of CDialog windows: what their message maps leave goes to the dialog
 // manager's defaults, except WM_INITDIALOG, which runs OnInitDialog.
 VELM_API INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+#pragma GCC diagnostic pop

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+// Each class declares its own Create, hiding the window's as callers expect.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+
 #ifndef ID_SEPARATOR
 #define ID_SEPARATOR 0
 #endif
@@ -49,3 +53,5 @@ private:
     };
     std::vector<Pane> panes_;
 };
+
+#pragma GCC diagnostic pop

@@ -6,6 +6,10 @@
 
 #include <vector>
 
+// Each class declares its own Create, hiding the window's as callers expect.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
+
 #ifndef ID_SEPARATOR
 #define ID_SEPARATOR 0
 #endif
@@ -67,3 +71,5 @@ private:
     CSize image_{16, 15};
     int pressed_ = -1;
 };
+
+#pragma GCC diagnostic pop

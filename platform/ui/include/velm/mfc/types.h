@@ -13,6 +13,9 @@ public:
     CSize(SIZE s) : tagSIZE(s) {}
     bool operator==(const SIZE& s) const { return cx == s.cx && cy == s.cy; }
     bool operator!=(const SIZE& s) const { return !(*this == s); }
+    // Same-class comparisons, which C++20 would otherwise find ambiguous with the reversed form.
+    bool operator==(const CSize& s) const { return *this == static_cast<const SIZE&>(s); }
+    bool operator!=(const CSize& s) const { return !(*this == s); }
     CSize operator+(SIZE s) const { return {int(cx + s.cx), int(cy + s.cy)}; }
     CSize operator-(SIZE s) const { return {int(cx - s.cx), int(cy - s.cy)}; }
     CSize operator-() const { return {int(-cx), int(-cy)}; }
@@ -29,6 +32,9 @@ public:
     void Offset(int dx, int dy) { x += dx, y += dy; }
     bool operator==(const POINT& p) const { return x == p.x && y == p.y; }
     bool operator!=(const POINT& p) const { return !(*this == p); }
+    // Same-class comparisons, which C++20 would otherwise find ambiguous with the reversed form.
+    bool operator==(const CPoint& p) const { return *this == static_cast<const POINT&>(p); }
+    bool operator!=(const CPoint& p) const { return !(*this == p); }
     CPoint operator+(SIZE s) const { return {int(x + s.cx), int(y + s.cy)}; }
     CPoint operator-(SIZE s) const { return {int(x - s.cx), int(y - s.cy)}; }
     CSize operator-(POINT p) const { return {int(x - p.x), int(y - p.y)}; }
@@ -80,6 +86,9 @@ public:
         return left == r.left && top == r.top && right == r.right && bottom == r.bottom;
     }
     bool operator!=(const RECT& r) const { return !(*this == r); }
+    // Same-class comparisons, which C++20 would otherwise find ambiguous with the reversed form.
+    bool operator==(const CRect& r) const { return *this == static_cast<const RECT&>(r); }
+    bool operator!=(const CRect& r) const { return !(*this == r); }
 };
 
 inline void CRect::NormalizeRect() {
