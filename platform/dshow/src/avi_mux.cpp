@@ -11,8 +11,8 @@ AviMuxInput::AviMuxInput(AviMux* mux, CCritSec* lock, HRESULT* phr, LPCWSTR name
     : CBaseInputPin(u"AviMuxInput", mux, lock, phr, name), mux_(mux) {}
 
 HRESULT AviMuxInput::CheckMediaType(const CMediaType* pmt) {
-    AviStreamSpec spec;
-    return describe_stream(*pmt, &spec);
+    AviStreamInfo info;
+    return describe_stream(*pmt, &info);
 }
 
 HRESULT AviMuxInput::CompleteConnect(IPin* pReceivePin) {

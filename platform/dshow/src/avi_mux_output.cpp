@@ -105,12 +105,12 @@ HRESULT AviOutput::start(IStream* stream, const std::vector<const AM_MEDIA_TYPE*
         if (!st)
             return E_OUTOFMEMORY;
         Stream s;
-        HRESULT hr = describe_stream(*mt, &s.spec, st->codecpar);
+        HRESULT hr = describe_stream(*mt, &s.info, st->codecpar);
         if (FAILED(hr))
             return hr;
-        st->time_base = s.spec.type == AVMEDIA_TYPE_VIDEO
-                            ? av_make_q(int(s.spec.frame_time), 10'000'000)
-                            : av_make_q(1, s.spec.sample_rate);
+        st->time_base = s.info.type == AVMEDIA_TYPE_VIDEO
+                            ? av_make_q(int(s.info.frame_time), 10'000'000)
+                            : av_make_q(1, s.info.sample_rate);
         streams_.push_back(s);
     }
     AVDictionary* options = nullptr;
@@ -123,15 +123,15 @@ HRESULT AviOutput::start(IStream* stream, const std::vector<const AM_MEDIA_TYPE*
 }
 
 int64_t AviOutput::video_pts(Stream& s, REFERENCE_TIME start, bool has_time) {
-    return has_time ? rounded_div(start, s.spec.frame_time) : s.next_pts;
+    return has_time ? rounded_div(start, s.info.frame_time) : s.next_pts;
 }
 
 HRESULT AviOutput::write_packet_locked(size_t index, AVPacket* pkt) {
     AVStream* st = format_->streams[index];
     Stream& s = streams_[index];
-    const AVRational counted = s.spec.type == AVMEDIA_TYPE_VIDEO
-                                   ? av_make_q(int(s.spec.frame_time), 10'000'000)
-                                   : av_make_q(1, s.spec.sample_rate);
+    const AVRational counted = s.info.type == AVMEDIA_TYPE_VIDEO
+                                   ? av_make_q(int(s.info.frame_time), 10'000'000)
+                                   : av_make_q(1, s.info.sample_rate);
     pkt->stream_index = int(index);
     pkt->pts = pkt->dts = av_rescale_q(pkt->pts, counted, st->time_base);
     const int result = av_write_frame(format_, pkt);
@@ -152,9 +152,9 @@ HRESULT AviOutput::write(size_t index, const BYTE* data, long size, REFERENCE_TI
     // The packet borrows the sample's bytes: nothing is copied on the way to the stream.
     pkt->data = const_cast<uint8_t*>(data);
     pkt->size = int(size);
-    if (s.spec.raw || sync)
+    if (s.info.raw || sync)
         pkt->flags |= AV_PKT_FLAG_KEY;
-    if (s.spec.type == AVMEDIA_TYPE_VIDEO) {
+    if (s.info.type == AVMEDIA_TYPE_VIDEO) {
         // A frame never goes before or onto the previous one.
         const int64_t pts = std::max(video_pts(s, start, has_time), s.next_pts);
         if (pts - s.next_pts > kMaxSkippedFrames)
@@ -171,11 +171,11 @@ HRESULT AviOutput::write(size_t index, const BYTE* data, long size, REFERENCE_TI
         }
         pkt->pts = pts;
         pkt->duration = 1;
-        if (s.spec.palette && !s.started) {
+        if (s.info.palette && !s.started) {
             uint8_t* side = av_packet_new_side_data(pkt.get(), AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
             if (!side)
                 return E_OUTOFMEMORY;
-            std::memcpy(side, s.spec.colours.data(), AVPALETTE_SIZE);
+            std::memcpy(side, s.info.colours.data(), AVPALETTE_SIZE);
         }
         s.next_pts = pts + 1;
     } else {
@@ -183,10 +183,10 @@ HRESULT AviOutput::write(size_t index, const BYTE* data, long size, REFERENCE_TI
             return S_OK; // no samples, nothing to place
         pkt->pts = s.next_pts;
         const int frames =
-            s.spec.raw ? int(size / s.spec.block_align)
+            s.info.raw ? int(size / s.info.block_align)
                        : av_get_audio_frame_duration2(format_->streams[index]->codecpar, int(size));
         if (frames <= 0 && has_time) // a format whose packets do not tell their length
-            pkt->pts = std::max(s.next_pts, av_rescale(start, s.spec.sample_rate, 10'000'000));
+            pkt->pts = std::max(s.next_pts, av_rescale(start, s.info.sample_rate, 10'000'000));
         s.next_pts = pkt->pts + std::max(frames, 1);
     }
     s.started = true;

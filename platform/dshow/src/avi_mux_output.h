@@ -38,7 +38,7 @@ public:
 
 private:
     struct Stream {
-        AviStreamSpec spec;
+        AviStreamInfo info;
         int64_t next_pts = 0; // video: frame after the last; audio: samples so far
         bool started = false;
     };

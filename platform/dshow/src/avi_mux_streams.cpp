@@ -61,7 +61,7 @@ AVPixelFormat raw_rgb_format(WORD bits) {
     }
 }
 
-HRESULT describe_video(const AM_MEDIA_TYPE& mt, AviStreamSpec* spec, AVCodecParameters* par) {
+HRESULT describe_video(const AM_MEDIA_TYPE& mt, AviStreamInfo* info, AVCodecParameters* par) {
     REFERENCE_TIME frame_time = 0;
     const BITMAPINFOHEADER* bih = video_header(mt, &frame_time);
     if (!bih || frame_time <= 0 || bih->biWidth <= 0 || bih->biHeight == 0)
@@ -84,17 +84,17 @@ HRESULT describe_video(const AM_MEDIA_TYPE& mt, AviStreamSpec* spec, AVCodecPara
         if (codec == AV_CODEC_ID_NONE)
             return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    spec->type = AVMEDIA_TYPE_VIDEO;
-    spec->raw = codec == AV_CODEC_ID_RAWVIDEO;
-    spec->frame_time = frame_time;
+    info->type = AVMEDIA_TYPE_VIDEO;
+    info->raw = codec == AV_CODEC_ID_RAWVIDEO;
+    info->frame_time = frame_time;
     if (format == AV_PIX_FMT_PAL8) {
         const auto* colours = reinterpret_cast<const RGBQUAD*>(bih + 1);
         const DWORD used = bih->biClrUsed ? bih->biClrUsed : 256;
         if (used > 256 || !bytes_after(mt, colours, used * sizeof(RGBQUAD)))
             return VFW_E_TYPE_NOT_ACCEPTED;
-        spec->palette = true;
+        info->palette = true;
         for (DWORD i = 0; i < used; ++i)
-            spec->colours[i] = uint32_t(colours[i].rgbRed) << 16 |
+            info->colours[i] = uint32_t(colours[i].rgbRed) << 16 |
                                uint32_t(colours[i].rgbGreen) << 8 | colours[i].rgbBlue;
     }
     if (!par)
@@ -110,7 +110,7 @@ HRESULT describe_video(const AM_MEDIA_TYPE& mt, AviStreamSpec* spec, AVCodecPara
     const int64_t image =
         bih->biSizeImage ? bih->biSizeImage : int64_t(bih->biWidth) * 4 * par->height;
     par->bit_rate = image * 8 * 10'000'000 / frame_time;
-    if (!spec->raw && bih->biSize > sizeof(BITMAPINFOHEADER)) {
+    if (!info->raw && bih->biSize > sizeof(BITMAPINFOHEADER)) {
         const size_t extra = bih->biSize - sizeof(BITMAPINFOHEADER);
         if (!bytes_after(mt, bih + 1, extra) || !set_extradata(par, bih + 1, extra))
             return VFW_E_TYPE_NOT_ACCEPTED;
@@ -118,7 +118,7 @@ HRESULT describe_video(const AM_MEDIA_TYPE& mt, AviStreamSpec* spec, AVCodecPara
     return S_OK;
 }
 
-HRESULT describe_audio(const AM_MEDIA_TYPE& mt, AviStreamSpec* spec, AVCodecParameters* par) {
+HRESULT describe_audio(const AM_MEDIA_TYPE& mt, AviStreamInfo* info, AVCodecParameters* par) {
     if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMATEX))
         return VFW_E_TYPE_NOT_ACCEPTED;
     const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
@@ -145,32 +145,32 @@ HRESULT describe_audio(const AM_MEDIA_TYPE& mt, AviStreamSpec* spec, AVCodecPara
     }
     if (codec == AV_CODEC_ID_NONE)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    spec->type = AVMEDIA_TYPE_AUDIO;
-    spec->raw = tag == WAVE_FORMAT_PCM;
-    spec->block_align = wfx->nBlockAlign;
-    spec->sample_rate = int(wfx->nSamplesPerSec);
+    info->type = AVMEDIA_TYPE_AUDIO;
+    info->raw = tag == WAVE_FORMAT_PCM;
+    info->block_align = wfx->nBlockAlign;
+    info->sample_rate = int(wfx->nSamplesPerSec);
     if (!par)
         return S_OK;
     par->codec_type = AVMEDIA_TYPE_AUDIO;
     par->codec_id = codec;
     par->codec_tag = tag;
-    par->sample_rate = spec->sample_rate;
+    par->sample_rate = info->sample_rate;
     av_channel_layout_default(&par->ch_layout, wfx->nChannels);
     par->block_align = wfx->nBlockAlign;
     par->bits_per_coded_sample = wfx->wBitsPerSample;
     par->bit_rate = int64_t(wfx->nAvgBytesPerSec) * 8;
-    if (!spec->raw && !set_extradata(par, wfx + 1, wfx->cbSize))
+    if (!info->raw && !set_extradata(par, wfx + 1, wfx->cbSize))
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
 
 } // namespace
 
-HRESULT describe_stream(const AM_MEDIA_TYPE& mt, AviStreamSpec* spec, AVCodecParameters* par) {
+HRESULT describe_stream(const AM_MEDIA_TYPE& mt, AviStreamInfo* info, AVCodecParameters* par) {
     if (mt.majortype == MEDIATYPE_Video)
-        return describe_video(mt, spec, par);
+        return describe_video(mt, info, par);
     if (mt.majortype == MEDIATYPE_Audio)
-        return describe_audio(mt, spec, par);
+        return describe_audio(mt, info, par);
     return VFW_E_TYPE_NOT_ACCEPTED;
 }
 
