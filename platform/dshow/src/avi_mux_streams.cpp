@@ -156,7 +156,8 @@ HRESULT describe_audio(const AM_MEDIA_TYPE& mt, AviStreamInfo* info, AVCodecPara
     par->codec_tag = tag;
     par->sample_rate = info->sample_rate;
     av_channel_layout_default(&par->ch_layout, wfx->nChannels);
-    par->block_align = wfx->nBlockAlign;
+    // The stream's sample size is the block size; AC-3 has none, as each chunk holds one frame.
+    par->block_align = codec == AV_CODEC_ID_AC3 ? 0 : wfx->nBlockAlign;
     par->bits_per_coded_sample = wfx->wBitsPerSample;
     par->bit_rate = int64_t(wfx->nAvgBytesPerSec) * 8;
     if (!info->raw && !set_extradata(par, wfx + 1, wfx->cbSize))

@@ -137,11 +137,7 @@ TEST_P(CompressedAvi, FfprobeReadsTheCompressorsCodecs) {
     EXPECT_EQ(p.streams[0].height, kHeight);
     EXPECT_EQ(p.streams[0].r_frame_rate, "25/1");
     EXPECT_EQ(p.streams[0].nb_frames, 5);
-    // AC-3 frames are written under a byte count per sample, which ffmpeg's reader turns into
-    // repeated times; the frames themselves decode.
-    if (std::string(row.audio_codec) != "ac3" || !row.audio_bits) {
-        EXPECT_EQ(decode_errors(avi), "");
-    }
+    EXPECT_EQ(decode_errors(avi), "");
     if (row.lossless) {
         const auto decoded = framemd5(avi, "bgr24");
         const auto reference =
