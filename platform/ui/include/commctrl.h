@@ -9,6 +9,7 @@
 #define TBS_HORZ 0x0000
 #define TBS_VERT 0x0002
 #define TBS_AUTOTICKS 0x0001
+#define TBS_NOTICKS 0x0010
 
 #define TBM_GETPOS (WM_USER)
 #define TBM_GETRANGEMIN (WM_USER + 1)

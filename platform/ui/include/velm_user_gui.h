@@ -226,6 +226,9 @@ VELM_API BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 
 VELM_API HWND WINAPI SetFocus(HWND hWnd);
 VELM_API HWND WINAPI GetFocus(void);
+/* The top-level window the user works in; setting it raises the window. */
+VELM_API HWND WINAPI SetActiveWindow(HWND hWnd);
+VELM_API HWND WINAPI GetActiveWindow(void);
 VELM_API HWND WINAPI SetCapture(HWND hWnd);
 VELM_API BOOL WINAPI ReleaseCapture(void);
 VELM_API HWND WINAPI GetCapture(void);

@@ -80,6 +80,7 @@ void CDialog::EndDialog(int nResult) {
 }
 
 BOOL CDialog::OnInitDialog() {
+    ExecuteDlgInit(m_lpszTemplateName);
     UpdateData(FALSE);
     return TRUE;
 }

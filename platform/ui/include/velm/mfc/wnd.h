@@ -93,6 +93,9 @@ public:
     // Runs DoDataExchange: controls into members when bSaveAndValidate, else the reverse.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     virtual void DoDataExchange(CDataExchange*) {}
+    // Adds the items of the dialog's RT_DLGINIT resource to its list and combo boxes; FALSE
+    // when the resource is malformed.
+    BOOL ExecuteDlgInit(LPCTSTR lpszResourceName);
 
     // --- Window calls ---
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;

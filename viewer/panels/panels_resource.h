@@ -1,0 +1,76 @@
+// Resource ids of the floating panels: their dialog templates, controls and strings.
+#pragma once
+
+// Dialog templates (each is also the panel's id in its notifications).
+#define IDD_CAPTURE_SETTINGS 112
+#define IDD_CAMERA_PARAMS 113
+#define IDD_RGB_CONTROL 118
+#define IDD_STATISTICS 119
+#define IDD_COLOR_SPACE 145
+#define IDD_RGB_LUT 153
+#define IDD_CARD_TESTER 1101
+
+// Camera parameters (113).
+#define IDC_CAM_APPLY 1055
+#define IDC_CAM_GRAB 1056
+#define IDC_CAM_OUTPUT_FORMAT 1171
+#define IDC_CAM_AUDIO_FORMAT 1172
+#define IDC_CAM_VIDEO_FORMAT 1177
+#define IDC_CAM_MODE 1178
+#define IDC_CAM_RATE 1179
+#define IDC_CAM_WIDTH 1180
+#define IDC_CAM_HEIGHT 1181
+#define IDC_CAM_SMPTE 1182
+#define IDC_CAM_LOCKED 1184
+#define IDC_CAM_TRANSFER 1185
+#define IDC_CAM_AUDIO_PRESENT 1188
+#define IDC_CAM_STANDARD 1205
+#define IDC_CAM_PREVIEW 1206
+#define IDC_CAM_VOLUME 1210
+#define IDC_CAM_AUDIO_FORMAT_LABEL 1211
+#define IDC_CAM_VOLUME_LABEL 1212
+#define IDC_CAM_OUTPUT_FORMAT_LABEL 1214
+
+// Statistics (119).
+#define IDC_STAT_VIDEO_CAMERA_RATE 1128
+#define IDC_STAT_VIDEO_GRABBING_RATE 1129
+#define IDC_STAT_VIDEO_GRABBING_COUNT 1130
+#define IDC_STAT_VIDEO_OVERRUN_COUNT 1131
+#define IDC_STAT_VIDEO_DROP_COUNT 1132
+#define IDC_STAT_VIDEO_TIMESTAMP 1133
+#define IDC_STAT_AUDIO_CAMERA_RATE 1134
+#define IDC_STAT_AUDIO_GRABBING_RATE 1135
+#define IDC_STAT_AUDIO_GRABBING_COUNT 1136
+#define IDC_STAT_AUDIO_OVERRUN_COUNT 1137
+#define IDC_STAT_AUDIO_DROP_COUNT 1138
+
+// Colour-space converter (145).
+#define IDC_CSC_YOFF 1186
+#define IDC_CSC_CROFF 1187
+#define IDC_CSC_CBOFF 1188
+#define IDC_CSC_Y1 1189
+#define IDC_CSC_R1 1190
+#define IDC_CSC_G1 1191
+#define IDC_CSC_G2 1192
+#define IDC_CSC_B1 1193
+#define IDC_CSC_RMIN 1194
+#define IDC_CSC_RMAX 1195
+#define IDC_CSC_GMIN 1196
+#define IDC_CSC_GMAX 1197
+#define IDC_CSC_BMIN 1198
+#define IDC_CSC_BMAX 1199
+
+// RGB control (118).
+#define IDC_RGB_RED_OFFSET 1111
+#define IDC_RGB_GREEN_OFFSET 1116
+#define IDC_RGB_BLUE_OFFSET 1120
+#define IDC_RGB_RED_GAIN 1124
+#define IDC_RGB_GREEN_GAIN 1125
+#define IDC_RGB_BLUE_GAIN 1126
+
+// RGB lookup table (153).
+#define IDC_LUT_ENABLE 1204
+
+// Texts of the camera panel's grab button.
+#define IDS_START_GRAB 50003
+#define IDS_STOP_GRAB 50004
