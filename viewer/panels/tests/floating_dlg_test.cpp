@@ -27,10 +27,6 @@ struct Panels {
         for (CFloatingDlg* panel : all())
             ASSERT_TRUE(panel->Create(owner)) << panel->GetID();
     }
-    void destroy() {
-        for (CFloatingDlg* panel : all())
-            panel->DestroyWindow();
-    }
     // The panels whose window is shown.
     std::vector<UINT> shown() {
         std::vector<UINT> ids;
@@ -66,7 +62,9 @@ TEST_F(FloatingPanels, FirstStartShowsOnlyTheCameraPanelAndRestartsAsLeft) {
         EXPECT_EQ(panels.camera.GetOwner()->m_hWnd, owner);
         panels.camera.SendMessage(WM_CLOSE);
         panels.statistics.ShowWindow(SW_SHOW);
-        panels.destroy();
+        panels.statistics.SetWindowPos(nullptr, 410, 320, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        DestroyWindow(owner); // the main window takes its panels with it
+        EXPECT_EQ(panels.camera.m_hWnd, nullptr);
     }
     struct Stored {
         LPCTSTR entry;
@@ -79,9 +77,11 @@ TEST_F(FloatingPanels, FirstStartShowsOnlyTheCameraPanelAndRestartsAsLeft) {
         EXPECT_EQ(placement_of(stored(w.entry)).showCmd, w.show)
             << std::string(w.entry, w.entry + std::char_traits<char16_t>::length(w.entry));
 
+    owner = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 700, 500});
     Panels again;
-    again.create(owner_wnd);
+    again.create(CWnd::FromHandle(owner));
     EXPECT_EQ(again.shown(), std::vector<UINT>{IDD_STATISTICS});
+    EXPECT_EQ(window_rect(again.statistics).TopLeft(), CPoint(410, 320));
     notifications();
 }
 

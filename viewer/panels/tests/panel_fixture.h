@@ -3,10 +3,12 @@
 #pragma once
 
 #include "gui_fixture.h"
+#include "mfc_print.h"
 #include "panels/panels.h"
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace velmora::testing {
@@ -16,6 +18,10 @@ struct Notification {
     WORD code;
     bool operator==(const Notification&) const = default;
 };
+
+inline void PrintTo(const Notification& n, std::ostream* os) {
+    *os << '(' << n.panel << ", " << n.code << ')';
+}
 
 class PanelTest : public velm::ui::testing::GuiTest {
 protected:
