@@ -2,7 +2,13 @@
 // actions tell the main window.
 #include "panel_fixture.h"
 
+#include "velm/ui/surface.h"
+
 #include <commctrl.h>
+
+#include <QComboBox>
+#include <QSlider>
+#include <QtTest/QTest>
 
 #include <cstring>
 #include <functional>
@@ -28,6 +34,11 @@ protected:
                            reinterpret_cast<LPARAM>(::GetDlgItem(camera.m_hWnd, id)));
     }
     void click(int id) { ::SendMessageW(::GetDlgItem(camera.m_hWnd, id), BM_CLICK, 0, 0); }
+    // A key pressed on the Qt widget behind a control, as the user would.
+    template <class W> void key(int id, Qt::Key k) {
+        QTest::keyClick(velm::ui::widget_of(::GetDlgItem(camera.m_hWnd, id))->findChild<W*>(), k);
+        QCoreApplication::processEvents();
+    }
     // A status with audio, as the poll shows it.
     static ORVSDI_CameraStatus status(BYTE flags, DWORD mode = 1, BYTE rate = 30) {
         return ORVSDI_CameraStatus{7, mode, rate, 0, 1920, 1080, 1, flags};
@@ -169,10 +180,14 @@ TEST_F(CameraPanel, UserActionsNotifyTheMainWindowOnce) {
         {"output format chosen", [&] { command(IDC_CAM_OUTPUT_FORMAT, CBN_SELCHANGE); }, apply},
         {"transfer chosen", [&] { command(IDC_CAM_TRANSFER, CBN_SELCHANGE); }, apply},
         {"audio format chosen", [&] { command(IDC_CAM_AUDIO_FORMAT, CBN_SELCHANGE); }, apply},
+        {"output format picked by key",
+         [&] { key<QComboBox>(IDC_CAM_OUTPUT_FORMAT, Qt::Key_Down); }, apply},
         {"output format opened", [&] { command(IDC_CAM_OUTPUT_FORMAT, CBN_DROPDOWN); }, {}},
         {"Enter", [&] { camera.SendMessage(WM_COMMAND, IDOK); }, apply},
         {"hidden Apply", [&] { click(IDC_CAM_APPLY); }, apply},
         {"preview clicked", [&] { click(IDC_CAM_PREVIEW); }, audio},
+        {"volume stepped by key (preview on)", [&] { key<QSlider>(IDC_CAM_VOLUME, Qt::Key_Right); },
+         audio},
         {"volume dragged",
          [&] {
              HWND volume = ::GetDlgItem(camera.m_hWnd, IDC_CAM_VOLUME);
