@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windows.h"
+#include "velm_common_controls_init.h"
 
 #define TRACKBAR_CLASSW u"msctls_trackbar32"
 #define TRACKBAR_CLASS TRACKBAR_CLASSW

@@ -11,6 +11,7 @@
 #include "sys_colors.h"
 #include "velm/ui/gui_thread.h"
 #include "velm/win32/window_hooks.h"
+#include "window_icons.h"
 #include "window_ops.h"
 #include "window_widget.h"
 
@@ -122,6 +123,10 @@ bool default_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* re
             record->widget->setWindowTitle(
                 QString::fromUtf16(lparam ? reinterpret_cast<LPCWSTR>(lparam) : u""));
         *result = TRUE;
+        return true;
+    case WM_SETICON:
+    case WM_GETICON:
+        *result = window_icon_message(hwnd, msg, wparam, lparam);
         return true;
     case WM_CONTEXTMENU:
         if (style_of(hwnd) & WS_CHILD)

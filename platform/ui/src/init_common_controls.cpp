@@ -1,0 +1,5 @@
+#include "velm_common_controls_init.h"
+
+BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
+    return picce && picce->dwSize == sizeof(INITCOMMONCONTROLSEX);
+}

@@ -1,0 +1,25 @@
+// Ids of Keldrum's resources and of the controls of its dialog.
+#pragma once
+
+#define IDD_KELDRUM_DIALOG 102
+#define IDR_MAINFRAME 128
+
+#define IDC_APPLY 1000
+#define IDC_LOGGING 1001
+#define IDC_LOG_OUTPUT 1002
+#define IDC_LOG_OUTPUT_LABEL 1003
+#define IDC_LOG_EVENTS 1004
+#define IDC_LOG_ERRORS 1005
+#define IDC_LOG_WARNINGS 1006
+#define IDC_LOG_I2C 1007
+#define IDC_LOG_DMA 1008
+#define IDC_LOG_INFO 1009
+#define IDC_LOG_CSC 1011
+#define IDC_LOG_STATISTIC 1012
+#define IDC_LOG_SDI 1013
+#define IDC_LOG_REGISTERS 1014
+#define IDC_LOG_UART 1015
+#define IDC_BUFF_SIZE_LABEL 1016
+#define IDC_BUFF_SIZE 1017
+#define IDC_FLUSH_BUFFER 1018
+#define IDC_DELETE_OLD 1019

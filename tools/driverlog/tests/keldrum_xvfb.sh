@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The installed Keldrum under Xvfb: its window appears with its title, and Escape (the "Close"
+# button's key) ends the program with exit code 0.
+# Usage: keldrum_xvfb.sh <build directory>
+set -euo pipefail
+
+if [ "${1:-}" = --inside ]; then
+    program=$2
+    "$program" &
+    pid=$!
+    # xdotool --sync waits for the window; timeout bounds the wait.
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Velmora Driver Manager$' |
+        head -n 1)
+    xwininfo -id "$window" | grep -q '"Velmora Driver Manager"'
+    xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers Escape
+    status=0
+    timeout 60 tail --pid="$pid" -f /dev/null || status=$?
+    if [ "$status" -ne 0 ]; then
+        kill "$pid"
+        echo "Keldrum did not end after Escape" >&2
+        exit 1
+    fi
+    wait "$pid"
+    exit $?
+fi
+
+build=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/velm-keldrum-xvfb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+
+export VELMORA_HOME=$work/home
+mkdir -p "$VELMORA_HOME"
+export VELMORA_SIM="mode=stepped" # one board that stays still
+unset VELMORA_SIM_LIBRARY VELMORA_KERNEL_LIBRARY QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$work/prefix/bin/Keldrum"
