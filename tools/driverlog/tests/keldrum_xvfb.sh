@@ -34,4 +34,5 @@ export VELMORA_HOME=$work/home
 mkdir -p "$VELMORA_HOME"
 export VELMORA_SIM="mode=stepped" # one board that stays still
 unset VELMORA_SIM_LIBRARY VELMORA_KERNEL_LIBRARY QT_QPA_PLATFORM
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/xvfb_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$work/prefix/bin/Keldrum"
