@@ -8,6 +8,7 @@ if [ "${1:-}" = --inside ]; then
     program=$2
     "$program" &
     pid=$!
+    trap 'kill "$pid" 2>/dev/null || true' EXIT # a failed step leaves no program behind
     # xdotool --sync waits for the window; timeout bounds the wait.
     window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Velmora Driver Manager$' |
         head -n 1)
@@ -17,7 +18,6 @@ if [ "${1:-}" = --inside ]; then
     status=0
     timeout 60 tail --pid="$pid" -f /dev/null || status=$?
     if [ "$status" -ne 0 ]; then
-        kill "$pid"
         echo "Keldrum did not end after Escape" >&2
         exit 1
     fi
