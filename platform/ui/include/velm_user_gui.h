@@ -259,6 +259,7 @@ VELM_API int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
 VELM_API int WINAPI GetScrollPos(HWND hWnd, int nBar);
 VELM_API BOOL WINAPI SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
 VELM_API BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos);
+VELM_API BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 
 /* The current cursor (LoadCursorW's) shows over every window until the next SetCursor; NULL
  * hides it. */

@@ -29,9 +29,22 @@ RECT client_of(const RECT& window, DWORD style, DWORD ex_style) {
     RECT in = frame_insets(style, ex_style);
     RECT client{window.left + in.left, window.top + in.top, window.right - in.right,
                 window.bottom - in.bottom};
+    if (style & WS_VSCROLL)
+        client.right -= kScrollBarSize;
+    if (style & WS_HSCROLL)
+        client.bottom -= kScrollBarSize;
     client.right = std::max(client.right, client.left);
     client.bottom = std::max(client.bottom, client.top);
     return client;
+}
+
+RECT with_scroll_bars(const RECT& client, DWORD style) {
+    RECT r = client;
+    if (style & WS_VSCROLL)
+        r.right += kScrollBarSize;
+    if (style & WS_HSCROLL)
+        r.bottom += kScrollBarSize;
+    return r;
 }
 
 } // namespace velm::ui

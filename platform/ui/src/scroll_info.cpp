@@ -1,5 +1,8 @@
 // The scroll bars' values of windows with WS_HSCROLL or WS_VSCROLL: 32-bit ranges and positions;
-// the position stays within [min, max - page + 1].
+// the position stays within [min, max - page + 1]. A range that leaves nothing to scroll hides the
+// bar (or, with SIF_DISABLENOSCROLL, disables it); one that does shows it.
+#include "gui_call.h"
+#include "scroll_bars.h"
 #include "window_ops.h"
 
 #include <algorithm>
@@ -43,11 +46,28 @@ void apply(ScrollState& s, const SCROLLINFO& info) {
     s.track = s.pos;
 }
 
+// The bar shown, hidden or redrawn for its new values.
+void show_values(HWND hwnd, int bar, UINT mask, bool can_scroll) {
+    call_on_gui_thread([&]() -> LRESULT {
+        DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+        if (!(mask & (SIF_RANGE | SIF_PAGE)) || (!can_scroll && (mask & SIF_DISABLENOSCROLL)))
+            show_scroll_bars(hwnd, 0, true); // only redrawn
+        else
+            show_scroll_bars(hwnd, bit, can_scroll);
+        return 0;
+    });
+}
+
 bool set_info(HWND hwnd, int bar, const SCROLLINFO& info, int* pos) {
-    return with_bar(hwnd, bar, [&](ScrollState& s) {
+    bool can_scroll = false;
+    bool ok = with_bar(hwnd, bar, [&](ScrollState& s) {
         apply(s, info);
         *pos = s.pos;
+        can_scroll = scrollable(s);
     });
+    if (ok)
+        show_values(hwnd, bar, info.fMask, can_scroll);
+    return ok;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "window_ops.h"
 
+#include "scroll_bars.h"
 #include "window_widget.h"
 
 #include <QPainter>
@@ -49,14 +50,15 @@ void apply_geometry(WindowRecord& record) {
     resize_surface(*record.surface, QSize(width(client), height(client)));
     auto* widget = record.widget;
     if (record.top_level) {
-        widget->setGeometry(qrect(client));
-        return;
+        widget->setGeometry(qrect(with_scroll_bars(client, style_of(record.hwnd))));
+    } else {
+        QPoint parent_offset;
+        if (auto* parent = dynamic_cast<WindowWidget*>(widget->parentWidget()))
+            parent_offset = parent->client_offset();
+        widget->set_client_offset(QPoint(client.left - window.left, client.top - window.top));
+        widget->setGeometry(qrect(window).translated(parent_offset));
     }
-    QPoint parent_offset;
-    if (auto* parent = dynamic_cast<WindowWidget*>(widget->parentWidget()))
-        parent_offset = parent->client_offset();
-    widget->set_client_offset(QPoint(client.left - window.left, client.top - window.top));
-    widget->setGeometry(qrect(window).translated(parent_offset));
+    sync_scroll_bars(record);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // to the view first, update-UI deciding what runs, bar toggles, scrolling beyond 16 bits.
 #include "mfc_print.h"
 #include "gui_fixture.h"
+#include "scroll_bar_driver.h"
 
 #include <afxwin.h>
 
@@ -217,6 +218,52 @@ TEST_F(Frames, ScrollViewsScrollBeyondSixteenBitsAndStayWithinTheirSizes) {
     // A total smaller than the window leaves nothing to scroll.
     view->SetScrollSizes(MM_TEXT, CSize(10, 10));
     EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+}
+
+TEST_F(Frames, ScrollViewsShowTheBarsTheirSizeNeedsAndFollowTheUsersThumb) {
+    auto client = [&] {
+        CRect r;
+        view->GetClientRect(r);
+        return r.Size();
+    };
+    view->SetScrollSizes(MM_TEXT, CSize(10, 10));
+    CSize full = client();
+    int bar = GetSystemMetrics(SM_CXVSCROLL);
+    struct Case {
+        CSize total;
+        bool horz, vert;
+    } cases[] = {
+        {{10, 10}, false, false},
+        {{full.cx + 1, 10}, true, false},
+        {{10, full.cy + 1}, false, true},
+        // Fits only without the other bar: needs both.
+        {{full.cx - 1, full.cy + 1}, true, true},
+        {{100000, 70000}, true, true},
+    };
+    for (const auto& c : cases) {
+        view->SetScrollSizes(MM_TEXT, c.total);
+        EXPECT_EQ(scroll_bar(view->m_hWnd, SB_HORZ) != nullptr, c.horz) << c.total.cx;
+        EXPECT_EQ(scroll_bar(view->m_hWnd, SB_VERT) != nullptr, c.vert) << c.total.cx;
+        EXPECT_EQ(client(), CSize(full.cx - (c.vert ? bar : 0), full.cy - (c.horz ? bar : 0)));
+    }
+    SCROLLINFO info{};
+    ASSERT_TRUE(view->GetScrollInfo(SB_VERT, &info));
+    EXPECT_EQ(info.nMax, 69999);
+    EXPECT_EQ(int(info.nPage), client().cy);
+
+    // The thumb dragged past 16 bits: the view follows its 32-bit position and keeps it.
+    drag_thumb(scroll_bar(view->m_hWnd, SB_VERT), 0.7);
+    int y = view->GetScrollPosition().y;
+    EXPECT_GT(y, 40000);
+    EXPECT_EQ(view->GetScrollPos(SB_VERT), y);
+    click_part(scroll_bar(view->m_hWnd, SB_HORZ), QStyle::SC_ScrollBarAddLine);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(1000, y));
+    EXPECT_EQ(view->GetScrollPos(SB_HORZ), 1000);
+
+    // The view grows past its total: the bars go and the position returns to the origin.
+    view->SetScrollSizes(MM_TEXT, CSize(10, 10));
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 0));
+    EXPECT_EQ(scroll_bar(view->m_hWnd, SB_VERT), nullptr);
 }
 
 TEST_F(Frames, InitialUpdateReachesTheViewAndClosingDeletesFrameAndView) {

@@ -1,5 +1,5 @@
 // CScrollView: scroll state kept as 32-bit device positions, clamped to the total size less the
-// client size.
+// client size, and shown on the window's scroll bars.
 #include "velm/mfc/frame.h"
 
 #include <algorithm>
@@ -23,7 +23,39 @@ void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizeP
                                            : CSize(m_totalLog.cx / 10, m_totalLog.cy / 10);
     m_lineDev =
         sizeLine.cx || sizeLine.cy ? CSize(sizeLine) : CSize(m_pageDev.cx / 10, m_pageDev.cy / 10);
+    UpdateBars();
     ScrollToPosition(m_pos);
+}
+
+void CScrollView::UpdateBars() {
+    if (!m_hWnd || m_bInsideUpdate)
+        return;
+    m_bInsideUpdate = true;
+    CRect client;
+    GetClientRect(client);
+    DWORD style = GetStyle();
+    int bar = GetSystemMetrics(SM_CXVSCROLL);
+    // The client area without bars; a bar one axis needs can make the other need one too.
+    CSize full(client.Width() + ((style & WS_VSCROLL) ? bar : 0),
+               client.Height() + ((style & WS_HSCROLL) ? bar : 0));
+    bool need_x = m_totalLog.cx > full.cx, need_y = m_totalLog.cy > full.cy;
+    need_x = need_x || (need_y && m_totalLog.cx > full.cx - bar);
+    need_y = need_y || (need_x && m_totalLog.cy > full.cy - bar);
+    CSize page(std::max(0, int(full.cx) - (need_y ? bar : 0)),
+               std::max(0, int(full.cy) - (need_x ? bar : 0)));
+    auto set = [&](int nBar, LONG total, LONG page_size, LONG pos) {
+        SCROLLINFO info{sizeof(SCROLLINFO),
+                        SIF_RANGE | SIF_PAGE | SIF_POS,
+                        0,
+                        int(total) - 1,
+                        UINT(page_size),
+                        int(pos),
+                        0};
+        ::SetScrollInfo(m_hWnd, nBar, &info, TRUE);
+    };
+    set(SB_HORZ, m_totalLog.cx, page.cx, m_pos.x);
+    set(SB_VERT, m_totalLog.cy, page.cy, m_pos.y);
+    m_bInsideUpdate = false;
 }
 
 void CScrollView::GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage,
@@ -48,8 +80,11 @@ void CScrollView::ScrollToPosition(POINT pt) {
     if (pos == m_pos)
         return;
     m_pos = pos;
-    if (m_hWnd)
-        Invalidate();
+    if (!m_hWnd)
+        return;
+    ::SetScrollPos(m_hWnd, SB_HORZ, m_pos.x, TRUE);
+    ::SetScrollPos(m_hWnd, SB_VERT, m_pos.y, TRUE);
+    Invalidate();
 }
 
 void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
@@ -123,15 +158,26 @@ BOOL CScrollView::OnScrollBy(CSize sizeScroll, BOOL bDoScroll) {
 
 void CScrollView::OnSize(UINT nType, int cx, int cy) {
     CView::OnSize(nType, cx, cy);
+    if (m_bInsideUpdate)
+        return; // a bar came or went: UpdateBars finishes the layout
+    UpdateBars();
     ScrollToPosition(m_pos); // a larger window may leave less to scroll
 }
 
+UINT CScrollView::ThumbPosition(int nBar, UINT nSBCode, UINT nPos) const {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    if ((nSBCode == SB_THUMBTRACK || nSBCode == SB_THUMBPOSITION) &&
+        ::GetScrollInfo(m_hWnd, nBar, &info) && WORD(info.nTrackPos) == WORD(nPos))
+        return UINT(info.nTrackPos);
+    return nPos;
+}
+
 void CScrollView::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
-    OnScroll(MAKEWORD(nSBCode, 0xFF), nPos);
+    OnScroll(MAKEWORD(nSBCode, 0xFF), ThumbPosition(SB_HORZ, nSBCode, nPos));
 }
 
 void CScrollView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
-    OnScroll(MAKEWORD(0xFF, nSBCode), nPos);
+    OnScroll(MAKEWORD(0xFF, nSBCode), ThumbPosition(SB_VERT, nSBCode, nPos));
 }
 
 BOOL CScrollView::OnMouseWheel(UINT, short zDelta, CPoint) {

@@ -186,7 +186,7 @@ protected:
 };
 
 // A view larger than its window, scrolled in device pixels. Sizes and positions are 32-bit:
-// totals beyond 32767 scroll as any other.
+// totals beyond 32767 scroll as any other. The window shows the scroll bars its size needs.
 class VELM_API CScrollView : public CView {
     DECLARE_DYNAMIC(CScrollView)
 public:
@@ -214,8 +214,13 @@ protected:
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    // Shows the bars the total size needs and sets their ranges, pages and positions.
+    void UpdateBars();
+    // The 32-bit position of a dragged thumb for the message's 16-bit one.
+    UINT ThumbPosition(int nBar, UINT nSBCode, UINT nPos) const;
 
     int m_nMapMode = 0;
+    bool m_bInsideUpdate = false;
     CSize m_totalLog, m_pageDev, m_lineDev;
     CPoint m_pos;
     DECLARE_MESSAGE_MAP()

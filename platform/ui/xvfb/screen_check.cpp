@@ -1,0 +1,62 @@
+#include "screen_check.h"
+
+#include "xwd_image.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace velm::ui::xvfb {
+
+QImage take_screenshot() {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen("xwd -root -silent", "r"), pclose);
+    if (!pipe)
+        return {};
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    while (size_t n = fread(chunk, 1, sizeof(chunk), pipe.get()))
+        data.insert(data.end(), chunk, chunk + n);
+    return read_xwd(data);
+}
+
+namespace {
+
+QRgb rgb(COLORREF c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+std::string describe(const std::string& name, const char* where, QPoint at, QRgb found) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s: %s pixel (%d, %d) is #%06x", name.c_str(), where, at.x(),
+                  at.y(), found & 0xFFFFFF);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> check_fills(const QImage& screen, const std::vector<Fill>& fills) {
+    std::vector<std::string> failures;
+    auto pixel = [&](QPoint at) { return screen.valid(at) ? screen.pixel(at) : 0u; };
+    for (const auto& fill : fills) {
+        const RECT& r = fill.rect;
+        QRgb want = rgb(fill.colour) | 0xFF000000;
+        const QPoint inside[] = {{int(r.left), int(r.top)},
+                                 {int(r.right) - 1, int(r.top)},
+                                 {int(r.left), int(r.bottom) - 1},
+                                 {int(r.right) - 1, int(r.bottom) - 1},
+                                 {int(r.left + r.right) / 2, int(r.top + r.bottom) / 2}};
+        for (QPoint at : inside)
+            if (pixel(at) != want)
+                failures.push_back(describe(fill.name, "inside", at, pixel(at)));
+        int mid_x = int(r.left + r.right) / 2, mid_y = int(r.top + r.bottom) / 2;
+        const QPoint outside[] = {{int(r.left) - 1, mid_y},
+                                  {int(r.right), mid_y},
+                                  {mid_x, int(r.top) - 1},
+                                  {mid_x, int(r.bottom)}};
+        for (QPoint at : outside)
+            if (screen.valid(at) && pixel(at) == want)
+                failures.push_back(describe(fill.name, "outside", at, pixel(at)));
+    }
+    return failures;
+}
+
+} // namespace velm::ui::xvfb

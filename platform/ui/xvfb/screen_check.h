@@ -1,0 +1,27 @@
+// A screenshot of the whole X screen (xwd) held against what the program says it drew where.
+#pragma once
+
+#include <windows.h>
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace velm::ui::xvfb {
+
+// The root window as xwd dumps it; a null image when xwd failed.
+QImage take_screenshot();
+
+// A rectangle (screen coordinates) the program filled with one colour: its corners and centre
+// have the colour, the pixels just outside each edge do not.
+struct Fill {
+    std::string name;
+    RECT rect;
+    COLORREF colour;
+};
+
+// One line per fill that does not hold; empty when all do.
+std::vector<std::string> check_fills(const QImage& screen, const std::vector<Fill>& fills);
+
+} // namespace velm::ui::xvfb
