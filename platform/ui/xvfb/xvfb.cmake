@@ -11,4 +11,4 @@ velm_add_resources(ui_xvfb_check ${CMAKE_CURRENT_LIST_DIR}/demo.rc)
 add_test(NAME ui_xvfb_end_to_end
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:ui_xvfb_check>)
 set_tests_properties(ui_xvfb_end_to_end PROPERTIES LABELS "ui;xvfb" TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
