@@ -1,21 +1,51 @@
 // The system's stream-configuration page: lists a pin's IAMStreamConfig capabilities and sets
 // the one picked in its format list.
 #include "classes.h"
+#include "resources/resource.h"
 
 #include <streams.h>
 
+#include <string>
 #include <vector>
 
 namespace velm::dshow {
 namespace {
 
-constexpr int kFormatList = 1000; // combo box of the capabilities
-constexpr WORD kSelectionChanged = 1;
-constexpr UINT kGetSelection = 0x0147;
+std::u16string widen(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+std::string fourcc_text(DWORD code) {
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text += char((code >> (8 * i)) & 0xFF);
+    return text;
+}
+
+// What the format list shows of a capability: "YUY2 720 x 576" or "48000 Hz, 16-bit, 2 ch".
+std::u16string format_text(const CMediaType& mt) {
+    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        const BITMAPINFOHEADER& bih =
+            reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+        const std::string kind = bih.biCompression == BI_RGB
+                                     ? "RGB" + std::to_string(bih.biBitCount)
+                                     : fourcc_text(bih.biCompression);
+        return widen(kind + " " + std::to_string(bih.biWidth) + " x " +
+                     std::to_string(std::abs(bih.biHeight)));
+    }
+    if (mt.formattype == FORMAT_WaveFormatEx && mt.cbFormat >= sizeof(WAVEFORMATEX)) {
+        const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+        return widen(std::to_string(wfx->nSamplesPerSec) + " Hz, " +
+                     std::to_string(wfx->wBitsPerSample) + "-bit, " +
+                     std::to_string(wfx->nChannels) + " ch");
+    }
+    return u"Format";
+}
 
 class StreamConfigPage final : public CBasePropertyPage {
 public:
-    StreamConfigPage() : CBasePropertyPage(u"Stream configuration page", nullptr, 0, 0) {}
+    StreamConfigPage()
+        : CBasePropertyPage(u"Stream configuration page", nullptr, IDD_STREAM_CONFIG_PAGE, 0) {}
     ~StreamConfigPage() override { OnDisconnect(); }
 
     HRESULT OnConnect(IUnknown* object) override {
@@ -29,10 +59,42 @@ public:
         return S_OK;
     }
 
-    // Reads the capabilities and marks the current format.
+    // Reads the capabilities, lists them and marks the current format.
     HRESULT OnActivate() override {
         if (!config_)
             return E_UNEXPECTED;
+        HRESULT hr = read_formats();
+        if (FAILED(hr))
+            return hr;
+        if (HWND list = m_Dlg ? GetDlgItem(m_Dlg, IDC_FORMAT_LIST) : nullptr) {
+            for (const CMediaType& mt : formats_)
+                SendMessageW(list, CB_ADDSTRING, 0, LPARAM(format_text(mt).c_str()));
+            SendMessageW(list, CB_SETCURSEL, WPARAM(selected_), 0);
+        }
+        return S_OK;
+    }
+
+    INT_PTR OnReceiveMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_COMMAND && LOWORD(wParam) == IDC_FORMAT_LIST &&
+            HIWORD(wParam) == CBN_SELCHANGE) {
+            selected_ = int(SendMessageW(GetDlgItem(hwnd, IDC_FORMAT_LIST), CB_GETCURSEL, 0, 0));
+            SetDirty();
+            return TRUE;
+        }
+        return CBasePropertyPage::OnReceiveMessage(hwnd, msg, wParam, lParam);
+    }
+
+    HRESULT OnApplyChanges() override {
+        if (selected_ < 0 || size_t(selected_) >= formats_.size())
+            return S_OK;
+        return config_->SetFormat(&formats_[size_t(selected_)]);
+    }
+
+protected:
+    std::u16string Title() override { return u"Stream Format"; }
+
+private:
+    HRESULT read_formats() {
         formats_.clear();
         selected_ = -1;
         int count = 0, size = 0;
@@ -58,26 +120,6 @@ public:
         return S_OK;
     }
 
-    INT_PTR OnReceiveMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_COMMAND && LOWORD(wParam) == kFormatList &&
-            HIWORD(wParam) == kSelectionChanged) {
-            selected_ = int(SendMessageW(GetDlgItem(hwnd, kFormatList), kGetSelection, 0, 0));
-            SetDirty();
-            return TRUE;
-        }
-        return CBasePropertyPage::OnReceiveMessage(hwnd, msg, wParam, lParam);
-    }
-
-    HRESULT OnApplyChanges() override {
-        if (selected_ < 0 || size_t(selected_) >= formats_.size())
-            return S_OK;
-        return config_->SetFormat(&formats_[size_t(selected_)]);
-    }
-
-protected:
-    std::u16string Title() override { return u"Stream Format"; }
-
-private:
     IAMStreamConfig* config_ = nullptr;
     std::vector<CMediaType> formats_;
     int selected_ = -1;

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
-// The module's instance handle where the server part of the base classes is linked in.
-extern HINSTANCE g_hInst __attribute__((weak));
-
 namespace {
+
+constexpr UINT kShowNormal = 1; // SW_SHOWNORMAL of the GUI layer
 
 LPOLESTR task_copy(const std::u16string& text) {
     auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
@@ -17,8 +16,13 @@ LPOLESTR task_copy(const std::u16string& text) {
     return out;
 }
 
+// The module the base classes are compiled into, which holds its pages' dialogs.
 HINSTANCE module_instance() {
-    return &g_hInst ? g_hInst : nullptr;
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&module_instance), &module);
+    return module;
 }
 
 } // namespace
@@ -100,9 +104,11 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND hWndParent, LPCRECT prect, BOOL) {
         Deactivate();
         return hr;
     }
-    if (m_hwnd && prect)
+    if (!m_hwnd)
+        return NOERROR;
+    if (prect)
         Move(prect);
-    return NOERROR;
+    return Show(kShowNormal);
 }
 
 STDMETHODIMP CBasePropertyPage::Deactivate() {
@@ -124,7 +130,9 @@ STDMETHODIMP CBasePropertyPage::GetPageInfo(PROPPAGEINFO* pPageInfo) {
         return E_POINTER;
     pPageInfo->cb = sizeof(PROPPAGEINFO);
     pPageInfo->pszTitle = task_copy(Title());
-    pPageInfo->size = SIZE{0, 0};
+    auto host = velm::dshow::page_window_host();
+    pPageInfo->size =
+        host.dialog_size ? host.dialog_size(module_instance(), m_DialogId) : SIZE{0, 0};
     pPageInfo->pszDocString = nullptr;
     pPageInfo->pszHelpFile = nullptr;
     pPageInfo->dwHelpContext = 0;

@@ -1,22 +1,22 @@
 // The settings page of the compressors with predicted frames: key-frame rate and quality,
 // through the filter's IAMVideoCompression.
 #include "../classes.h"
+#include "../resources/resource.h"
 
 #include <streams.h>
 
-#include <cwchar>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace velm::dshow {
 namespace {
 
-constexpr int kKeyFrameRate = 1001; // edit boxes of the page's dialog
-constexpr int kQuality = 1002;
-constexpr WORD kEditChanged = 0x0300;
-
 class CompressorSettingsPage final : public CBasePropertyPage {
 public:
-    CompressorSettingsPage() : CBasePropertyPage(u"Compressor settings page", nullptr, 0, 0) {}
+    CompressorSettingsPage()
+        : CBasePropertyPage(u"Compressor settings page", nullptr, IDD_COMPRESSOR_SETTINGS_PAGE, 0) {
+    }
     ~CompressorSettingsPage() override { OnDisconnect(); }
 
     HRESULT OnConnect(IUnknown* object) override {
@@ -34,28 +34,39 @@ public:
     HRESULT OnActivate() override {
         if (!compression_)
             return E_UNEXPECTED;
-        compression_->get_KeyFrameRate(&key_frame_rate_);
-        compression_->get_Quality(&quality_);
-        set_text(kKeyFrameRate, std::to_string(key_frame_rate_));
-        set_text(kQuality, std::to_string(quality_));
+        long key_frame_rate = 0;
+        double quality = 0;
+        compression_->get_KeyFrameRate(&key_frame_rate);
+        compression_->get_Quality(&quality);
+        char text[32];
+        filling_ = true; // the edits' own change notices do not make the page dirty
+        std::snprintf(text, sizeof text, "%ld", key_frame_rate);
+        set_text(IDC_KEY_FRAME_RATE, text);
+        std::snprintf(text, sizeof text, "%g", quality);
+        set_text(IDC_QUALITY, text);
+        filling_ = false;
         return S_OK;
     }
 
     INT_PTR OnReceiveMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_COMMAND && HIWORD(wParam) == kEditChanged &&
-            (LOWORD(wParam) == kKeyFrameRate || LOWORD(wParam) == kQuality)) {
-            SetDirty();
+        if (msg == WM_COMMAND && HIWORD(wParam) == EN_CHANGE &&
+            (LOWORD(wParam) == IDC_KEY_FRAME_RATE || LOWORD(wParam) == IDC_QUALITY)) {
+            if (!filling_)
+                SetDirty();
             return TRUE;
         }
         return CBasePropertyPage::OnReceiveMessage(hwnd, msg, wParam, lParam);
     }
 
+    // Values that do not read as numbers leave the filter's settings as they are.
     HRESULT OnApplyChanges() override {
-        key_frame_rate_ = long(std::strtol(text(kKeyFrameRate).c_str(), nullptr, 10));
-        quality_ = std::strtod(text(kQuality).c_str(), nullptr);
-        HRESULT hr = compression_->put_KeyFrameRate(key_frame_rate_);
+        long key_frame_rate = 0;
+        double quality = 0;
+        if (!number(IDC_KEY_FRAME_RATE, &key_frame_rate) || !number(IDC_QUALITY, &quality))
+            return E_INVALIDARG;
+        HRESULT hr = compression_->put_KeyFrameRate(key_frame_rate);
         if (SUCCEEDED(hr))
-            hr = compression_->put_Quality(quality_);
+            hr = compression_->put_Quality(quality);
         return hr;
     }
 
@@ -75,10 +86,18 @@ private:
         const std::u16string wide(value.begin(), value.end());
         SetWindowTextW(GetDlgItem(m_Dlg, id), wide.c_str());
     }
+    template <class T> bool number(int id, T* value) const {
+        const std::string s = text(id);
+        char* end = nullptr;
+        if constexpr (std::is_floating_point_v<T>)
+            *value = std::strtod(s.c_str(), &end);
+        else
+            *value = std::strtol(s.c_str(), &end, 10);
+        return !s.empty() && end && *end == '\0';
+    }
 
     IAMVideoCompression* compression_ = nullptr;
-    long key_frame_rate_ = 0;
-    double quality_ = 0;
+    bool filling_ = false;
 };
 
 } // namespace

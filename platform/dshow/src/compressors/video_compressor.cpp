@@ -1,6 +1,7 @@
 #include "video_compressor.h"
 #include "../picture_converter.h"
 #include "../raw_video.h"
+#include "quality_dialog.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -202,15 +203,16 @@ public:
     STDMETHODIMP OverrideKeyFrame(long) override { return E_NOTIMPL; }
     STDMETHODIMP OverrideFrameSize(long, long) override { return E_NOTIMPL; }
 
-    // IAMVfwCompressDialogs: the state is the settings record.
-    STDMETHODIMP ShowDialog(int iDialog, HWND) override {
+    // IAMVfwCompressDialogs: a configuration dialog (no About box); the state is the settings
+    // record.
+    STDMETHODIMP ShowDialog(int iDialog, HWND hwnd) override {
         switch (iDialog) {
         case VfwCompressDialog_QueryConfig:
             return S_OK;
         case VfwCompressDialog_QueryAbout:
             return S_FALSE;
         case VfwCompressDialog_Config:
-            return S_OK; // the dialog comes with the GUI layer
+            return configure(hwnd);
         default:
             return E_NOTIMPL;
         }
@@ -279,6 +281,16 @@ protected:
     }
 
 private:
+    // The quality through the dialog, which runs without the filter's lock.
+    HRESULT configure(HWND parent) {
+        double quality = 0;
+        get_Quality(&quality);
+        HRESULT hr = show_quality_dialog(parent, &quality);
+        if (hr == S_OK)
+            put_Quality(quality);
+        return SUCCEEDED(hr) ? S_OK : hr;
+    }
+
     static void copy_text(std::string_view text, LPWSTR out, int* bytes) {
         if (!bytes)
             return;
