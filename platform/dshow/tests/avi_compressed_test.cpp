@@ -1,13 +1,8 @@
 // The built-in compressors between the sources and the AVI Mux: files that ffprobe reads with
 // the compressor's codec, lossless video frame for frame, 16-bit PCM byte for byte.
+#include "velm/dshow/testing/avi_graph.h"
 #include "velm/dshow/testing/avi_judge.h"
-#include "velm/dshow/testing/graph_host.h"
-#include "velm/dshow/testing/media_types.h"
-#include "velm/dshow/testing/push_source.h"
-#include "velm/dshow/testing/temp_home.h"
-#include "velm/win32/paths.h"
-
-#include <oleauto.h>
+#include "velm/dshow/testing/devices.h"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +15,6 @@ namespace {
 
 constexpr int kWidth = 34, kHeight = 20;
 constexpr REFERENCE_TIME k25fps = 400'000;
-
-ComPtr<IBaseFilter> compressor(REFCLSID category, const char16_t* name) {
-    ComPtr<ICreateDevEnum> devices;
-    CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                     devices.put_void());
-    ComPtr<IEnumMoniker> monikers;
-    ComPtr<IBaseFilter> filter;
-    if (devices->CreateClassEnumerator(category, monikers.put(), 0) != S_OK)
-        return filter;
-    for (IMoniker* m = nullptr; !filter && monikers->Next(1, &m, nullptr) == S_OK;) {
-        ComPtr<IMoniker> held(m);
-        ComPtr<IPropertyBag> bag;
-        m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.put_void());
-        VARIANT v;
-        VariantInit(&v);
-        if (SUCCEEDED(bag->Read(u"FriendlyName", &v, nullptr)) && std::u16string(v.bstrVal) == name)
-            m->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.put_void());
-        VariantClear(&v);
-    }
-    return filter;
-}
-
-std::vector<uint8_t> joined(const std::vector<ScriptedSample>& samples) {
-    std::vector<uint8_t> all;
-    for (const ScriptedSample& s : samples)
-        all.insert(all.end(), s.bytes.begin(), s.bytes.end());
-    return all;
-}
 
 struct Row {
     const char16_t* video; // compressor, or null for RGB24 as it is
@@ -67,46 +34,19 @@ protected:
     // source -> compressor (when named) -> AVI Mux
     PushSource* add_stream(const CMediaType& mt, long buffer, REFCLSID category,
                            const char16_t* name) {
-        HRESULT hr = S_OK;
-        auto* source = new PushSource(mt, &hr, buffer);
-        held_.push_back(ComPtr<IBaseFilter>::share(source));
-        EXPECT_EQ(host_.add(source, nullptr), S_OK);
-        IBaseFilter* upstream = source;
+        ComPtr<IBaseFilter> compressor;
         if (name) {
-            ComPtr<IBaseFilter> c = compressor(category, name);
-            EXPECT_TRUE(c) << "no compressor";
-            if (!c)
-                return source;
-            held_.push_back(c);
-            EXPECT_EQ(host_.add(c.get(), nullptr), S_OK);
-            EXPECT_EQ(host_.connect(source, c.get()), S_OK);
-            upstream = c.get();
+            compressor = bind_entry(category, name);
+            EXPECT_TRUE(compressor) << "no compressor";
         }
-        EXPECT_EQ(host_.connect(upstream, mux_.get()), S_OK);
-        return source;
+        return graph_.add_source(mt, buffer, compressor.get());
     }
 
-    TempHome home_;
-    GraphHost host_;
-    ComPtr<IBaseFilter> mux_, writer_;
-    std::vector<ComPtr<IBaseFilter>> held_;
+    AviGraph graph_;
 };
 
 TEST_P(CompressedAvi, FfprobeReadsTheCompressorsCodecs) {
     const Row row = GetParam();
-    std::filesystem::create_directories(velm::win32::drive_c());
-    ASSERT_EQ(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               mux_.put_void()),
-              S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               writer_.put_void()),
-              S_OK);
-    ComPtr<IFileSinkFilter> sink;
-    writer_.query(IID_IFileSinkFilter, &sink);
-    ASSERT_EQ(sink->SetFileName(u"c:\\out.avi", nullptr), S_OK);
-    host_.add(mux_.get(), u"AVI Mux");
-    host_.add(writer_.get(), u"File Writer");
-
     const CMediaType vt = video_type(VideoKind::RGB24, kWidth, kHeight, k25fps);
     PushSource* video = add_stream(vt, 0, CLSID_VideoCompressorCategory, row.video);
     const auto frames = video_frames(vt, {0, 1, 2, 3, 4});
@@ -117,18 +57,18 @@ TEST_P(CompressedAvi, FfprobeReadsTheCompressorsCodecs) {
         audio = add_stream(at, 1920 * row.audio_bits / 4, CLSID_AudioCompressorCategory, row.audio);
         blocks = audio_blocks(at, 5, 1920);
     }
-    ASSERT_EQ(host_.connect(mux_.get(), writer_.get()), S_OK);
+    ASSERT_EQ(graph_.connect_writer(), S_OK);
     video->push(frames);
     video->end();
     if (audio) {
         audio->push(blocks);
         audio->end();
     }
-    ASSERT_EQ(host_.run(), S_OK);
-    ASSERT_TRUE(host_.wait_event(EC_COMPLETE));
-    ASSERT_EQ(host_.stop(), S_OK);
+    ASSERT_EQ(graph_.host.run(), S_OK);
+    ASSERT_TRUE(graph_.host.wait_event(EC_COMPLETE));
+    ASSERT_EQ(graph_.host.stop(), S_OK);
 
-    const std::filesystem::path avi = velm::win32::drive_c() / "out.avi";
+    const std::filesystem::path avi = graph_.path();
     const Probe p = probe(avi);
     ASSERT_TRUE(p.ok) << p.error;
     ASSERT_EQ(p.streams.size(), row.audio_bits ? 2u : 1u);

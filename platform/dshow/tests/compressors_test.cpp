@@ -1,6 +1,11 @@
 // The built-in compressors: their listing, and frames and audio that libavcodec decodes back.
-#include "media_filters.h"
 #include "velm/com/property_frame.h"
+#include "velm/dshow/testing/devices.h"
+#include "velm/dshow/testing/graph_host.h"
+#include "velm/dshow/testing/media_types.h"
+#include "velm/dshow/testing/push_source.h"
+#include "velm/dshow/testing/recording_sink.h"
+#include "velm/dshow/testing/temp_home.h"
 
 #include <olectl.h>
 #include <oleauto.h>
@@ -14,10 +19,13 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <memory>
 
-using velm::com::ComPtr;
+using namespace velm::dshow::testing;
 
 CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, nullptr}};
 int g_cTemplates = 0;
@@ -37,41 +45,6 @@ std::string test_name(const std::u16string& name) {
         if (c < 0x80 && std::isalnum(int(c)))
             out.push_back(char(c));
     return out;
-}
-
-std::vector<std::pair<std::u16string, ComPtr<IMoniker>>> devices(REFCLSID category) {
-    std::vector<std::pair<std::u16string, ComPtr<IMoniker>>> out;
-    ComPtr<ICreateDevEnum> enumerator;
-    CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                     enumerator.put_void());
-    ComPtr<IEnumMoniker> monikers;
-    if (enumerator->CreateClassEnumerator(category, monikers.put(), 0) != S_OK)
-        return out;
-    for (IMoniker* m = nullptr; monikers->Next(1, &m, nullptr) == S_OK;) {
-        ComPtr<IMoniker> held(m);
-        ComPtr<IPropertyBag> bag;
-        m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.put_void());
-        VARIANT name;
-        VariantInit(&name);
-        if (bag && SUCCEEDED(bag->Read(u"FriendlyName", &name, nullptr)))
-            out.emplace_back(name.bstrVal, held);
-        VariantClear(&name);
-    }
-    return out;
-}
-
-ComPtr<IBaseFilter> bind(REFCLSID category, const std::u16string& name) {
-    ComPtr<IBaseFilter> filter;
-    for (auto& [n, moniker] : devices(category))
-        if (n == name)
-            moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.put_void());
-    return filter;
-}
-
-ComPtr<IPin> pin(IBaseFilter* filter, LPCWSTR id) {
-    ComPtr<IPin> p;
-    filter->FindPin(id, p.put());
-    return p;
 }
 
 struct Decoded {
@@ -98,16 +71,16 @@ void set_extradata(AVCodecContext* c, const BYTE* data, size_t size) {
 
 // Sends each sample's bytes as a packet, then drains; on_frame sees every frame.
 template <class F>
-void decode(AVCodecContext* c, const std::vector<Received>& samples, F on_frame) {
+void decode(AVCodecContext* c, const std::vector<ReceivedSample>& samples, F on_frame) {
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     auto drain = [&] {
         while (avcodec_receive_frame(c, frame) == 0)
             on_frame(frame);
     };
-    for (const Received& r : samples) {
-        av_new_packet(packet, int(r.data.size()));
-        std::memcpy(packet->data, r.data.data(), r.data.size());
+    for (const ReceivedSample& r : samples) {
+        av_new_packet(packet, int(r.bytes.size()));
+        std::memcpy(packet->data, r.bytes.data(), r.bytes.size());
         EXPECT_EQ(avcodec_send_packet(c, packet), 0);
         av_packet_unref(packet);
         drain();
@@ -126,43 +99,26 @@ constexpr int kFrames = 5;
 constexpr REFERENCE_TIME kFrameTime = 400'000;
 
 struct InputType {
-    const char* label;
-    const GUID* subtype;
+    VideoKind kind;
     WORD bits;
-    DWORD compression;
     AVPixelFormat format;  // of the bytes pushed
     AVPixelFormat compare; // both sides are turned into this before comparing
 };
 
 const InputType kInputs[] = {
-    {"RGB24", &MEDIASUBTYPE_RGB24, 24, BI_RGB, AV_PIX_FMT_BGR24, AV_PIX_FMT_BGR24},
-    {"RGB32", &MEDIASUBTYPE_RGB32, 32, BI_RGB, AV_PIX_FMT_BGR0, AV_PIX_FMT_BGR24},
-    {"YUY2", &MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'), AV_PIX_FMT_YUYV422,
-     AV_PIX_FMT_YUYV422},
-    {"UYVY", &MEDIASUBTYPE_UYVY, 16, MAKEFOURCC('U', 'Y', 'V', 'Y'), AV_PIX_FMT_UYVY422,
-     AV_PIX_FMT_YUYV422},
-    {"RGB8", &MEDIASUBTYPE_RGB8, 8, BI_RGB, AV_PIX_FMT_GRAY8, AV_PIX_FMT_GRAY8},
+    {VideoKind::RGB24, 24, AV_PIX_FMT_BGR24, AV_PIX_FMT_BGR24},
+    {VideoKind::RGB32, 32, AV_PIX_FMT_BGR0, AV_PIX_FMT_BGR24},
+    {VideoKind::YUY2, 16, AV_PIX_FMT_YUYV422, AV_PIX_FMT_YUYV422},
+    {VideoKind::UYVY, 16, AV_PIX_FMT_UYVY422, AV_PIX_FMT_YUYV422},
+    {VideoKind::RGB8, 8, AV_PIX_FMT_GRAY8, AV_PIX_FMT_GRAY8},
 };
 
 void PrintTo(const InputType& in, std::ostream* os) {
-    *os << in.label;
+    *os << name_of(in.kind);
 }
 
 CMediaType raw_type(const InputType& in) {
-    CMediaType mt(&MEDIATYPE_Video);
-    mt.SetSubtype(in.subtype);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    const bool palette = in.bits == 8;
-    auto* vi = reinterpret_cast<VIDEOINFO*>(
-        mt.AllocFormatBuffer(palette ? sizeof(VIDEOINFO) : sizeof(VIDEOINFOHEADER)));
-    vi->AvgTimePerFrame = kFrameTime;
-    vi->bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, in.bits, in.compression, 0, 0, 0,
-                     palette ? 256u : 0u,      0};
-    vi->bmiHeader.biSizeImage = GetBitmapSize(&vi->bmiHeader);
-    for (int i = 0; palette && i < 256; ++i)
-        vi->bmiColors[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    mt.SetSampleSize(vi->bmiHeader.biSizeImage);
-    return mt;
+    return video_type(in.kind, kWidth, kHeight, kFrameTime);
 }
 
 int stride_of(const InputType& in) {
@@ -242,33 +198,85 @@ bool lossless(const std::u16string& name) {
     return name == u"FFV1" || name == u"HuffYUV" || name == u"Ut Video";
 }
 
-class Compressors : public MediaGraph {
-protected:
-    // source -> compressor -> sink, connected (through the converter when needed).
-    ComPtr<IBaseFilter> build(REFCLSID category, const std::u16string& name,
-                              std::vector<CMediaType> types) {
-        source_ = add<PushSource>(u"Source");
-        source_->pin.types = std::move(types);
-        source_->pin.buffer_size = 1 << 20;
-        sink_ = add<RecordingSink>(u"Sink");
-        ComPtr<IBaseFilter> compressor = bind(category, name);
-        EXPECT_TRUE(compressor);
-        if (!compressor)
-            return compressor;
-        add(compressor.get(), name.c_str());
-        EXPECT_EQ(graph_->Connect(&source_->pin, pin(compressor.get(), u"Input").get()), S_OK);
-        EXPECT_EQ(graph_->Connect(pin(compressor.get(), u"Output").get(), &sink_->pin), S_OK);
-        return compressor;
+// A scripted source -> the compressor -> a recording sink that keeps the bytes, connected
+// (through the colour converter when needed) in a graph of their own.
+struct Chain {
+    GraphHost host;
+    ComPtr<IBaseFilter> compressor;
+    PushSource* source = nullptr;
+    RecordingSink* sink = nullptr;
+    std::vector<ComPtr<IBaseFilter>> held;
+
+    // Runs the script to its end and stops: what the sink recorded.
+    std::vector<ReceivedSample> run(const std::vector<ScriptedSample>& script) {
+        source->push(script);
+        source->end();
+        EXPECT_EQ(host.run(), S_OK);
+        EXPECT_TRUE(sink->wait_end_of_stream());
+        EXPECT_EQ(host.stop(), S_OK);
+        EXPECT_EQ(source->deliveries(), std::vector<HRESULT>(script.size(), S_OK));
+        EXPECT_EQ(sink->end_of_stream_count(), 1);
+        return sink->samples();
     }
 
-    PushSource* source_ = nullptr;
-    RecordingSink* sink_ = nullptr;
+    // No colour converter in between.
+    bool direct() {
+        ComPtr<IEnumFilters> filters;
+        host.graph()->EnumFilters(filters.put());
+        size_t count = 0;
+        for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK; f->Release())
+            ++count;
+        return count == 3;
+    }
+};
+
+constexpr long kBufferBytes = 1 << 20;
+
+std::unique_ptr<Chain> chain(REFCLSID category, const std::u16string& name,
+                             const CMediaType& input) {
+    auto c = std::make_unique<Chain>();
+    HRESULT hr = S_OK;
+    c->source = new PushSource(input, &hr, kBufferBytes);
+    c->sink = new RecordingSink(&hr);
+    c->held = {ComPtr<IBaseFilter>::share(c->source), ComPtr<IBaseFilter>::share(c->sink)};
+    c->sink->keep_bytes();
+    c->compressor = bind_entry(category, name);
+    EXPECT_TRUE(c->compressor);
+    if (!c->compressor)
+        return c;
+    c->host.add(c->source, u"Source");
+    c->host.add(c->compressor.get(), name.c_str());
+    c->host.add(c->sink, u"Sink");
+    EXPECT_EQ(c->host.connect(c->source, c->compressor.get()), S_OK);
+    EXPECT_EQ(c->host.connect(c->compressor.get(), c->sink), S_OK);
+    return c;
+}
+
+ComPtr<IPin> output_pin(IBaseFilter* filter) {
+    return find_pin(filter, PINDIR_OUTPUT, false);
+}
+
+// Times of a video frame.
+ScriptedSample frame_sample(std::vector<uint8_t> bytes, int f) {
+    ScriptedSample s;
+    s.bytes = std::move(bytes);
+    s.start = f * kFrameTime;
+    s.stop = (f + 1) * kFrameTime;
+    return s;
+}
+
+class Compressors : public ::testing::Test {
+protected:
+    void SetUp() override { CoInitialize(nullptr); }
+    void TearDown() override { CoUninitialize(); }
+
+    TempHome home_;
 };
 
 TEST_F(Compressors, EnumeratorListsTheBuiltInCompressorsAndEachBindsAFreshFilter) {
     for (auto [category, names] : {std::pair{&CLSID_VideoCompressorCategory, kVideoNames},
                                    std::pair{&CLSID_AudioCompressorCategory, kAudioNames}}) {
-        auto listed = devices(*category);
+        auto listed = category_entries(*category);
         std::vector<std::u16string> got;
         for (auto& [name, moniker] : listed) {
             got.push_back(name);
@@ -286,21 +294,16 @@ class VideoRoundTrip : public Compressors, public ::testing::WithParamInterface<
 
 TEST_P(VideoRoundTrip, FramesDecodeBackWithTheirTimes) {
     const auto& [name, input] = GetParam();
-    ComPtr<IBaseFilter> compressor = build(CLSID_VideoCompressorCategory, name, {raw_type(input)});
-    ASSERT_TRUE(sink_->pin.IsConnected());
-    const bool direct = members().size() == 3; // no colour converter in between
-    ASSERT_EQ(control_->Run(), S_OK);
+    auto c = chain(CLSID_VideoCompressorCategory, name, raw_type(input));
+    ASSERT_TRUE(c->compressor);
+    const bool direct = c->direct();
     std::vector<std::vector<uint8_t>> sent;
+    std::vector<ScriptedSample> script;
     for (int f = 0; f < kFrames; ++f) {
         sent.push_back(picture(input, f));
-        const auto bytes = as_pushed(input, sent.back());
-        ASSERT_EQ(
-            source_->pin.push(bytes.data(), bytes.size(), f * kFrameTime, (f + 1) * kFrameTime),
-            S_OK);
+        script.push_back(frame_sample(as_pushed(input, sent.back()), f));
     }
-    ASSERT_EQ(source_->pin.DeliverEndOfStream(), S_OK);
-    EXPECT_EQ(sink_->pin.end_of_stream, 1);
-    const auto& samples = sink_->pin.samples;
+    const auto samples = c->run(script);
     ASSERT_EQ(samples.size(), size_t(kFrames)) << "the encoder is drained at the end";
     for (int f = 0; f < kFrames; ++f) {
         EXPECT_EQ(samples[size_t(f)].start, f * kFrameTime);
@@ -308,7 +311,7 @@ TEST_P(VideoRoundTrip, FramesDecodeBackWithTheirTimes) {
     }
     EXPECT_TRUE(samples[0].sync);
 
-    const CMediaType& out = static_cast<CBasePin*>(sink_->GetPin(0))->CurrentMediaType();
+    const CMediaType out = c->sink->connection_type();
     ASSERT_EQ(*out.FormatType(), FORMAT_VideoInfo);
     const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(out.Format());
     EXPECT_EQ(out.subtype.Data1, vih->bmiHeader.biCompression);
@@ -351,25 +354,19 @@ INSTANTIATE_TEST_SUITE_P(EachInput, VideoRoundTrip,
                                             ::testing::ValuesIn(kInputs)),
                          [](const ::testing::TestParamInfo<VideoCase>& info) {
                              return test_name(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param).label;
+                                    name_of(std::get<1>(info.param).kind);
                          });
 
 TEST_F(Compressors, KeyFrameRateAndQualityShapeTheStream) {
     auto run = [&](const std::u16string& name, auto configure) {
-        ComPtr<IBaseFilter> f = build(CLSID_VideoCompressorCategory, name, {raw_type(kInputs[0])});
+        auto c = chain(CLSID_VideoCompressorCategory, name, raw_type(kInputs[0]));
         ComPtr<IAMVideoCompression> compression;
-        pin(f.get(), u"Output").query(IID_IAMVideoCompression, &compression);
+        output_pin(c->compressor.get()).query(IID_IAMVideoCompression, &compression);
         configure(compression.get());
-        control_->Run();
-        for (int i = 0; i < kFrames; ++i) {
-            const auto bytes = as_pushed(kInputs[0], picture(kInputs[0], i));
-            source_->pin.push(bytes.data(), bytes.size(), i * kFrameTime, (i + 1) * kFrameTime);
-        }
-        source_->pin.DeliverEndOfStream();
-        auto samples = sink_->pin.samples;
-        TearDown();
-        SetUp();
-        return samples;
+        std::vector<ScriptedSample> script;
+        for (int i = 0; i < kFrames; ++i)
+            script.push_back(frame_sample(as_pushed(kInputs[0], picture(kInputs[0], i)), i));
+        return c->run(script);
     };
     auto mpeg4 = run(u"MPEG-4 Part 2",
                      [](IAMVideoCompression* c) { ASSERT_EQ(c->put_KeyFrameRate(2), S_OK); });
@@ -384,13 +381,13 @@ TEST_F(Compressors, KeyFrameRateAndQualityShapeTheStream) {
             EXPECT_EQ(c->put_Quality(1.5), E_INVALIDARG);
         });
         for (auto& s : mjpeg)
-            sizes[q] += s.data.size();
+            sizes[q] += s.bytes.size();
     }
     EXPECT_GT(sizes[1], sizes[0] * 2) << "a higher quality gives larger frames";
 }
 
 TEST_F(Compressors, ConfigurationDialogsAndSettingsPage) {
-    ComPtr<IBaseFilter> mjpeg = bind(CLSID_VideoCompressorCategory, u"MJPEG");
+    ComPtr<IBaseFilter> mjpeg = bind_entry(CLSID_VideoCompressorCategory, u"MJPEG");
     ComPtr<IAMVfwCompressDialogs> dialogs;
     ASSERT_EQ(mjpeg.query(IID_IAMVfwCompressDialogs, &dialogs), S_OK);
     EXPECT_EQ(dialogs->ShowDialog(VfwCompressDialog_QueryConfig, nullptr), S_OK);
@@ -404,7 +401,7 @@ TEST_F(Compressors, ConfigurationDialogsAndSettingsPage) {
     ASSERT_EQ(dialogs->GetState(state.data(), &size), S_OK);
     EXPECT_EQ(dialogs->SetState(state.data(), size - 1), E_INVALIDARG);
 
-    ComPtr<IBaseFilter> other = bind(CLSID_VideoCompressorCategory, u"MJPEG");
+    ComPtr<IBaseFilter> other = bind_entry(CLSID_VideoCompressorCategory, u"MJPEG");
     ComPtr<IAMVfwCompressDialogs> other_dialogs;
     other.query(IID_IAMVfwCompressDialogs, &other_dialogs);
     ASSERT_EQ(other_dialogs->SetState(state.data(), size), S_OK);
@@ -416,7 +413,7 @@ TEST_F(Compressors, ConfigurationDialogsAndSettingsPage) {
     EXPECT_EQ(mjpeg.query(IID_ISpecifyPropertyPages, &none), E_NOINTERFACE);
 
     // H.264 names its settings page, which the runtime creates by class id.
-    ComPtr<IBaseFilter> h264 = bind(CLSID_VideoCompressorCategory, u"H.264");
+    ComPtr<IBaseFilter> h264 = bind_entry(CLSID_VideoCompressorCategory, u"H.264");
     ComPtr<ISpecifyPropertyPages> specify;
     ASSERT_EQ(h264.query(IID_ISpecifyPropertyPages, &specify), S_OK);
     EXPECT_EQ(h264.query(IID_IAMVfwCompressDialogs, &dialogs), E_NOINTERFACE);
@@ -442,28 +439,6 @@ TEST_F(Compressors, ConfigurationDialogsAndSettingsPage) {
 // ---- audio -------------------------------------------------------------------------------
 
 constexpr int kRate = 48000;
-
-CMediaType pcm_type(int bits) {
-    CMediaType mt(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    WAVEFORMATEX wf{WAVE_FORMAT_PCM, 2,          kRate, DWORD(kRate * bits / 4),
-                    WORD(bits / 4),  WORD(bits), 0};
-    if (bits == 16) {
-        mt.SetFormat(reinterpret_cast<BYTE*>(&wf), sizeof wf);
-    } else {
-        WAVEFORMATEXTENSIBLE ext{};
-        ext.Format = wf;
-        ext.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-        ext.Format.cbSize = sizeof ext - sizeof wf;
-        ext.Samples.wValidBitsPerSample = WORD(bits);
-        ext.dwChannelMask = SPEAKER_FRONT_LEFT | SPEAKER_FRONT_RIGHT;
-        ext.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
-        mt.SetFormat(reinterpret_cast<BYTE*>(&ext), sizeof ext);
-    }
-    mt.SetSampleSize(wf.nBlockAlign);
-    return mt;
-}
 
 // A 1 kHz tone at half scale, stereo, count samples of bits each.
 std::vector<uint8_t> tone(int bits, int count) {
@@ -501,7 +476,7 @@ AVCodecID audio_codec_of(WORD tag) {
     }
 }
 
-Decoded decode_audio(const CMediaType& mt, const std::vector<Received>& samples) {
+Decoded decode_audio(const CMediaType& mt, const std::vector<ReceivedSample>& samples) {
     Decoded d;
     const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
     auto decoder = open_decoder(audio_codec_of(wf->wFormatTag));
@@ -549,30 +524,37 @@ double rms(const std::vector<float>& v) {
     return v.empty() ? 0 : std::sqrt(sum / double(v.size()));
 }
 
+// The PCM in blocks of 40 ms, stamped by sample count from `first_block` on.
+std::vector<ScriptedSample> pcm_blocks(const std::vector<uint8_t>& pcm, int bits, int first_block) {
+    constexpr int kBlock = 1920;
+    const size_t bytes = size_t(kBlock) * 2 * size_t(bits / 8);
+    std::vector<ScriptedSample> out;
+    for (size_t at = 0, i = size_t(first_block); at < pcm.size(); at += bytes, ++i) {
+        ScriptedSample s;
+        s.bytes.assign(pcm.begin() + long(at),
+                       pcm.begin() + long(std::min(at + bytes, pcm.size())));
+        s.start = REFERENCE_TIME(i) * kBlock * 10'000'000 / kRate;
+        s.stop = REFERENCE_TIME(i + 1) * kBlock * 10'000'000 / kRate;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 using AudioCase = std::tuple<std::u16string, int>;
 class AudioRoundTrip : public Compressors, public ::testing::WithParamInterface<AudioCase> {};
 
 TEST_P(AudioRoundTrip, OneSecondDecodesBackAsTheTone) {
     const auto& [name, bits] = GetParam();
-    build(CLSID_AudioCompressorCategory, name, {pcm_type(bits)});
-    ASSERT_TRUE(sink_->pin.IsConnected());
-    ASSERT_EQ(control_->Run(), S_OK);
-    const int block = 1920; // 40 ms
+    auto c = chain(CLSID_AudioCompressorCategory, name, audio_type(bits));
+    ASSERT_TRUE(c->compressor);
     const auto pcm = tone(bits, kRate);
-    const size_t bytes_per_block = size_t(block) * 2 * size_t(bits / 8);
-    for (int i = 0; i < kRate / block; ++i)
-        ASSERT_EQ(source_->pin.push(&pcm[size_t(i) * bytes_per_block], bytes_per_block,
-                                    REFERENCE_TIME(i) * 400'000, REFERENCE_TIME(i + 1) * 400'000),
-                  S_OK);
-    ASSERT_EQ(source_->pin.DeliverEndOfStream(), S_OK);
-    const auto& samples = sink_->pin.samples;
+    const auto samples = c->run(pcm_blocks(pcm, bits, 0));
     ASSERT_FALSE(samples.empty());
     EXPECT_EQ(samples[0].start, 0);
     for (size_t i = 1; i < samples.size(); ++i)
         EXPECT_GE(samples[i].start, samples[i - 1].start);
 
-    const CMediaType& out = static_cast<CBasePin*>(sink_->GetPin(0))->CurrentMediaType();
-    const Decoded d = decode_audio(out, samples);
+    const Decoded d = decode_audio(c->sink->connection_type(), samples);
     ASSERT_EQ(d.rate, kRate);
     ASSERT_EQ(d.channels, 2);
     EXPECT_GE(d.samples.size(), size_t(kRate));
@@ -581,7 +563,7 @@ TEST_P(AudioRoundTrip, OneSecondDecodesBackAsTheTone) {
     if (name == u"PCM" && bits == 16) {
         std::vector<uint8_t> all;
         for (auto& s : samples)
-            all.insert(all.end(), s.data.begin(), s.data.end());
+            all.insert(all.end(), s.bytes.begin(), s.bytes.end());
         EXPECT_EQ(all, pcm) << "16-bit PCM passes unchanged";
     }
 }
@@ -595,9 +577,11 @@ INSTANTIATE_TEST_SUITE_P(EachInput, AudioRoundTrip,
                          });
 
 TEST_F(Compressors, StreamConfigListsCapabilitiesAndSetFormatReconnects) {
-    ComPtr<IBaseFilter> mp2 = build(CLSID_AudioCompressorCategory, u"MPEG Layer-2", {pcm_type(16)});
+    auto c = chain(CLSID_AudioCompressorCategory, u"MPEG Layer-2", audio_type(16));
+    ASSERT_TRUE(c->compressor);
+    ComPtr<IPin> output = output_pin(c->compressor.get());
     ComPtr<IAMStreamConfig> config;
-    ASSERT_EQ(pin(mp2.get(), u"Output").query(IID_IAMStreamConfig, &config), S_OK);
+    ASSERT_EQ(output.query(IID_IAMStreamConfig, &config), S_OK);
     int count = 0, size = 0;
     ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
     EXPECT_EQ(size, int(sizeof(AUDIO_STREAM_CONFIG_CAPS)));
@@ -621,7 +605,7 @@ TEST_F(Compressors, StreamConfigListsCapabilitiesAndSetFormatReconnects) {
     ASSERT_EQ(config->SetFormat(mt), S_OK);
     const CMediaType chosen(*mt);
     DeleteMediaType(mt);
-    EXPECT_TRUE(static_cast<CBasePin*>(sink_->GetPin(0))->CurrentMediaType() == chosen)
+    EXPECT_TRUE(c->sink->connection_type() == chosen)
         << "the connected output was connected again with the new format";
     AM_MEDIA_TYPE* current = nullptr;
     ASSERT_EQ(config->GetFormat(&current), S_OK);
@@ -630,12 +614,13 @@ TEST_F(Compressors, StreamConfigListsCapabilitiesAndSetFormatReconnects) {
     EXPECT_EQ(config->SetFormat(current), VFW_E_INVALIDMEDIATYPE);
     DeleteMediaType(current);
 
-    ASSERT_EQ(control_->Run(), S_OK);
+    c->source->push(pcm_blocks(tone(16, kRate / 2), 16, 0));
+    c->source->end();
+    ASSERT_EQ(c->host.run(), S_OK);
     EXPECT_EQ(config->SetFormat(const_cast<CMediaType*>(&chosen)), VFW_E_NOT_STOPPED);
-    const auto pcm = tone(16, kRate / 2);
-    ASSERT_EQ(source_->pin.push(pcm.data(), pcm.size(), 0, 5'000'000), S_OK);
-    ASSERT_EQ(source_->pin.DeliverEndOfStream(), S_OK);
-    const Decoded d = decode_audio(chosen, sink_->pin.samples);
+    ASSERT_TRUE(c->sink->wait_end_of_stream());
+    ASSERT_EQ(c->host.stop(), S_OK);
+    const Decoded d = decode_audio(chosen, c->sink->samples());
     EXPECT_EQ(d.rate, 44100);
     EXPECT_EQ(d.channels, 1);
     EXPECT_NEAR(double(d.samples.size()), 22050.0, 2500.0);
@@ -648,7 +633,6 @@ TEST_F(Compressors, StreamConfigListsCapabilitiesAndSetFormatReconnects) {
         activated = frame.activate(0, nullptr, RECT{});
         applied = frame.apply();
     });
-    ComPtr<IPin> output = pin(mp2.get(), u"Output");
     IUnknown* object = output.get();
     CLSID page = CLSID_StreamConfigPropertyPage;
     EXPECT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"Pin", 1, &object, 1, &page, 0, 0, nullptr),

@@ -42,6 +42,11 @@ RecordingSink::RecordingSink(HRESULT* phr, std::vector<CMediaType> accepted)
     : CBaseFilter(u"RecordingSink", nullptr, &filter_lock_, GUID_NULL, phr),
       pin_(this, &filter_lock_, phr), accepted_(std::move(accepted)) {}
 
+void RecordingSink::keep_bytes() {
+    std::lock_guard g(lock_);
+    keep_bytes_ = true;
+}
+
 void RecordingSink::answer_at(size_t n, HRESULT hr) {
     std::lock_guard g(lock_);
     answer_at_ = n;
@@ -76,6 +81,8 @@ HRESULT RecordingSink::receive(IMediaSample* sample) {
     sample->GetPointer(&data);
     r.length = sample->GetActualDataLength();
     r.hash = fnv1a(data, size_t(r.length));
+    if (keep_bytes_)
+        r.bytes.assign(data, data + r.length);
     REFERENCE_TIME start = 0, stop = 0;
     const HRESULT times = sample->GetTime(&start, &stop);
     if (SUCCEEDED(times))

@@ -19,6 +19,7 @@ struct ReceivedSample {
     std::optional<REFERENCE_TIME> start, stop;
     bool sync = false;
     bool discontinuity = false;
+    std::vector<uint8_t> bytes; // only when the sink keeps them
 };
 
 uint64_t fnv1a(const uint8_t* data, size_t length);
@@ -45,6 +46,8 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? &pin_ : nullptr; }
 
+    // Samples received from now on are recorded with their bytes.
+    void keep_bytes();
     // Receive of sample n (1-based) answers hr, and the sample is not recorded.
     void answer_at(size_t n, HRESULT hr);
     // While closed, Receive waits at the gate; Stop opens it.
@@ -77,6 +80,7 @@ private:
     int end_of_stream_ = 0;
     size_t answer_at_ = 0;
     HRESULT answer_ = S_OK;
+    bool keep_bytes_ = false;
     bool gate_closed_ = false;
     bool blocked_ = false;
 };
