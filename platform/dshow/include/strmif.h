@@ -381,6 +381,7 @@ typedef struct {
         };
     };
 } REGFILTER2;
+static_assert(sizeof(REGFILTER2) == 24, "REGFILTER2 has its 64-bit Windows size");
 
 #define MERIT_PREFERRED 0x800000
 #define MERIT_NORMAL 0x600000
