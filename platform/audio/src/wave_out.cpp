@@ -82,11 +82,13 @@ MMRESULT WaveOut::write(WAVEHDR& header) {
 
 void WaveOut::reset() {
     std::unique_lock lock(lock_);
+    resetting_ = true;
     sink_->interrupt();
     chunk_done_.wait(lock, [&] { return !in_sink_; });
     sink_->drop();
     while (!queue_.empty())
         complete_front();
+    resetting_ = false;
 }
 
 void WaveOut::complete_front() {
@@ -104,7 +106,7 @@ void WaveOut::play() {
     std::vector<BYTE> chunk;
     std::unique_lock lock(lock_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && !resetting_); });
         if (stopping_)
             return;
         const Entry front = queue_.front();

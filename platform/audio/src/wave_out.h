@@ -59,6 +59,7 @@ private:
     size_t played_ = 0;       // bytes of the front block already played
     size_t queued_bytes_ = 0; // not yet played, over all queued blocks
     bool in_sink_ = false;
+    bool resetting_ = false; // the player takes no new chunk while a reset waits for it
     bool stopping_ = false;
     std::thread player_;
 };

@@ -114,7 +114,7 @@ TEST_F(WaveOutPlayer, ReopeningReturnsAndFreesTheBlocksStillQueued) {
     EXPECT_TRUE(velm::audio::recorded_bytes().empty());
 }
 
-// Blocks still queued when the player goes are freed with it (the sanitizer build checks).
+// Blocks still queued when the player goes are returned and freed with it.
 TEST_F(WaveOutPlayer, APlayerDestroyedWhilePlayingFreesItsBlocks) {
     velm::audio::hold_recording(true);
     {
@@ -125,6 +125,8 @@ TEST_F(WaveOutPlayer, APlayerDestroyedWhilePlayingFreesItsBlocks) {
             ASSERT_EQ(player.Write(block.data(), DWORD(block.size())), MMRESULT(MMSYSERR_NOERROR));
     }
     velm::audio::hold_recording(false);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE));
 }
 
 } // namespace

@@ -130,12 +130,11 @@ TEST_F(CameraPanel, TheCombosOfferTheSdkCodesInOrder) {
         {IDC_CAM_AUDIO_FORMAT, {u"24bit", u"16bit"}},
     };
     for (const auto& c : cases) {
-        CComboBox* combo = static_cast<CComboBox*>(camera.GetDlgItem(c.id));
-        ASSERT_EQ(combo->GetCount(), int(c.items.size())) << c.id;
-        for (int i = 0; i < combo->GetCount(); ++i) {
-            CString got;
-            combo->GetLBText(i, got);
-            EXPECT_EQ(got, c.items[size_t(i)]) << c.id;
+        ASSERT_EQ(camera.SendDlgItemMessage(c.id, CB_GETCOUNT), LRESULT(c.items.size())) << c.id;
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            WCHAR got[32] = {};
+            camera.SendDlgItemMessage(c.id, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(got));
+            EXPECT_EQ(CString(got), c.items[i]) << c.id;
         }
     }
 }

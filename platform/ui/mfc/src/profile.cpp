@@ -118,7 +118,8 @@ BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE* p
     if (!read_value(lpszSection, lpszEntry, &type, &data) || type != REG_BINARY)
         return FALSE;
     *ppData = new BYTE[data.empty() ? 1 : data.size()];
-    memcpy(*ppData, data.data(), data.size());
+    if (!data.empty())
+        memcpy(*ppData, data.data(), data.size());
     *pBytes = UINT(data.size());
     return TRUE;
 }
