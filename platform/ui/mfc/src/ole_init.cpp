@@ -1,0 +1,6 @@
+#include <afxdisp.h>
+#include <objbase.h>
+
+BOOL AFXAPI AfxOleInit() {
+    return SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}

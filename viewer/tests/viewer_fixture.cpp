@@ -1,0 +1,134 @@
+#include "viewer_fixture.h"
+
+#include "velm/kernel/test_api.h"
+#include "velm/ui/gui_thread.h"
+#include "velm/win32/registry.h"
+
+#include "velm_regs.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace velm::viewer::testing {
+
+void ViewerTest::SetUp() {
+    GuiTest::SetUp();
+    char pattern[] = "/tmp/velm_viewer_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home_ = pattern;
+    setenv("VELMORA_HOME", pattern, 1);
+    setenv("VELMORA_AUDIO", "null", 1);
+    velm::win32::registry::reset_store();
+    dialogs_ = std::make_shared<velm::ui::RecordingDialogService>();
+    velm::ui::set_dialog_service(dialogs_);
+}
+
+void ViewerTest::TearDown() {
+    close();
+    app_.reset();
+    velm::kernel::test::shutdown();
+    machine_.reset();
+    velm::ui::set_dialog_service(nullptr);
+    velm::win32::registry::reset_store();
+    unsetenv("VELMORA_HOME");
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+    GuiTest::TearDown();
+}
+
+void ViewerTest::boot(const std::vector<BoardSpec>& boards) {
+    velm::sim::MachineConfig config;
+    for (const BoardSpec& spec : boards) {
+        velm::sim::BoardConfig board;
+        board.stepped = true;
+        board.standard = spec.standard;
+        if (spec.one_window)
+            board.windows = {4096};
+        config.boards.push_back(board);
+    }
+    machine_ = velm::sim::SimMachine::create(config);
+    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0);
+}
+
+void ViewerTest::start() {
+    app_ = std::make_unique<CVelmoraApp>();
+    ASSERT_TRUE(app_->InitInstance());
+    frame_ = static_cast<CMainFrame*>(app_->m_pMainWnd);
+    ASSERT_NE(frame_, nullptr);
+    ASSERT_TRUE(IsWindow(frame_->m_hWnd));
+}
+
+void ViewerTest::close() {
+    if (frame_ && IsWindow(frame_->m_hWnd))
+        frame_->DestroyWindow();
+    frame_ = nullptr;
+    if (app_)
+        app_->m_pMainWnd = nullptr;
+}
+
+void ViewerTest::step(unsigned frames) {
+    for (unsigned i = 0; i < frames; ++i) {
+        ASSERT_TRUE(board().step(1));
+        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    }
+}
+
+bool ViewerTest::step_captured() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const uint64_t queues = board().read64(0, REG_PTRQ_STATUS);
+        if ((board().read64(0, REG_CONTROL) & 3) == 1 && (queues & 0xFF) != 0 &&
+            ((queues >> 8) & 0xFF) != 0)
+            break;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    step();
+    return true;
+}
+
+bool ViewerTest::show_next_frame() {
+    frame_->m_bFrameSeen = false;
+    return step_captured() && wait_displayed();
+}
+
+bool ViewerTest::pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A thread timer wakes the loop so that the deadline is seen without other messages.
+    const UINT_PTR tick = SetTimer(nullptr, 0, 20, nullptr);
+    bool met = false;
+    velm::ui::run_modal_loop([&] {
+        met = pred();
+        return met || std::chrono::steady_clock::now() > deadline;
+    });
+    KillTimer(nullptr, tick);
+    return met;
+}
+
+void ViewerTest::command(UINT id) {
+    frame_->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void ViewerTest::poll() {
+    frame_->PollCameraStatus();
+}
+
+bool ViewerTest::wait_displayed(std::chrono::milliseconds timeout) {
+    return pump_until([&] { return frame_->m_bFrameSeen; }, timeout);
+}
+
+CString ViewerTest::pane(UINT id) const {
+    const int index = frame_->m_wndStatusBar.CommandToIndex(id);
+    return index < 0 ? CString() : frame_->m_wndStatusBar.GetPaneText(index);
+}
+
+std::vector<std::u16string> ViewerTest::message_texts() {
+    std::lock_guard lock(dialogs_->mutex);
+    std::vector<std::u16string> texts;
+    for (const auto& box : dialogs_->message_boxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
+} // namespace velm::viewer::testing

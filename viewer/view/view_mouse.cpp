@@ -1,0 +1,57 @@
+// The view's mouse: the pixel read-out, the cursor over the picture and the selection.
+#include "frame/main_frame.h"
+#include "view/child_view.h"
+
+void CChildView::UpdatePixelReadout(CPoint client) {
+    CMainFrame* pFrame = MainFrame();
+    if (!pFrame)
+        return;
+    LONGLONG value = -1;
+    CPoint shown;
+    m_bOverPicture = false;
+    const CSize image = ImageSize();
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    if (pFrame->m_Holder.m_pDecoded && rcClient.PtInRect(client)) {
+        const CPoint point = ImagePoint(client);
+        if (CRect(0, 0, image.cx, image.cy).PtInRect(point)) {
+            m_bOverPicture = true;
+            value = GetPixelValue(point);
+            shown = CPoint(point.x + 1, point.y + 1);
+        }
+    }
+    pFrame->ShowPixelInfo(shown, value);
+}
+
+BOOL CChildView::OnSetCursor(CWnd*, UINT, UINT) {
+    SetCursor(m_bOverPicture && m_hPixelCursor ? m_hPixelCursor : m_hArrow);
+    return TRUE;
+}
+
+void CChildView::OnMouseMove(UINT nFlags, CPoint point) {
+    m_ptMouse = point;
+    UpdatePixelReadout(point);
+    if ((nFlags & MK_LBUTTON) && m_ptSelStart.x >= 0) {
+        m_ptSelEnd = ImagePoint(point);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+}
+
+void CChildView::OnLButtonDown(UINT nFlags, CPoint point) {
+    if (nFlags != MK_LBUTTON)
+        return;
+    const CPoint image = ImagePoint(point);
+    const CSize size = ImageSize();
+    if (!CRect(0, 0, size.cx, size.cy).PtInRect(image))
+        return;
+    m_ptSelStart = image;
+    m_ptSelEnd = CPoint(-1, -1);
+    SetCapture();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+// The selection opens the hex-dump panel, which is not part of this program yet: the selection
+// stays as dragged, normalised when drawn.
+void CChildView::OnLButtonUp(UINT, CPoint) {
+    ReleaseCapture();
+}
