@@ -3,6 +3,7 @@
 #pragma once
 
 #include <afxwin.h>
+#include <errhandlingapi.h>
 
 class CVelmoraApp : public CWinApp {
 public:

@@ -60,26 +60,40 @@ void CMainFrame::PollCameraStatus() {
     ReleaseMutex(m_mtxDisplay);
 }
 
+namespace {
+
+// The statistics panel's setters of one port's counters, in the record's order.
+using StatSetter = void (CStatisticsDlg::*)(UINT);
+constexpr StatSetter kVideoSetters[] = {
+    &CStatisticsDlg::SetVideoCameraRate, &CStatisticsDlg::SetVideoGrabbingRate,
+    &CStatisticsDlg::SetVideoGrabbingCount, &CStatisticsDlg::SetVideoDropCount,
+    &CStatisticsDlg::SetVideoOverrunCount};
+constexpr StatSetter kAudioSetters[] = {
+    &CStatisticsDlg::SetAudioCameraRate, &CStatisticsDlg::SetAudioGrabbingRate,
+    &CStatisticsDlg::SetAudioGrabbingCount, &CStatisticsDlg::SetAudioDropCount,
+    &CStatisticsDlg::SetAudioOverrunCount};
+
+ORVSDI_GrabStat ShowPortStat(ORVSDI_HGRABBER hGrabber, BYTE port, CStatisticsDlg& panel,
+                             const StatSetter (&setters)[5]) {
+    ORVSDI_GrabStat stat{};
+    ORVSDI_GetGrabStat(hGrabber, port, &stat);
+    const DWORD values[] = {stat.CameraRate, stat.GrabbingRate, stat.GrabbingCount, stat.DropCount,
+                            stat.OverrunCount};
+    for (size_t i = 0; i < 5; ++i)
+        (panel.*setters[i])(values[i]);
+    return stat;
+}
+
+} // namespace
+
 void CMainFrame::ShowGrabStat() {
-    ORVSDI_GrabStat video{};
-    ORVSDI_GetGrabStat(m_hGrabber, VideoPort(), &video);
-    m_StatisticsDlg.SetVideoCameraRate(video.CameraRate);
-    m_StatisticsDlg.SetVideoGrabbingRate(video.GrabbingRate);
-    m_StatisticsDlg.SetVideoGrabbingCount(video.GrabbingCount);
-    m_StatisticsDlg.SetVideoDropCount(video.DropCount);
-    m_StatisticsDlg.SetVideoOverrunCount(video.OverrunCount);
+    const ORVSDI_GrabStat video =
+        ShowPortStat(m_hGrabber, VideoPort(), m_StatisticsDlg, kVideoSetters);
     SetPaneText(ID_INDICATOR_CAMERA_RATE, FormatNumber(u"Camera Rate:%d", video.CameraRate));
     SetPaneText(ID_INDICATOR_GRAB_RATE, FormatNumber(u"Grabbing Rate:%d", video.GrabbingRate));
     SetPaneText(ID_INDICATOR_GRAB_COUNT, FormatNumber(u"Grabbing Count:%d", video.GrabbingCount));
-    if (!(m_Holder.m_CameraData.CameraStatus.Flags & CAMERA_FLAG_AUDIO_PRESENT))
-        return;
-    ORVSDI_GrabStat audio{};
-    ORVSDI_GetGrabStat(m_hGrabber, AudioPort(), &audio);
-    m_StatisticsDlg.SetAudioCameraRate(audio.CameraRate);
-    m_StatisticsDlg.SetAudioGrabbingRate(audio.GrabbingRate);
-    m_StatisticsDlg.SetAudioGrabbingCount(audio.GrabbingCount);
-    m_StatisticsDlg.SetAudioDropCount(audio.DropCount);
-    m_StatisticsDlg.SetAudioOverrunCount(audio.OverrunCount);
+    if (m_Holder.m_CameraData.CameraStatus.Flags & CAMERA_FLAG_AUDIO_PRESENT)
+        ShowPortStat(m_hGrabber, AudioPort(), m_StatisticsDlg, kAudioSetters);
 }
 
 void CMainFrame::FitFrameToImage() {

@@ -13,3 +13,4 @@ target_include_directories(viewer_app_tests PRIVATE ${CMAKE_SOURCE_DIR}/sim/incl
 target_compile_definitions(viewer_app_tests PRIVATE VELMKD_PATH="$<TARGET_FILE:VELMKD>"
     DBGHELP_DIR="$<TARGET_FILE_DIR:dbghelp>")
 add_dependencies(viewer_app_tests VELMKD dbghelp)
+

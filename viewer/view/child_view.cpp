@@ -320,24 +320,20 @@ void CChildView::OnWindowPosChanged(WINDOWPOS* lpwndpos) {
 // The display overlay, when there is one, moves on this timer.
 void CChildView::OnTimer(UINT_PTR) {}
 
+// While the thumb is dragged, the 32-bit track position instead of the message's 16 bits.
+UINT CChildView::TrackPosition(int nBar, UINT nSBCode, UINT nPos) const {
+    if (nSBCode != SB_THUMBTRACK && nSBCode != SB_THUMBPOSITION)
+        return nPos;
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_TRACKPOS;
+    return ::GetScrollInfo(m_hWnd, nBar, &info) ? UINT(info.nTrackPos) : nPos;
+}
+
 void CChildView::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
-    if (nSBCode == SB_THUMBTRACK || nSBCode == SB_THUMBPOSITION) {
-        SCROLLINFO info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SIF_TRACKPOS;
-        if (::GetScrollInfo(m_hWnd, SB_HORZ, &info))
-            nPos = UINT(info.nTrackPos);
-    }
-    CScrollView::OnHScroll(nSBCode, nPos, pScrollBar);
+    CScrollView::OnHScroll(nSBCode, TrackPosition(SB_HORZ, nSBCode, nPos), pScrollBar);
 }
 
 void CChildView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
-    if (nSBCode == SB_THUMBTRACK || nSBCode == SB_THUMBPOSITION) {
-        SCROLLINFO info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SIF_TRACKPOS;
-        if (::GetScrollInfo(m_hWnd, SB_VERT, &info))
-            nPos = UINT(info.nTrackPos);
-    }
-    CScrollView::OnVScroll(nSBCode, nPos, pScrollBar);
+    CScrollView::OnVScroll(nSBCode, TrackPosition(SB_VERT, nSBCode, nPos), pScrollBar);
 }

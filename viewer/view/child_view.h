@@ -50,6 +50,7 @@ protected:
     CSize ImageSize() const;
     void DrawGrid(CDC& dc, const CRect& rcDevice);
     void DrawSelection(CDC& dc, const CRect& rcClient);
+    UINT TrackPosition(int nBar, UINT nSBCode, UINT nPos) const;
 
     afx_msg void OnZoom(UINT nID);
     afx_msg void OnUpdateZoom(CCmdUI* pCmdUI);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "windows.h"
+#include "errhandlingapi.h"
 
 typedef enum _MINIDUMP_TYPE {
     MiniDumpNormal = 0x00000000,

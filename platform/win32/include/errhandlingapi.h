@@ -4,6 +4,8 @@
 
 #include "velm_basetypes.h"
 
+/* Not part of windows.h here: include it where the filter is used. */
+
 #define EXCEPTION_MAXIMUM_PARAMETERS 15
 #define EXCEPTION_CONTINUE_SEARCH 0
 #define EXCEPTION_EXECUTE_HANDLER 1

@@ -13,7 +13,6 @@
 #include "debugapi.h"
 #include "libloaderapi.h"
 #include "winbase.h"
-#include "errhandlingapi.h"
 #include "stringapiset.h"
 #include "fileapi.h"
 #include "ioapiset.h"

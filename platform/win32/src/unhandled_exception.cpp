@@ -2,6 +2,7 @@
 // stack, with an exception record and the registers, then the signal is raised again with its
 // default action so the process still dies of it.
 #include <windows.h>
+#include <errhandlingapi.h>
 
 #include <atomic>
 #include <csignal>
