@@ -78,13 +78,16 @@ void OverlappedRequest::Free::operator()(uint8_t* p) const {
 }
 
 OverlappedRequest::OverlappedRequest(Kind kind, ULONG code, std::vector<uint8_t> in,
-                                     size_t out_size, const std::vector<uint8_t>& out_content)
+                                     size_t out_size, const std::vector<uint8_t>& out_content,
+                                     Output output)
     : kind_(kind), code_(code), in_(std::move(in)), out_size_(out_size),
       out_(output_buffers().take(out_size), Free{out_size}) {
     uint8_t* out = out_.get();
-    std::memset(out, 0, out_size);
-    if (!out_content.empty())
-        std::memcpy(out, out_content.data(), std::min(out_size, out_content.size()));
+    const size_t given = std::min(out_size, out_content.size());
+    if (given)
+        std::memcpy(out, out_content.data(), given);
+    if (output == Output::Cleared)
+        std::memset(out + given, 0, out_size - given);
     ov_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     require(ov_.hEvent != nullptr, "CreateEventW for a request");
 }

@@ -17,10 +17,14 @@ namespace velm::fuzz {
 class OverlappedRequest {
 public:
     enum class Kind { Control, Read, Write };
+    // Frame memory only the card writes keeps what an earlier request left in it: clearing
+    // megabytes per request took a large part of each input.
+    enum class Output { Cleared, AsLeft };
 
-    // The output buffer starts with `out_content` (the rest zero).
+    // The output buffer starts with `out_content` (the rest zero unless AsLeft).
     OverlappedRequest(Kind kind, ULONG code, std::vector<uint8_t> in, size_t out_size,
-                      const std::vector<uint8_t>& out_content = {});
+                      const std::vector<uint8_t>& out_content = {},
+                      Output output = Output::Cleared);
     ~OverlappedRequest();
     OverlappedRequest(const OverlappedRequest&) = delete;
     OverlappedRequest& operator=(const OverlappedRequest&) = delete;

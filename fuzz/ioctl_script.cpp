@@ -162,9 +162,10 @@ std::vector<uint8_t> IoctlScript::random_input(ULONG code, const Client& client)
 }
 
 OverlappedRequest& IoctlScript::send(Client& client, ULONG code, std::vector<uint8_t> in,
-                                     size_t out_size, const std::vector<uint8_t>& out_content) {
-    requests_.push_back(std::make_unique<OverlappedRequest>(OverlappedRequest::Kind::Control, code,
-                                                            std::move(in), out_size, out_content));
+                                     size_t out_size, const std::vector<uint8_t>& out_content,
+                                     OverlappedRequest::Output output) {
+    requests_.push_back(std::make_unique<OverlappedRequest>(
+        OverlappedRequest::Kind::Control, code, std::move(in), out_size, out_content, output));
     requests_.back()->issue(client.handle);
     return *requests_.back();
 }
@@ -231,13 +232,15 @@ void IoctlScript::set_up_grabbing() {
     if (frame_bytes_ == 0)
         return;
     const size_t frames = data_.ConsumeIntegralInRange<size_t>(1, 4);
-    send(*client, frame_memory_code(true, channel), {}, frames * frame_bytes_);
+    send(*client, frame_memory_code(true, channel), {}, frames * frame_bytes_, {},
+         OverlappedRequest::Output::AsLeft);
     const size_t records = frames * sizeof(DMA_BUFFER_DATA);
     send(*client, frame_memory_code(false, channel), {}, records,
          data_.ConsumeBytes<uint8_t>(records));
     if (channel == 0 && data_.ConsumeIntegralInRange(0, 3) == 3) {
         send(*client, VELMCTL_DMA_SNAP_IMAGE_0, {},
-             data_.ConsumeIntegralInRange<size_t>(1, 2) * frame_bytes_);
+             data_.ConsumeIntegralInRange<size_t>(1, 2) * frame_bytes_, {},
+             OverlappedRequest::Output::AsLeft);
         return;
     }
     const ULONG skip = data_.ConsumeIntegralInRange(0, 3) == 3 ? data_.ConsumeIntegral<ULONG>() : 0;

@@ -52,7 +52,8 @@ private:
     std::vector<uint8_t> random_input(ULONG code, const Client& client);
     // A request that leaves the header's channel and key and the payload as given.
     OverlappedRequest& send(Client& client, ULONG code, std::vector<uint8_t> in, size_t out_size,
-                            const std::vector<uint8_t>& out_content = {});
+                            const std::vector<uint8_t>& out_content = {},
+                            OverlappedRequest::Output output = OverlappedRequest::Output::Cleared);
     // The same, waited for (the next step needs its answer).
     void send_and_wait(Client& client, ULONG code, std::vector<uint8_t> in, size_t out_size);
     void collect_ended();

@@ -11,6 +11,11 @@ root=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/velm_fuzz_run.XXXXXX")
 
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# A freed block waits in the sanitizer's quarantine before it is used again, so that a use after
+# free is caught. A run this short never fills the default 256 MB: every allocation then takes
+# fresh pages, and the page faults took most of each driver input. 32 MB still holds the frees
+# of hundreds of inputs.
+export ASAN_OPTIONS=quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}
 common=(-max_total_time="$seconds" -rss_limit_mb=4096 -timeout=60 -print_final_stats=1)
 
 # The driver targets check leaks of the kernel pool themselves; a leak scan after every input

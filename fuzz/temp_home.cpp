@@ -14,8 +14,8 @@ TempHome::TempHome() {
         fail("cannot create a temporary VELMORA_HOME");
     path_ = pattern;
     setenv("VELMORA_HOME", path_.c_str(), 1);
-    // Kernel stalls and card periods shortened as in the tests.
-    setenv("VELMORA_TIME_SCALE", "20", 0);
+    // The boards are stepped and need no settling time: the kernel's stalls become free.
+    setenv("VELMORA_TIME_SCALE", "1000000", 0);
 }
 
 TempHome::~TempHome() {

@@ -7,7 +7,7 @@ namespace velm::fuzz {
 
 class TempHome {
 public:
-    // Creates the directory and points VELMORA_HOME (and VELMORA_TIME_SCALE) at it.
+    // Creates the directory and points VELMORA_HOME at it; sets VELMORA_TIME_SCALE unless given.
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;

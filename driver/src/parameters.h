@@ -2,6 +2,8 @@
 // reload request.
 #pragma once
 
+#include "zw_handle.h"
+
 #include <ntddk.h>
 
 #define VELM_PARAMETERS_KEY                                                                        \
@@ -18,11 +20,14 @@ struct VELM_OPTIONS {
 
 extern VELM_OPTIONS g_Options;
 
+// Opens the key for reading, creating it when missing; FALSE when it cannot be had (`key` stays
+// empty, and every read from it fails).
+BOOLEAN VelmOpenRegKey(PCWSTR keyPath, ZwHandle* key);
 // 0 and the value when it exists with exactly 4 bytes of data; -1 and `value` unchanged else.
-LONG VelmReadRegDword(PCWSTR keyPath, PCWSTR valueName, PULONG value);
+LONG VelmReadRegDword(HANDLE key, PCWSTR valueName, PULONG value);
 // Clears the log switches and the SDI overrides, then reads every value that exists; BuffSize and
 // DeleteOld keep their previous values when missing.
-void VelmReadOptions(PCWSTR keyPath, VELM_OPTIONS* options);
+void VelmReadOptions(HANDLE key, VELM_OPTIONS* options);
 // Starts the log from the options as the load and the reload do. Returns the start's status;
 // `disabling` tells whether it was the start that disables the log.
 NTSTATUS Velm_StartLogFromOptions(const VELM_OPTIONS* options, BOOLEAN* disabling);

@@ -15,7 +15,9 @@ void print_options(PCSTR title, const VELM_OPTIONS& o) {
 } // namespace
 
 void Velm_LoadLogOptionsAtStart(void) {
-    VelmReadOptions(VELM_PARAMETERS_KEY, &g_Options);
+    ZwHandle key;
+    VelmOpenRegKey(VELM_PARAMETERS_KEY, &key);
+    VelmReadOptions(key.get(), &g_Options);
     print_options("VELMKD: Log options", g_Options);
     BOOLEAN disabling;
     if (!NT_SUCCESS(Velm_StartLogFromOptions(&g_Options, &disabling)))
@@ -35,10 +37,14 @@ void Velm_LogOptionsWorkItem(WDFWORKITEM item) {
         rxDelay = ctx->RxDelay;
         txDelay = ctx->TxDelay;
     }
-    VelmReadRegDword(VELM_PARAMETERS_KEY, u"RxDelay", &rxDelay);
-    VelmReadRegDword(VELM_PARAMETERS_KEY, u"TxDelay", &txDelay);
-    DbgPrint("QARN: RxDelay=%i, TxDelay=%i\r\n", (int)rxDelay, (int)txDelay);
-    VelmReadOptions(VELM_PARAMETERS_KEY, &options);
+    {
+        ZwHandle key;
+        VelmOpenRegKey(VELM_PARAMETERS_KEY, &key);
+        VelmReadRegDword(key.get(), u"RxDelay", &rxDelay);
+        VelmReadRegDword(key.get(), u"TxDelay", &txDelay);
+        DbgPrint("QARN: RxDelay=%i, TxDelay=%i\r\n", (int)rxDelay, (int)txDelay);
+        VelmReadOptions(key.get(), &options);
+    }
     print_options("QARN: New log options", options);
     {
         DeviceLock lock(ctx);

@@ -138,7 +138,7 @@ VELM_API void NTAPI RtlTimeToTimeFields(PLARGE_INTEGER Time, PTIME_FIELDS TimeFi
 VELM_API void NTAPI KeQueryTickCount(PLARGE_INTEGER TickCount);
 VELM_API ULONG NTAPI KeQueryTimeIncrement(void);
 VELM_API ULONGLONG NTAPI KeQueryInterruptTime(void);
-/* Busy-waits; long stalls are divided by VELMORA_TIME_SCALE. */
+/* Busy-waits (long stalls sleep); every stall is divided by VELMORA_TIME_SCALE. */
 VELM_API void NTAPI KeStallExecutionProcessor(ULONG MicroSeconds);
 
 /* ---- threads and processes ---------------------------------------------------------------- */

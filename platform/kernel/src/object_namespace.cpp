@@ -23,7 +23,7 @@ struct InterfaceEntry {
 
 struct Namespace {
     std::mutex lock;
-    std::map<std::u16string, Entry> names;
+    std::map<std::u16string, Entry, std::less<>> names;
     std::vector<InterfaceEntry> interfaces;
 };
 
@@ -47,6 +47,30 @@ std::u16string canonical(std::u16string_view name) {
             return u"\\??\\" + u.substr(prefix.size());
     return u;
 }
+
+// The canonical names of a path's leading parts, from one conversion of the whole path: a
+// leading part's canonical name is the same part of the path's canonical name, once past a
+// replaced prefix (before its end, only the case changes).
+class CanonicalParts {
+public:
+    explicit CanonicalParts(std::u16string_view path)
+        : upper_(upper(path)), canonical_(canonical(path)),
+          shift_(static_cast<ptrdiff_t>(upper_.size()) -
+                 static_cast<ptrdiff_t>(canonical_.size())) {}
+
+    // The canonical name of path.substr(0, length).
+    std::u16string_view leading(size_t length) const {
+        const auto replaced = static_cast<size_t>(shift_ > 0 ? shift_ + 4 : 0);
+        if (length < replaced)
+            return std::u16string_view(upper_).substr(0, length);
+        return std::u16string_view(canonical_).substr(0, length - static_cast<size_t>(shift_));
+    }
+
+private:
+    std::u16string upper_;
+    std::u16string canonical_;
+    ptrdiff_t shift_; // characters the replaced prefix was longer than "\??\"
+};
 
 } // namespace
 
@@ -88,8 +112,9 @@ NTSTATUS namespace_resolve(const std::u16string& path, Resolved* out) {
     std::u16string current = path; // case kept: the driver sees the file name as opened
     for (int depth = 0; depth < 8; depth++) {
         bool followed = false;
+        const CanonicalParts parts(current);
         for (size_t end = current.size(); end > 0;) {
-            auto it = n.names.find(canonical(current.substr(0, end)));
+            auto it = n.names.find(parts.leading(end));
             if (it != n.names.end()) {
                 std::u16string rest = current.substr(end);
                 if (!it->second.target.empty()) {

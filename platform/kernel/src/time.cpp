@@ -21,7 +21,7 @@ namespace {
 
 // 100 ns units between 1601-01-01 and 1970-01-01.
 constexpr LONGLONG kEpochDelta = 116444736000000000LL;
-// Stalls from this length on are long: divided by the time scale and slept, not spun.
+// Stalls from this length on are long: slept, not spun.
 constexpr ULONG kLongStallMicroseconds = 1000;
 
 LONGLONG steady_100ns() {
@@ -85,13 +85,17 @@ void NTAPI KeQueryTickCount(PLARGE_INTEGER TickCount) {
     TickCount->QuadPart = steady_100ns() / KeQueryTimeIncrement();
 }
 
+// Every stall is divided by the time scale (a stepped card needs no settling time, so a large
+// scale makes stalls free); long ones are slept rather than spun.
 void NTAPI KeStallExecutionProcessor(ULONG MicroSeconds) {
+    const auto length = std::chrono::microseconds(MicroSeconds / velm::kernel::time_scale());
+    if (length.count() == 0)
+        return;
     if (MicroSeconds >= kLongStallMicroseconds) {
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(MicroSeconds / velm::kernel::time_scale()));
+        std::this_thread::sleep_for(length);
         return;
     }
-    auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(MicroSeconds);
+    auto end = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < end) {
     }
 }

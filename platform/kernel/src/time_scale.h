@@ -1,4 +1,4 @@
-// VELMORA_TIME_SCALE: divides the kernel's long stalls (default 1).
+// VELMORA_TIME_SCALE: divides the kernel's stalls (default 1).
 #pragma once
 
 namespace velm::kernel {

@@ -80,6 +80,13 @@ TEST_F(Namespace, EveryNameOfTheDeviceOpensIt) {
         EXPECT_EQ(information, (ULONG_PTR)FILE_OPENED);
     }
     EXPECT_EQ(probe(interface_link()), STATUS_SUCCESS);
+    // A name below the device opens it too; a prefix alone or another name opens nothing.
+    EXPECT_EQ(probe(u"\\DosDevices\\VTEST_00\\below"), STATUS_SUCCESS);
+    EXPECT_EQ(probe(u"\\GLOBAL??\\vtest_00\\below"), STATUS_SUCCESS);
+    for (std::u16string name : {u"\\DosDevices", u"\\DosDevices\\", u"\\GLOBAL??\\VTEST_0",
+                                u"\\??\\VTEST_001", u"\\DosDevices\\Device\\VTEST_00"})
+        EXPECT_EQ(probe(name), STATUS_OBJECT_NAME_NOT_FOUND)
+            << std::string(name.begin(), name.end());
 }
 
 TEST_F(Namespace, DosNameIsTakenOnlyWhileItsLinkExists) {

@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace velm::win32::registry::detail {
 namespace {
@@ -38,11 +42,70 @@ CREATE TABLE IF NOT EXISTS vals(
     UNIQUE(key, fold));
 )sql";
 
+} // namespace
+
+// Prepared statements of one connection, kept for the next use of the same text: preparing
+// (parsing and planning) took most of each short registry call. Statements in use are not
+// here; a second user of the same text while one is in use prepares another.
+class StatementCache {
+public:
+    sqlite3_stmt* take(sqlite3* db, const char* sql, int* rc) {
+        if (auto it = idle_.find(std::string_view(sql)); it != idle_.end() && !it->second.empty()) {
+            sqlite3_stmt* stmt = it->second.back();
+            it->second.pop_back();
+            *rc = SQLITE_OK;
+            return stmt;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        *rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        return stmt;
+    }
+
+    void give_back(sqlite3_stmt* stmt) {
+        if (!stmt)
+            return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        const char* sql = sqlite3_sql(stmt);
+        auto it = idle_.find(std::string_view(sql));
+        auto& idle = it != idle_.end() ? it->second : idle_[sql];
+        if (idle.size() < kIdlePerText)
+            idle.push_back(stmt);
+        else
+            sqlite3_finalize(stmt);
+    }
+
+    void finalize_all() {
+        for (auto& [sql, idle] : idle_)
+            for (sqlite3_stmt* stmt : idle)
+                sqlite3_finalize(stmt);
+        idle_.clear();
+    }
+
+    // Leaves the statements of a connection that crossed fork to it.
+    void forget() { idle_.clear(); }
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+
+    static constexpr size_t kIdlePerText = 4;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> idle_;
+};
+
+namespace {
+
 struct Connection {
     std::mutex lock;
     sqlite3* db = nullptr;
+    StatementCache statements;
     pid_t pid = 0;
     std::string path;
+    std::string home_setting; // what the path was worked out from (see home_setting())
     // A connection must not cross fork: SQLite's per-process lock and shared-memory state would
     // be wrong in the child. fork() closes it first (see connection()); one that crossed some
     // other way is never used or closed by the child, only kept reachable here.
@@ -50,12 +113,16 @@ struct Connection {
 };
 
 void drop(Connection& c) {
-    if (c.db && c.pid == getpid())
+    if (c.db && c.pid == getpid()) {
+        c.statements.finalize_all();
         sqlite3_close(c.db);
-    else if (c.db)
+    } else if (c.db) {
+        c.statements.forget();
         c.inherited.push_back(c.db);
+    }
     c.db = nullptr;
     c.path.clear();
+    c.home_setting.clear();
 }
 
 Connection& connection();
@@ -135,11 +202,28 @@ int initialise(sqlite3* db) {
     return rc;
 }
 
+// The settings velmora_home() follows. While they stay the same so does the database's path,
+// which is not worked out again (that creates the home directory: system calls on every call).
+std::string home_setting() {
+    std::string setting;
+    for (const char* name : {"VELMORA_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        setting.append(value ? value : "").push_back('\0');
+    }
+    return setting;
+}
+
 // Opens VELMORA_HOME/registry.db when there is no connection for this process and home.
 LONG ensure_open(Connection& c) {
-    std::string path = (velmora_home() / "registry.db").string();
-    if (c.db && c.pid == getpid() && c.path == path)
+    std::string setting = home_setting();
+    const bool ours = c.db && c.pid == getpid();
+    if (ours && c.home_setting == setting)
         return ERROR_SUCCESS;
+    std::string path = (velmora_home() / "registry.db").string();
+    if (ours && c.path == path) {
+        c.home_setting = std::move(setting);
+        return ERROR_SUCCESS;
+    }
     drop(c);
     sqlite3* db = nullptr;
     int rc =
@@ -158,21 +242,29 @@ LONG ensure_open(Connection& c) {
     c.db = db;
     c.pid = getpid();
     c.path = path;
+    c.home_setting = std::move(setting);
     return ERROR_SUCCESS;
 }
 
+// One statement without rows through the statement cache; SQLITE_OK when it ran.
+int run_statement(sqlite3* db, const char* sql) {
+    Stmt stmt(db, sql);
+    int rc = stmt.step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 LONG run_once(sqlite3* db, bool write, const std::function<LONG(sqlite3*)>& body) {
-    int rc = exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+    int rc = run_statement(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
     if (rc != SQLITE_OK)
         return sql_failure(rc);
     LONG result = body(db);
     if (result == ERROR_SUCCESS) {
-        rc = exec(db, "COMMIT");
+        rc = run_statement(db, "COMMIT");
         if (rc == SQLITE_OK)
             return ERROR_SUCCESS;
         result = sql_failure(rc);
     }
-    exec(db, "ROLLBACK");
+    run_statement(db, "ROLLBACK");
     return result;
 }
 
@@ -182,12 +274,23 @@ LONG sql_failure(int rc) {
     return is_busy(rc) ? kBusy : ERROR_REGISTRY_IO_FAILED;
 }
 
+// Statements run only under the connection's lock, so the cache is used without another. The
+// schema set-up runs before the connection is published and prepares its own.
 Stmt::Stmt(sqlite3* db, const char* sql) {
-    prepare_rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    auto& c = connection();
+    if (db == c.db) {
+        cache_ = &c.statements;
+        stmt_ = cache_->take(db, sql, &prepare_rc_);
+    } else {
+        prepare_rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
 }
 
 Stmt::~Stmt() {
-    sqlite3_finalize(stmt_);
+    if (cache_)
+        cache_->give_back(stmt_);
+    else
+        sqlite3_finalize(stmt_);
 }
 
 Stmt& Stmt::bind(int index, int64_t value) {

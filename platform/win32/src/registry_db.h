@@ -18,6 +18,10 @@ constexpr LONG kBusy = -1;
 // Maps a failed SQLite result code to kBusy or ERROR_REGISTRY_IO_FAILED.
 LONG sql_failure(int rc);
 
+class StatementCache;
+
+// A prepared statement; on the process's connection it comes from and goes back to the
+// connection's statement cache.
 class Stmt {
 public:
     Stmt(sqlite3* db, const char* sql);
@@ -40,6 +44,7 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    StatementCache* cache_ = nullptr;
     int prepare_rc_;
 };
 

@@ -215,28 +215,32 @@ LONG hive_key(Hive hive, KeyId* key) {
 
 namespace {
 
-// The hive key of a full path and the path below it.
-LONG split_full_path(std::u16string_view full_path, KeyId* root, std::u16string_view* rest) {
+// Opens (or creates) the key at a full path: the hive and the path below it in one transaction.
+LONG open_full_path(std::u16string_view full_path, bool create, KeyId* key, bool* created) {
     detail::Hive hive{};
-    if (!detail::parse_hive(full_path, &hive, rest))
+    std::u16string_view rest;
+    if (!detail::parse_hive(full_path, &hive, &rest))
         return ERROR_BAD_PATHNAME;
-    return detail::hive_key(hive, root);
+    LONG result = transact(create, [&](sqlite3* db) {
+        KeyId root = 0;
+        LONG found = hive_id(db, hive, create, &root);
+        return found == ERROR_SUCCESS ? walk(db, root, rest, create, key, created) : found;
+    });
+    if (result != ERROR_FILE_NOT_FOUND || create || hive != detail::Hive::ClassesRoot)
+        return result;
+    KeyId root = 0; // HKEY_CLASSES_ROOT is made on first use, also by an open
+    result = detail::hive_key(hive, &root);
+    return result == ERROR_SUCCESS ? open_subkey(root, rest, key) : result;
 }
 
 } // namespace
 
 LONG open_key(std::u16string_view full_path, KeyId* key) {
-    KeyId root = 0;
-    std::u16string_view rest;
-    LONG result = split_full_path(full_path, &root, &rest);
-    return result == ERROR_SUCCESS ? open_subkey(root, rest, key) : result;
+    return open_full_path(full_path, false, key, nullptr);
 }
 
 LONG create_key(std::u16string_view full_path, KeyId* key, bool* created) {
-    KeyId root = 0;
-    std::u16string_view rest;
-    LONG result = split_full_path(full_path, &root, &rest);
-    return result == ERROR_SUCCESS ? create_subkey(root, rest, key, created) : result;
+    return open_full_path(full_path, true, key, created);
 }
 
 LONG open_subkey(KeyId parent, std::u16string_view subkey, KeyId* key) {

@@ -328,6 +328,34 @@ TEST_F(Registry, KernelPathsAndClassesRootNameTheSameKeys) {
     EXPECT_EQ(registry::open_key(u"HKLM\\SOFTWARE\\Classes\\CLSID\\{velm}", &id), ERROR_SUCCESS);
 }
 
+// The store follows VELMORA_HOME from one call to the next, without a reset between.
+TEST_F(Registry, EachHomeHasItsOwnRegistry) {
+    const auto other = home_ / "other";
+    const auto set_level = [](DWORD level) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Velm", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, u"Level", 0, REG_DWORD, (BYTE*)&level, 4), ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    const auto level = [] {
+        DWORD value = 0, size = sizeof(value);
+        LONG error = RegGetValueW(HKEY_CURRENT_USER, u"Software\\Velm", u"Level", RRF_RT_DWORD,
+                                  nullptr, &value, &size);
+        return error == ERROR_SUCCESS ? value : DWORD(-1);
+    };
+    set_level(1);
+    setenv("VELMORA_HOME", other.c_str(), 1);
+    EXPECT_EQ(level(), DWORD(-1));
+    set_level(2);
+    setenv("VELMORA_HOME", home_.c_str(), 1);
+    EXPECT_EQ(level(), 1u);
+    setenv("VELMORA_HOME", other.c_str(), 1);
+    EXPECT_EQ(level(), 2u);
+    setenv("VELMORA_HOME", home_.c_str(), 1);
+}
+
 // Two processes write the same value and values of their own at the same time.
 TEST_F(Registry, TwoProcessesWriteAtOnceWithoutErrorOrLoss) {
     constexpr int kWrites = 150;
