@@ -187,10 +187,9 @@ void check_lines_match(const Image& a, const Image& b, size_t lines, int stride)
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Two workers split every parallel loop in blocks; idle workers sleep instead of spinning,
-    // which would take most of each run.
+    // Large pictures are split between two workers (the calling thread and one helper), enough
+    // to run the per-worker paths; more would mostly wait for each other on a busy machine.
     setenv("OMP_NUM_THREADS", "2", 0);
-    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
     return 0;
 }
 

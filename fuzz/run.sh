@@ -21,6 +21,8 @@ common=(-max_total_time="$seconds" -rss_limit_mb=4096 -timeout=60 -print_final_s
 # The driver targets check leaks of the kernel pool themselves; a leak scan after every input
 # would make them ten times slower, so memory leaks are looked for once, at exit.
 declare -A extra=([driver_ioctl]="-detect_leaks=0" [driver_request]="-detect_leaks=0")
+# The rates a target should reach on a machine doing nothing else, printed beside the rate it ran.
+declare -A wanted=([driver_ioctl]=1000 [driver_request]=1000 [decode]=2000)
 
 failed=()
 for target in driver_ioctl driver_request lut_file decode log_format dib_header jpeg_read; do
@@ -37,7 +39,8 @@ for target in driver_ioctl driver_request lut_file decode log_format dib_header 
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-    echo "fuzz_$target: ${runs:-?} executions in ${seconds}s, ${rate:-?} inputs per second"
+    echo "fuzz_$target: ${runs:-?} executions in ${seconds}s, ${rate:-?} inputs per second" \
+        "${wanted[$target]:+(wanted: ${wanted[$target]})}"
 done
 
 if ((${#failed[@]})); then
