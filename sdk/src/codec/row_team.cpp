@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <omp.h>
 #include <thread>
@@ -35,16 +36,19 @@ class RowTeam {
 public:
     RowTeam() {
         for (int i = 1; i < cores(); ++i)
-            threads_.emplace_back([this, i] { serve(i); });
+            helpers_.push_back(std::make_unique<Helper>());
+        for (int i = 1; i < cores(); ++i)
+            helpers_[i - 1]->thread = std::thread([this, i] { serve(i); });
     }
     ~RowTeam() {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        wake_.notify_all();
-        for (auto& t : threads_)
-            t.join();
+        for (auto& h : helpers_)
+            h->wake.notify_one();
+        for (auto& h : helpers_)
+            h->thread.join();
     }
     RowTeam(const RowTeam&) = delete;
     RowTeam& operator=(const RowTeam&) = delete;
@@ -62,7 +66,10 @@ public:
             done_.store(0, std::memory_order_relaxed);
             next_.store(uint64_t{generation} << 32, std::memory_order_release);
         }
-        wake_.notify_all();
+        // Only the helpers the job may use are woken: a woken helper with nothing to do still
+        // costs a switch to it and back, which is most of a small call on a busy machine.
+        for (int i = 1; i < job.workers && i <= static_cast<int>(helpers_.size()); ++i)
+            helpers_[i - 1]->wake.notify_one();
         work(job, generation, 0);
         for (uint32_t d = done_.load(std::memory_order_acquire); d != job.pieces;
              d = done_.load(std::memory_order_acquire))
@@ -77,14 +84,14 @@ private:
             Job job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                helpers_[index - 1]->wake.wait(
+                    lock, [&] { return stop_ || (generation_ != seen && index < job_.workers); });
                 if (stop_)
                     return;
                 seen = generation_;
                 job = job_;
             }
-            if (index < job.workers)
-                work(job, seen, index);
+            work(job, seen, index);
         }
     }
 
@@ -102,15 +109,19 @@ private:
         }
     }
 
+    struct Helper {
+        std::condition_variable wake;
+        std::thread thread;
+    };
+
     std::mutex busy_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::vector<std::unique_ptr<Helper>> helpers_; // helper i is worker i + 1
     bool stop_ = false;
     uint32_t generation_ = 0;
     Job job_;
     std::atomic<uint64_t> next_{0};
     std::atomic<uint32_t> done_{0};
-    std::vector<std::thread> threads_;
 };
 
 RowTeam& team() {
