@@ -55,3 +55,47 @@ HRESULT NewMediaTypeCopy(const CMediaType& mt, AM_MEDIA_TYPE** ppmt) {
     *ppmt = CreateMediaType(&mt);
     return *ppmt ? S_OK : E_OUTOFMEMORY;
 }
+
+HRESULT CheckOfferedType(CBasePin& pin, const CMediaType* pmt) {
+    if (!pmt)
+        return E_POINTER;
+    for (int position = 0;; ++position) {
+        CMediaType own;
+        if (pin.GetMediaType(position, &own) != S_OK)
+            return E_FAIL;
+        if (*own.Type() == *pmt->Type() &&
+            (*pmt->Subtype() == GUID_NULL || *own.Subtype() == *pmt->Subtype()))
+            return S_OK;
+    }
+}
+
+HRESULT SetStreamFormat(CBasePin& pin, CSource& filter, AM_MEDIA_TYPE* pmt,
+                        const std::function<void(const CMediaType&)>& keep) {
+    CAutoLock lock(filter.pStateLock());
+    if (!pmt)
+        return E_POINTER;
+    if (filter.IsActive())
+        return VFW_E_NOT_STOPPED;
+    CMediaType proposed(*pmt);
+    if (FAILED(pin.CheckMediaType(&proposed)))
+        return VFW_E_INVALIDMEDIATYPE;
+    keep(proposed);
+    if (pin.IsConnected()) {
+        IFilterGraph* graph = filter.GetFilterGraph();
+        if (!graph || FAILED(graph->Reconnect(&pin)))
+            return VFW_E_INVALIDMEDIATYPE;
+    }
+    return S_OK;
+}
+
+HRESULT GetStreamFormat(CBasePin& pin, CSource& filter, AM_MEDIA_TYPE** ppmt) {
+    CAutoLock lock(filter.pStateLock());
+    if (!ppmt)
+        return E_POINTER;
+    CMediaType mt;
+    if (pin.IsConnected())
+        mt = pin.CurrentMediaType();
+    else
+        pin.GetMediaType(0, &mt);
+    return NewMediaTypeCopy(mt, ppmt);
+}

@@ -5,6 +5,8 @@
 
 #include "changed_source/changed_source.h"
 
+#include <functional>
+
 DEFINE_GUID(IID_IPendingBuffer, 0x5C7D2A10, 0x3E41, 0x4F8B, 0x9A, 0x61, 0x2B, 0x7E, 0x44, 0x0C,
             0x18, 0xD3);
 
@@ -25,3 +27,13 @@ HRESULT GetCapturePinCategory(REFGUID set, DWORD id, void* data, DWORD size, DWO
 HRESULT QueryCapturePinCategory(REFGUID set, DWORD id, DWORD* support);
 // The media type copies IAMStreamConfig hands out (CoTaskMem, freed with DeleteMediaType).
 HRESULT NewMediaTypeCopy(const CMediaType& mt, AM_MEDIA_TYPE** ppmt);
+
+// The pins' stream configuration, over the types their GetMediaType offers.
+// S_OK when the major type and the subtype (GUID_NULL: any) are those of an offered type.
+HRESULT CheckOfferedType(CBasePin& pin, const CMediaType* pmt);
+// IAMStreamConfig::SetFormat: refused while the filter runs or for a type the pin refuses;
+// `keep` stores the type, then a connected pin is reconnected with it.
+HRESULT SetStreamFormat(CBasePin& pin, CSource& filter, AM_MEDIA_TYPE* pmt,
+                        const std::function<void(const CMediaType&)>& keep);
+// IAMStreamConfig::GetFormat: the connection's type, else the first offered one.
+HRESULT GetStreamFormat(CBasePin& pin, CSource& filter, AM_MEDIA_TYPE** ppmt);

@@ -78,18 +78,9 @@ HRESULT CPinAudioStream::GetMediaType(int iPosition, CMediaType* pmt) {
 
 HRESULT CPinAudioStream::CheckMediaType(const CMediaType* pmt) {
     CAutoLock lock(m_pSourceFilter->pStateLock());
-    if (!pmt)
-        return E_POINTER;
-    if (m_bFormatSet)
+    if (pmt && m_bFormatSet)
         return *pmt == m_mtSet ? S_OK : E_FAIL;
-    for (int position = 0;; ++position) {
-        CMediaType own;
-        if (GetMediaType(position, &own) != S_OK)
-            return E_FAIL;
-        if (*own.Type() == *pmt->Type() &&
-            (*pmt->Subtype() == GUID_NULL || *own.Subtype() == *pmt->Subtype()))
-            return S_OK;
-    }
+    return CheckOfferedType(*this, pmt);
 }
 
 UINT CPinAudioStream::BufferBytes() const {
@@ -196,32 +187,12 @@ STDMETHODIMP CPinAudioStream::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BY
 }
 
 STDMETHODIMP CPinAudioStream::SetFormat(AM_MEDIA_TYPE* pmt) {
-    CAutoLock lock(m_pSourceFilter->pStateLock());
-    if (!pmt)
-        return E_POINTER;
-    if (m_pSourceFilter->IsActive())
-        return VFW_E_NOT_STOPPED;
-    CMediaType proposed(*pmt);
-    if (FAILED(CheckMediaType(&proposed)))
-        return VFW_E_INVALIDMEDIATYPE;
-    m_mtSet = proposed;
-    m_bFormatSet = 1;
-    if (IsConnected()) {
-        IFilterGraph* graph = m_pSourceFilter->GetFilterGraph();
-        if (!graph || FAILED(graph->Reconnect(this)))
-            return VFW_E_INVALIDMEDIATYPE;
-    }
-    return S_OK;
+    return SetStreamFormat(*this, *m_pSourceFilter, pmt, [this](const CMediaType& mt) {
+        m_mtSet = mt;
+        m_bFormatSet = 1;
+    });
 }
 
 STDMETHODIMP CPinAudioStream::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    CAutoLock lock(m_pSourceFilter->pStateLock());
-    if (!ppmt)
-        return E_POINTER;
-    CMediaType mt;
-    if (IsConnected())
-        mt = m_mt;
-    else
-        GetMediaType(0, &mt);
-    return NewMediaTypeCopy(mt, ppmt);
+    return GetStreamFormat(*this, *m_pSourceFilter, ppmt);
 }

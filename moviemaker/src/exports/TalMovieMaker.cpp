@@ -20,6 +20,10 @@ bool g_bAttached = false;
 void ProcessAttach(HINSTANCE instance) {
     if (instance)
         g_hModuleInstance = instance;
+    else if (!g_hModuleInstance)
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&g_hModuleInstance), &g_hModuleInstance);
     if (g_bAttached)
         return;
     g_bAttached = true;
@@ -176,6 +180,10 @@ HRESULT CreateVideoSource(CAviWriter& writer) {
 } // namespace
 
 VELM_DLL_ENTRY(DllMain)
+
+HINSTANCE moviemaker::ModuleInstance() {
+    return g_hModuleInstance;
+}
 
 AviIdRecord* moviemaker::FindRecord(UINT id) {
     if (!g_plistAviID)

@@ -29,6 +29,8 @@ extern WCHAR g_szDefaultCompressor[260];
 namespace moviemaker {
 
 AviIdRecord* FindRecord(UINT id);
+// The library's module: its dialog template is found there.
+HINSTANCE ModuleInstance();
 // Bound compressors stay for the process by name, so settings made on one instance reach later
 // recordings that bind the same name.
 ComPtr<IBaseFilter> BindCompressor(const CompressorEntry& entry);

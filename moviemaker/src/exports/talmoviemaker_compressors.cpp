@@ -1,6 +1,7 @@
 // The compressor exports: lists by friendly name, binding by name, and the dialogs.
 #include "exports.h"
 
+#include "compressor_dialogs/compressor_dialogs.h"
 #include "movie_log.h"
 
 #include <oleauto.h>
@@ -222,7 +223,7 @@ extern "C" HRESULT TalMovieMakerSetAudioCompressor(UINT id, const WCHAR* name) {
 
 namespace {
 
-// The dialogs' checks; the windows come with the GUI layer, until then nothing is shown.
+// The dialogs' checks: the identifier, the writer and a recording not started.
 HRESULT CheckDialog(UINT id, const char16_t* badId) {
     if (id == 0) {
         MOVIE_ERROR(badId);
@@ -238,10 +239,20 @@ HRESULT CheckDialog(UINT id, const char16_t* badId) {
 
 } // namespace
 
-extern "C" HRESULT TalMovieMakerShowCompressorDlg(UINT id, HWND) {
-    return CheckDialog(id, u"ShowCompressorDlg() bad ID");
+extern "C" HRESULT TalMovieMakerShowCompressorDlg(UINT id, HWND parent) {
+    if (HRESULT hr = CheckDialog(id, u"ShowCompressorDlg() bad ID"); FAILED(hr))
+        return hr;
+    if (IBaseFilter* compressor = g_pAviWriter->m_pVideoCompressor.get())
+        ShowVideoCompressorDialog(compressor, parent);
+    return S_OK;
 }
 
-extern "C" HRESULT TalMovieMakerShowAudioCompressorDlg(UINT id, HWND) {
-    return CheckDialog(id, u"ShowAudioCompressorDlg() bad ID");
+extern "C" HRESULT TalMovieMakerShowAudioCompressorDlg(UINT id, HWND parent) {
+    if (HRESULT hr = CheckDialog(id, u"ShowAudioCompressorDlg() bad ID"); FAILED(hr))
+        return hr;
+    CAviWriter& writer = *g_pAviWriter;
+    if (writer.m_bAudioCompressorSet && writer.m_pAudioCompressor)
+        ShowAudioFormatDialog(moviemaker::ModuleInstance(), parent,
+                              writer.m_pAudioCompressor.get());
+    return S_OK;
 }

@@ -95,16 +95,7 @@ HRESULT CPushPinReadRAW::GetMediaType(int iPosition, CMediaType* pmt) {
 }
 
 HRESULT CPushPinReadRAW::CheckMediaType(const CMediaType* pmt) {
-    if (!pmt)
-        return E_POINTER;
-    for (int position = 0;; ++position) {
-        CMediaType own;
-        if (GetMediaType(position, &own) != S_OK)
-            return E_FAIL;
-        if (*own.Type() == *pmt->Type() &&
-            (*pmt->Subtype() == GUID_NULL || *own.Subtype() == *pmt->Subtype()))
-            return S_OK;
-    }
+    return CheckOfferedType(*this, pmt);
 }
 
 HRESULT CPushPinReadRAW::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) {
@@ -209,31 +200,10 @@ STDMETHODIMP CPushPinReadRAW::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BY
 }
 
 STDMETHODIMP CPushPinReadRAW::SetFormat(AM_MEDIA_TYPE* pmt) {
-    CAutoLock lock(m_pSourceFilter->pStateLock());
-    if (!pmt)
-        return E_POINTER;
-    if (m_pSourceFilter->IsActive())
-        return VFW_E_NOT_STOPPED;
-    CMediaType proposed(*pmt);
-    if (FAILED(CheckMediaType(&proposed)))
-        return VFW_E_INVALIDMEDIATYPE;
-    m_mt = proposed;
-    if (IsConnected()) {
-        IFilterGraph* graph = m_pSourceFilter->GetFilterGraph();
-        if (!graph || FAILED(graph->Reconnect(this)))
-            return VFW_E_INVALIDMEDIATYPE;
-    }
-    return S_OK;
+    return SetStreamFormat(*this, *m_pSourceFilter, pmt,
+                           [this](const CMediaType& mt) { m_mt = mt; });
 }
 
 STDMETHODIMP CPushPinReadRAW::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    CAutoLock lock(m_pSourceFilter->pStateLock());
-    if (!ppmt)
-        return E_POINTER;
-    CMediaType mt;
-    if (IsConnected())
-        mt = m_mt;
-    else
-        GetMediaType(0, &mt);
-    return NewMediaTypeCopy(mt, ppmt);
+    return GetStreamFormat(*this, *m_pSourceFilter, ppmt);
 }

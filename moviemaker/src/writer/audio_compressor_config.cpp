@@ -1,6 +1,7 @@
 // Gives the audio compressor's output the format chosen in the audio-format dialog.
 #include "avi_writer.h"
 
+#include "audio_caps.h"
 #include "movie_log.h"
 
 #include <cstring>
@@ -8,7 +9,7 @@
 namespace {
 
 int RateClass(const WAVEFORMATEX& wf) {
-    return int((wf.nAvgBytesPerSec + 1023) / 1024.0) * 8;
+    return KiloBytesPerSecond(wf) * 8;
 }
 
 bool SameClass(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
@@ -16,47 +17,30 @@ bool SameClass(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
            a.nSamplesPerSec == b.nSamplesPerSec;
 }
 
-struct MediaTypeHolder {
-    AM_MEDIA_TYPE* mt = nullptr;
-    ~MediaTypeHolder() {
-        if (mt)
-            DeleteMediaType(mt);
-    }
-};
-
 } // namespace
 
 void CAviWriter::AudioCompressorConfig(IBaseFilter* compressor) {
     MOVIE_TRACE(u"AudioCompressorConfig -> Enter");
-    ComPtr<IEnumPins> pins;
-    HRESULT hr = compressor->EnumPins(pins.put());
-    if (FAILED(hr) || !pins) {
+    HRESULT hr = S_OK;
+    ComPtr<IAMStreamConfig> config = LastStreamConfig(compressor, &hr);
+    if (FAILED(hr)) {
         MOVIE_TRACE(u"AudioCompressorConfig -> EnumPins faled err=%08X", hr);
         return;
     }
-    ComPtr<IAMStreamConfig> config;
-    for (ComPtr<IPin> pin; pins->Next(1, pin.put(), nullptr) == S_OK;) {
-        ComPtr<IAMStreamConfig> candidate;
-        if (SUCCEEDED(pin.query(IID_IAMStreamConfig, &candidate)))
-            config = candidate;
-    }
-    int count = 0, size = 0;
-    if (!config || FAILED(config->GetNumberOfCapabilities(&count, &size)) ||
-        size != int(sizeof(AUDIO_STREAM_CONFIG_CAPS))) {
+    int count = 0;
+    if (!HasAudioCaps(config.get(), &count)) {
         MOVIE_TRACE(u"AudioCompressorConfig -> AUDIO_STREAM_CONFIG_CAPS not equal scc");
         return;
     }
     const WAVEFORMATEX* chosen = g_pAudioCompressFormat.get();
     for (int i = 0; i < count; ++i) {
         MediaTypeHolder type;
-        AUDIO_STREAM_CONFIG_CAPS caps;
-        if (FAILED(config->GetStreamCaps(i, &type.mt, reinterpret_cast<BYTE*>(&caps))) ||
-            !type.mt || type.mt->formattype != FORMAT_WaveFormatEx ||
-            type.mt->cbFormat < sizeof(WAVEFORMATEX))
+        const WAVEFORMATEX* offered = ReadWaveCapability(config.get(), i, &type);
+        if (!offered)
             continue;
         if (!chosen)
             return;
-        if (SameClass(*reinterpret_cast<const WAVEFORMATEX*>(type.mt->pbFormat), *chosen)) {
+        if (SameClass(*offered, *chosen)) {
             config->SetFormat(type.mt);
             MOVIE_TRACE(u"AudioCompressorConfig -> found a suitable format");
             return;

@@ -1,4 +1,4 @@
-/* Computer name and error mode. */
+/* Computer name, error mode and MulDiv. */
 #pragma once
 
 #include "velm_basetypes.h"
@@ -16,6 +16,9 @@ VELM_EXTERN_C_BEGIN
 VELM_API BOOL WINAPI GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize);
 /* No dialog ever appears here; the mode is only recorded and returned. */
 VELM_API UINT WINAPI SetErrorMode(UINT uMode);
+/* nNumber * nNumerator / nDenominator in 64 bits, rounded half away from zero; -1 when the
+ * denominator is 0 or the result does not fit. */
+VELM_API int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 
 VELM_EXTERN_C_END
 
