@@ -2,6 +2,8 @@
 // and the hand-off with a short wait limit.
 #include "TalMovieMaker.h"
 
+#include "velm/dshow/devices.h"
+#include "velm/dshow/test_api.h"
 #include "velm/dshow/testing/avi_judge.h"
 #include "velm/dshow/testing/temp_home.h"
 #include "velm/win32/paths.h"
@@ -24,6 +26,7 @@ extern "C" void VelmMovieMakerSetWaitLimit(DWORD milliseconds);
 namespace {
 
 using namespace velm::dshow::testing;
+using velm::com::ComPtr;
 
 struct Recorder : ::testing::Test {
     void SetUp() override { VelmMovieMakerSetWaitLimit(300); }
@@ -278,6 +281,188 @@ TEST_F(Recorder, DroppedFramesKeepTheirTimeInTheFile) {
     for (const auto& f : frames)
         pts.push_back(f.pts);
     EXPECT_EQ(pts, (std::vector<int64_t>{0, 1, 4, 5}));
+}
+
+// Names as the category lists them (none: unreadable), and what the two calls give back.
+TEST_F(Recorder, CompressorListsFromTheCategory) {
+    using velm::dshow::test::DeviceEntry;
+    struct Case {
+        const char* what;
+        REFCLSID category;
+        std::vector<DeviceEntry> entries;
+        std::vector<std::u16string> listed;
+        UINT maxLen;
+    } cases[] = {
+        {"two video compressors",
+         CLSID_VideoCompressorCategory,
+         {{u"Twenty-three characters", nullptr},
+          {std::nullopt, nullptr},
+          {u"Seventeen letters", nullptr}},
+         {u"Uncompressed", u"Twenty-three characters", u"Seventeen letters"},
+         25},
+        {"no video compressor", CLSID_VideoCompressorCategory, {}, {u"Uncompressed"}, 14},
+        {"PCM renamed, PCMx kept",
+         CLSID_AudioCompressorCategory,
+         {{u"PCMx", nullptr}, {u"PCM", nullptr}},
+         {u"PCMx", u"PCM (Uncompressed)"},
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velm::dshow::test::set_category_entries(c.category, c.entries);
+        UINT id = init(64, 48, 25);
+        bool video = c.category == CLSID_VideoCompressorCategory;
+        auto get = video ? TalMovieMakerGetCompressors : TalMovieMakerGetAudioCompressors;
+        UINT count = 0, maxLen = 0;
+        if (!video) {
+            EXPECT_EQ(get(id, nullptr, &count, &maxLen), S_FALSE); // no audio source yet
+            ASSERT_EQ(TalMovieMakerSetAudioStream(id, 16), S_OK);
+        }
+        ASSERT_EQ(get(id, nullptr, &count, &maxLen), S_OK);
+        EXPECT_EQ(maxLen, c.maxLen);
+        ASSERT_EQ(count, c.listed.size());
+        std::vector<std::u16string> buffers(count, std::u16string(maxLen, u'#'));
+        std::vector<WCHAR*> names;
+        for (auto& b : buffers)
+            names.push_back(b.data());
+        ASSERT_EQ(get(id, names.data(), &count, &maxLen), S_OK);
+        for (UINT i = 0; i < count; ++i)
+            EXPECT_EQ(std::u16string(names[i]), c.listed[i]);
+        velm::dshow::test::clear_category_entries();
+    }
+}
+
+// A full disk while recording: one call gets the failure, and every call after it until the
+// next start, at once; the next start records again.
+TEST_F(Recorder, AFullDiskIsReportedUntilTheNextStart) {
+    UINT id = init(64, 48, 25);
+    std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x22);
+    const UINT size = UINT(frame.size());
+    velm::dshow::test::set_file_writer_limit(64 * 1024);
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\full.avi"), S_OK);
+    HRESULT failure = S_OK;
+    for (int n = 0; n < 100 && SUCCEEDED(failure); ++n)
+        failure = TalMovieMakerAddMovieFrame(id, frame.data(), size, 0);
+    velm::dshow::test::set_file_writer_limit(0);
+    ASSERT_TRUE(FAILED(failure));
+    EXPECT_NE(failure, MOVIE_E_TIMEOUT);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), failure);
+    EXPECT_EQ(TalMovieMakerAddBreakFrame(id), failure);
+    TalMovieMakerStopMovieRecord(id);
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\after.avi"), S_OK);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), S_OK);
+    EXPECT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+    EXPECT_EQ(probe(file("after.avi")).streams.at(0).nb_frames, 3);
+}
+
+// The card's blocks are larger than a frame period of audio: each is recorded whole, and a
+// block over one second is refused.
+TEST_F(Recorder, AudioBlocksLargerThanAFramePeriod) {
+    struct Case {
+        double fps;
+        UINT block;
+    } cases[] = {{25, 8000}, {25, 12000}, {30, 8000}, {30, 12000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.block << " bytes at " << c.fps);
+        UINT id = init(64, 48, c.fps);
+        ASSERT_EQ(TalMovieMakerSetAudioStream(id, 16), S_OK);
+        ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\blocks.avi"), S_OK);
+        std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x33), audio;
+        for (int n = 0; n < 3; ++n) {
+            auto block = Pattern(c.block, n);
+            ASSERT_EQ(TalMovieMakerAddAudioSample2(id, block.data(), c.block, 0, n), S_OK);
+            ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, n),
+                      S_OK);
+            audio.insert(audio.end(), block.begin(), block.end());
+        }
+        std::vector<uint8_t> tooLong(48000 * 4 + 4);
+        EXPECT_EQ(TalMovieMakerAddAudioSample2(id, tooLong.data(), UINT(tooLong.size()), 0, 3),
+                  E_INVALIDARG);
+        ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+        EXPECT_EQ(decoded_audio(file("blocks.avi"), "s16le"), audio);
+        TalMovieMakerRelease(id);
+        ids.pop_back();
+    }
+}
+
+// A buffer whose hand-off timed out is given back at once: the caller may free it, and no pin
+// reads it later (ASan sees any such read).
+TEST_F(Recorder, ATimedOutBufferIsNotReadAfterTheCall) {
+    UINT id = init(64, 48, 25);
+    ASSERT_EQ(TalMovieMakerSetAudioStream(id, 16), S_OK);
+    const size_t bytes = FrameBytes(64, 48, 0);
+    {
+        auto frame = std::make_unique<std::vector<uint8_t>>(bytes, 0x44);
+        auto block = std::make_unique<std::vector<uint8_t>>(8000, 0x55);
+        // Before any start the ready events let the buffers in; no pin copies them.
+        EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame->data(), UINT(bytes), 0), MOVIE_E_TIMEOUT);
+        EXPECT_EQ(TalMovieMakerAddAudioSample(id, block->data(), 8000, 0), MOVIE_E_TIMEOUT);
+    }
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\late.avi"), S_OK);
+    std::vector<uint8_t> frame(bytes, 0x66), block(8000, 0x77);
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_EQ(TalMovieMakerAddAudioSample2(id, block.data(), 8000, 0, n), S_OK);
+        ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(bytes), 0, n), S_OK);
+    }
+    ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+    EXPECT_EQ(probe(file("late.avi")).streams.at(1).nb_frames, 2); // audio comes first
+    EXPECT_EQ(decoded_audio(file("late.avi"), "s16le"), std::vector<uint8_t>(16000, 0x77));
+}
+
+// Settings made on the compressor the placeholder recording bound reach a later recording that
+// binds the same name, after the writer was freed in between.
+TEST_F(Recorder, ACompressorBoundBeforeKeepsItsInstance) {
+    ComPtr<IMoniker> mjpeg;
+    {
+        ComPtr<ICreateDevEnum> devices;
+        ComPtr<IEnumMoniker> monikers;
+        CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                         devices.put_void());
+        devices->CreateClassEnumerator(CLSID_VideoCompressorCategory, monikers.put(), 0);
+        for (ComPtr<IMoniker> m; monikers->Next(1, m.put(), nullptr) == S_OK;) {
+            ComPtr<IBaseFilter> filter;
+            ComPtr<IAMVfwCompressDialogs> vfw; // the layer's MJPEG compressor has these
+            if (SUCCEEDED(m->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.put_void())) &&
+                SUCCEEDED(filter.query(IID_IAMVfwCompressDialogs, &vfw)))
+                mjpeg = m;
+        }
+    }
+    ASSERT_TRUE(mjpeg);
+    std::vector<ComPtr<IBaseFilter>> made;
+    velm::dshow::test::set_category_entries(
+        CLSID_VideoCompressorCategory,
+        {{u"Kept Codec", [&](REFIID riid, void** ppv) {
+              ComPtr<IBaseFilter> filter;
+              HRESULT hr =
+                  mjpeg->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.put_void());
+              if (FAILED(hr))
+                  return hr;
+              made.push_back(filter);
+              return filter->QueryInterface(riid, ppv);
+          }}});
+    UINT placeholder = init(64, 48, 25);
+    BYTE hasDialog = 0;
+    ASSERT_EQ(TalMovieMakerSetCompressor(placeholder, u"Kept Codec", &hasDialog), S_OK);
+    ASSERT_EQ(made.size(), 1u);
+    ComPtr<IAMVideoCompression> compression;
+    ASSERT_EQ(made[0].query(IID_IAMVideoCompression, &compression), S_OK);
+    ASSERT_EQ(compression->put_Quality(0.125), S_OK);
+    TalMovieMakerRelease(placeholder); // the last recording: the writer goes
+    ids.clear();
+
+    UINT id = init(64, 48, 25);
+    ASSERT_EQ(TalMovieMakerSetCompressor(id, u"Kept Codec", &hasDialog), S_OK);
+    EXPECT_EQ(made.size(), 1u) << "the bound instance is reused";
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\kept.avi"), S_OK);
+    std::vector<uint8_t> frame = Pattern(FrameBytes(64, 48, 0), 1);
+    ASSERT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), UINT(frame.size()), 0), S_OK);
+    ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+    EXPECT_EQ(probe(file("kept.avi")).streams.at(0).codec_name, "mjpeg");
+    double quality = 0;
+    compression->get_Quality(&quality);
+    EXPECT_EQ(quality, 0.125);
+    velm::dshow::test::clear_category_entries();
 }
 
 } // namespace

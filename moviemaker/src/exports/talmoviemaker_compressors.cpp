@@ -28,9 +28,11 @@ bool ReadFriendlyName(IMoniker* moniker, std::u16string* name) {
     ComPtr<IPropertyBag> bag;
     if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.put_void())))
         return false;
+    // No string until the bag gives one: a failed Read leaves nothing for VariantClear to free.
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_BSTR;
+    value.bstrVal = nullptr;
     bool ok = SUCCEEDED(bag->Read(u"FriendlyName", &value, nullptr)) && value.bstrVal;
     if (ok)
         *name = value.bstrVal;
