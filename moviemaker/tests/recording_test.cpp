@@ -2,6 +2,8 @@
 // and the hand-off with a short wait limit.
 #include "TalMovieMaker.h"
 
+#include "fake_mux.h"
+
 #include "velm/dshow/devices.h"
 #include "velm/dshow/test_api.h"
 #include "velm/dshow/testing/avi_judge.h"
@@ -463,6 +465,73 @@ TEST_F(Recorder, ACompressorBoundBeforeKeepsItsInstance) {
     compression->get_Quality(&quality);
     EXPECT_EQ(quality, 0.125);
     velm::dshow::test::clear_category_entries();
+}
+
+// Missing frames move the next sample's time and mark it a discontinuity, unless a break came;
+// seen at the inputs of a multiplexer registered in the AVI Mux's place.
+TEST_F(Recorder, DropsMoveTheSampleTimes) {
+    constexpr REFERENCE_TIME L = 400000; // 25 fps
+    constexpr ULONGLONG kBreak = ~0ull - 1;
+    struct Step {
+        ULONGLONG number; // kBreak for a break, ~0 for the time form
+        ULONGLONG time = 0;
+    };
+    const Step brk{kBreak};
+    auto at = [](ULONGLONG time) { return Step{~0ull, time}; };
+    struct Case {
+        const char* what;
+        bool audio;
+        std::vector<Step> steps;
+        std::vector<moviemaker_test::Stamp> stamps;
+    } cases[] = {
+        {"10 11 14", false, {{10}, {11}, {14}}, {{0, false}, {L, false}, {4 * L, true}}},
+        {"10 11 break 14",
+         false,
+         {{10}, {11}, brk, {14}},
+         {{0, false}, {L, false}, {2 * L, false}}},
+        {"10 break 11 12 15: the break waits for the gap",
+         false,
+         {{10}, brk, {11}, {12}, {15}},
+         {{0, false}, {L, false}, {2 * L, false}, {3 * L, false}}},
+        {"restarted counter", false, {{10}, {11}, {1}}, {{0, false}, {L, false}, {2 * L, false}}},
+        {"times 0, L, 3L",
+         false,
+         {at(0), at(L), at(3 * L)},
+         {{0, false}, {L, false}, {3 * L, true}}},
+        {"half a period late",
+         false,
+         {at(0), at(L), at(2 * L + L / 2)},
+         {{0, false}, {L, false}, {2 * L, false}}},
+        {"more than half late",
+         false,
+         {at(0), at(L), at(2 * L + L / 2 + 1)},
+         {{0, false}, {L, false}, {3 * L, true}}},
+        {"audio 5 6 9", true, {{5}, {6}, {9}}, {{0, false}, {L, false}, {4 * L, true}}},
+    };
+    moviemaker_test::FakeMuxRegistration mux;
+    std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x12), block(7680, 0x34);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UINT id = init(64, 48, 25);
+        ASSERT_EQ(TalMovieMakerSetAudioStream(id, c.audio ? 16 : 0), S_OK);
+        ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\drops.avi"), S_OK);
+        for (const Step& step : c.steps) {
+            HRESULT hr =
+                step.number == kBreak ? TalMovieMakerAddBreakFrame(id)
+                : c.audio
+                    ? TalMovieMakerAddAudioSample2(id, block.data(), 7680, step.time, step.number)
+                    : TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), step.time,
+                                                  step.number);
+            ASSERT_EQ(hr, S_OK);
+        }
+        ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+        ASSERT_TRUE(moviemaker_test::FakeMux::last);
+        EXPECT_EQ(
+            moviemaker_test::FakeMux::last->stamps(c.audio ? MEDIATYPE_Audio : MEDIATYPE_Video),
+            c.stamps);
+        TalMovieMakerRelease(id);
+        ids.pop_back();
+    }
 }
 
 } // namespace

@@ -90,4 +90,19 @@ TEST(VideoSource, ReleaseEndsTheStreamWithoutStoringAResult) {
     EXPECT_EQ(fed.filter->TakeLastDeliverResult(), S_OK);
 }
 
+TEST(VideoSource, ARefusedDeliveryIsStoredAndWakesTheFeeder) {
+    Fed fed;
+    fed.sink->answer_at(2, S_FALSE);
+    ASSERT_EQ(fed.host.run(), S_OK);
+    fed.add(1);
+    fed.add(2); // copied, then refused downstream
+    // The pin's call without a sample signals both events for whoever feeds it.
+    EXPECT_EQ(WaitForSingleObject(fed.events[1], 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(fed.events[2], 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(fed.filter->TakeLastDeliverResult(), S_FALSE);
+    EXPECT_EQ(fed.filter->TakeLastDeliverResult(), S_OK);
+    EXPECT_EQ(fed.sink->samples().size(), 1u);
+    EXPECT_EQ(fed.sink->end_of_stream_count(), 0);
+}
+
 } // namespace
