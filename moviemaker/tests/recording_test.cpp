@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -63,6 +66,33 @@ std::vector<uint8_t> Pattern(size_t bytes, int n) {
         v[i] = uint8_t((i * 7 + size_t(n) * 31 + i / 97) & 0xFF);
     return v;
 }
+
+constexpr int kTwoProcessFrames = 20;
+
+// Records kTwoProcessFrames frames into `path` (a POSIX path); true when every call succeeded.
+bool RecordFrames(const std::u16string& path) {
+    UINT id = 0, code = MOVIE_PIXEL_RGB24;
+    if (TalMovieMakerInitEx(64, 48, 25, &code, &id) != S_OK)
+        return false;
+    bool ok = TalMovieMakerStartMovieRecord(id, path.c_str()) == S_OK;
+    for (int n = 0; ok && n < kTwoProcessFrames; ++n) {
+        auto frame = Pattern(FrameBytes(64, 48, 0), n);
+        ok = TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, n) == S_OK;
+    }
+    ok = TalMovieMakerStopMovieRecord(id) == S_OK && ok;
+    TalMovieMakerRelease(id);
+    return ok;
+}
+
+// The second process of the two-process test: this program started again with the file to
+// record into; it records and exits before any test runs.
+const bool g_childRecorded = [] {
+    const char* path = getenv("VELM_MOVIE_CHILD_AVI");
+    if (!path)
+        return false;
+    std::string narrow(path);
+    _exit(RecordFrames(std::u16string(narrow.begin(), narrow.end())) ? 0 : 1);
+}();
 
 TEST_F(Recorder, InitRefusesWhatCannotBeRecorded) {
     struct Case {
@@ -149,42 +179,53 @@ TEST_F(Recorder, CompressorListsTwoCalls) {
     EXPECT_EQ(hasDialog, 0);
 }
 
-struct ContentCase {
-    UINT code;
-    int height;
-    UINT audioBits; // 0: none
-    bool mjpeg;
-    const char* pixFmt;
-    const char* codec;
-};
-
+// Every pixel code with both row orders uncompressed, the audio widths (none, 16, 24) in turn,
+// and every code through MJPEG: the streams ffprobe sees, and the frames and audio that decode.
 TEST_F(Recorder, ContentOfTheFile) {
-    const ContentCase cases[] = {
-        {MOVIE_PIXEL_RGB24, 48, 0, false, "bgr24", "rawvideo"},
-        {MOVIE_PIXEL_RGB24, -48, 16, false, "bgr24", "rawvideo"},
-        {MOVIE_PIXEL_RGB32, -48, 24, false, "bgra", "rawvideo"},
-        {MOVIE_PIXEL_YUY2, 48, 16, false, "yuyv422", "rawvideo"},
-        {MOVIE_PIXEL_RGB24, 48, 16, true, nullptr, "mjpeg"},
+    struct Format {
+        UINT code;
+        int width;
+        const char* pixFmt; // as ffmpeg's rawvideo reads the caller's rows
+        const char* compareAs;
+    } formats[] = {
+        {MOVIE_PIXEL_RGB24, 641, "bgr24", ""},
+        {MOVIE_PIXEL_RGB32, 641, "bgra", ""},
+        {MOVIE_PIXEL_GRAY8, 641, "gray", "rgb24"}, // the file's grey palette, as RGB
+        {MOVIE_PIXEL_YUY2, 640, "yuyv422", ""},
     };
-    const int width = 641;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "code " << c.code << " height " << c.height
-                                          << " audio " << c.audioBits << " mjpeg " << c.mjpeg);
-        UINT id = init(c.code == MOVIE_PIXEL_YUY2 ? 640 : width, c.height, 29.97, c.code);
-        int w = c.code == MOVIE_PIXEL_YUY2 ? 640 : width;
-        ASSERT_EQ(TalMovieMakerSetAudioStream(id, c.audioBits), S_OK);
+    struct Row {
+        const Format* f;
+        int height;
+        UINT audioBits;
+        bool mjpeg;
+    };
+    const int rows = 16, frames = 3;
+    const UINT audioWidths[] = {0, 16, 24};
+    std::vector<Row> table;
+    for (const Format& f : formats) {
+        for (int height : {rows, -rows})
+            table.push_back({&f, height, audioWidths[table.size() % 3], false});
+        table.push_back({&f, table.size() % 2 ? rows : -rows, audioWidths[table.size() % 3], true});
+    }
+    for (const Row& r : table) {
+        const Format& f = *r.f;
+        SCOPED_TRACE(::testing::Message() << "code " << f.code << " height " << r.height
+                                          << " audio " << r.audioBits << " mjpeg " << r.mjpeg);
+        UINT id = init(f.width, r.height, 29.97, f.code);
+        ASSERT_EQ(TalMovieMakerSetAudioStream(id, r.audioBits), S_OK);
         BYTE hasDialog = 0;
-        ASSERT_EQ(TalMovieMakerSetCompressor(id, c.mjpeg ? u"MJPEG" : u"Uncompressed", &hasDialog),
+        ASSERT_EQ(TalMovieMakerSetCompressor(id, r.mjpeg ? u"MJPEG" : u"Uncompressed", &hasDialog),
                   S_OK);
         ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\content.avi"), S_OK);
-        std::vector<uint8_t> images;
-        const size_t bytes = FrameBytes(w, c.height, c.code);
-        const UINT block = c.audioBits == 16 ? 6400 : 9600;
-        for (int n = 0; n < 4; ++n) {
+        std::vector<uint8_t> images, sound;
+        const size_t bytes = FrameBytes(f.width, r.height, f.code);
+        const UINT block = r.audioBits == 16 ? 6400 : 9600;
+        for (int n = 0; n < frames; ++n) {
             auto image = Pattern(bytes, n);
-            if (c.audioBits) {
+            if (r.audioBits) {
                 auto audio = Pattern(block, 100 + n);
                 ASSERT_EQ(TalMovieMakerAddAudioSample2(id, audio.data(), block, 0, n), S_OK);
+                sound.insert(sound.end(), audio.begin(), audio.end());
             }
             ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, image.data(), UINT(bytes), 0, n), S_OK);
             images.insert(images.end(), image.begin(), image.end());
@@ -195,38 +236,36 @@ TEST_F(Recorder, ContentOfTheFile) {
 
         Probe p = probe(file("content.avi"));
         ASSERT_TRUE(p.ok) << p.error;
-        ASSERT_EQ(p.streams.size(), c.audioBits ? 2u : 1u);
+        ASSERT_EQ(p.streams.size(), r.audioBits ? 2u : 1u);
         const ProbedStream& video =
             p.streams[0].codec_type == "video" ? p.streams[0] : p.streams[1];
-        EXPECT_EQ(video.codec_name, c.codec);
-        EXPECT_EQ(video.width, w);
-        EXPECT_EQ(video.height, std::abs(c.height));
+        EXPECT_EQ(video.codec_name, r.mjpeg ? "mjpeg" : "rawvideo");
+        EXPECT_EQ(video.width, f.width);
+        EXPECT_EQ(video.height, rows);
         EXPECT_EQ(video.r_frame_rate, "10000000/333667");
-        EXPECT_EQ(video.nb_frames, 4);
-        if (c.audioBits) {
+        EXPECT_EQ(video.nb_frames, frames);
+        if (r.audioBits) {
             const ProbedStream& audio =
                 p.streams[0].codec_type == "audio" ? p.streams[0] : p.streams[1];
             EXPECT_EQ(audio.sample_rate, 48000);
             EXPECT_EQ(audio.channels, 2);
-            EXPECT_EQ(
-                decoded_audio(file("content.avi"), c.audioBits == 16 ? "s16le" : "s24le").size(),
-                size_t(block) * 4);
+            EXPECT_EQ(decoded_audio(file("content.avi"), r.audioBits == 16 ? "s16le" : "s24le"),
+                      sound);
         }
-        if (c.pixFmt) {
-            // Rows are stored bottom-up: a negative height reverses the caller's top-down rows.
-            std::vector<uint8_t> packed;
-            size_t row = size_t(w * BitsOf(c.code) / 8), stride = (row + 3) / 4 * 4;
-            for (size_t i = 0; i < images.size(); i += stride)
-                packed.insert(packed.end(), images.begin() + long(i),
-                              images.begin() + long(i + row));
-            bool bottomUp = c.code != MOVIE_PIXEL_YUY2 && c.height > 0;
-            bool flip = c.code == MOVIE_PIXEL_YUY2 ? false : bottomUp;
-            auto reference = framemd5_raw(packed, c.pixFmt, w, std::abs(c.height), flip);
-            auto decoded = framemd5(file("content.avi"));
-            ASSERT_EQ(decoded.size(), reference.size());
-            for (size_t i = 0; i < decoded.size(); ++i)
-                EXPECT_EQ(decoded[i].md5, reference[i].md5) << "frame " << i;
-        }
+        if (r.mjpeg)
+            continue;
+        std::vector<uint8_t> packed;
+        size_t row = size_t(f.width * BitsOf(f.code) / 8), stride = (row + 3) / 4 * 4;
+        for (size_t i = 0; i < images.size(); i += stride)
+            packed.insert(packed.end(), images.begin() + long(i), images.begin() + long(i + row));
+        // A negative height stores the caller's rows in reverse order; RGB files are bottom-up,
+        // YUY2 files top-down.
+        bool flip = (f.code != MOVIE_PIXEL_YUY2) == (r.height > 0);
+        auto reference = framemd5_raw(packed, f.pixFmt, f.width, rows, flip, f.compareAs);
+        auto decoded = framemd5(file("content.avi"), f.compareAs);
+        ASSERT_EQ(decoded.size(), reference.size());
+        for (size_t i = 0; i < decoded.size(); ++i)
+            EXPECT_EQ(decoded[i].md5, reference[i].md5) << "frame " << i;
     }
 }
 
@@ -532,6 +571,28 @@ TEST_F(Recorder, DropsMoveTheSampleTimes) {
         TalMovieMakerRelease(id);
         ids.pop_back();
     }
+}
+
+// Two processes record at once; the hand-offs of both take turns on the shared main mutex.
+TEST_F(Recorder, TwoProcessesRecordAtOnce) {
+    std::string childAvi = (home.path() / "child.avi").string();
+    std::string variable = "VELM_MOVIE_CHILD_AVI=" + childAvi;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(variable.data());
+    env.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, env.data()), 0);
+    std::string ownAvi = (home.path() / "parent.avi").string();
+    EXPECT_TRUE(RecordFrames(std::u16string(ownAvi.begin(), ownAvi.end())));
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const std::string& avi : {ownAvi, childAvi})
+        EXPECT_EQ(probe(avi).streams.at(0).nb_frames, kTwoProcessFrames) << avi;
 }
 
 } // namespace
