@@ -39,8 +39,14 @@ struct Case {
     std::vector<std::string> ffmpeg_video; // output options of the video stream
 };
 
+// RGB24 goes through the rawvideo encoder, which copies the bytes: a stream copy of bgr24 makes
+// this ffmpeg's AVI muxer write a file that nothing reads.
 const Case kCases[] = {
-    {"RGB24", MOVIE_PIXEL_RGB24, u"Uncompressed", "bgr24", {"-c", "copy", "-flipped_raw_rgb", "1"}},
+    {"RGB24",
+     MOVIE_PIXEL_RGB24,
+     u"Uncompressed",
+     "bgr24",
+     {"-c:a", "copy", "-c:v", "rawvideo", "-flipped_raw_rgb", "1"}},
     {"YUY2", MOVIE_PIXEL_YUY2, u"Uncompressed", "yuyv422", {"-c", "copy"}},
     // The layer's MJPEG: yuvj420p at quality 0.85 (quantiser 5.5), one thread.
     {"MJPEG",
@@ -121,7 +127,8 @@ bool WriteThroughWriter(const Case& c, const fs::path& avi) {
     const Input& in = InputOf(c);
     UINT id = 0, code = c.pixel_code;
     BYTE hasDialog = 0;
-    std::u16string name(avi.string().begin(), avi.string().end());
+    const std::string narrow = avi.string();
+    const std::u16string name(narrow.begin(), narrow.end());
     bool ok = TalMovieMakerInitEx(kWidth, kHeight, kFps, &code, &id) == S_OK &&
               TalMovieMakerSetAudioStream(id, 16) == S_OK &&
               TalMovieMakerSetCompressor(id, c.compressor, &hasDialog) == S_OK &&
