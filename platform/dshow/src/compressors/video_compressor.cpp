@@ -359,6 +359,7 @@ private:
 
     // VIDEOINFOHEADER with the encoder's FOURCC and its extradata after the bitmap header.
     HRESULT make_output_type(const AM_MEDIA_TYPE& input) {
+        output_type_.ResetFormatBuffer(); // a compressor connected before holds a format
         output_type_.InitMediaType();
         CodecContextPtr probe = open_for(input);
         auto raw = raw_video_of(input);
