@@ -21,6 +21,7 @@
 #define TBM_SETRANGEMAX (WM_USER + 8)
 #define TBM_SETTICFREQ (WM_USER + 20)
 #define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
 #define TBM_SETLINESIZE (WM_USER + 23)
 
 #define TB_LINEUP 0
@@ -32,6 +33,10 @@
 #define TB_TOP 6
 #define TB_BOTTOM 7
 #define TB_ENDTRACK 8
+
+/* Toolbar styles. */
+#define TBSTYLE_FLAT 0x0800
+#define TBSTYLE_TRANSPARENT 0x8000
 
 /* Up-down controls. A range whose minimum is above its maximum runs backwards: the up arrow
  * moves towards the maximum. */

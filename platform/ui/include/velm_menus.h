@@ -5,9 +5,7 @@
 
 VELM_DECLARE_HANDLE(HACCEL);
 
-#ifndef ERROR_MENU_ITEM_NOT_FOUND
 #define ERROR_MENU_ITEM_NOT_FOUND 1456L
-#endif
 
 #define MF_INSERT 0x00000000L
 #define MF_ENABLED 0x00000000L
@@ -26,14 +24,6 @@ VELM_DECLARE_HANDLE(HACCEL);
 #define MF_BYPOSITION 0x00000400L
 #define MF_SEPARATOR 0x00000800L
 #define MF_HELP 0x00004000L
-
-/* Keys accelerator tables name beside those of the input layer. */
-#ifndef VK_ADD
-#define VK_ADD 0x6B
-#define VK_SUBTRACT 0x6D
-#define VK_OEM_PLUS 0xBB
-#define VK_OEM_MINUS 0xBD
-#endif
 
 #define FVIRTKEY 0x01
 #define FNOINVERT 0x02

@@ -9,6 +9,7 @@ VELM_DECLARE_HANDLE(HDC);
 VELM_DECLARE_HANDLE(HMONITOR);
 VELM_DECLARE_HANDLE(HRGN);
 VELM_DECLARE_HANDLE(HDWP);
+VELM_DECLARE_HANDLE(HDROP);
 
 /* WM_NOTIFY's header: every notification record starts with it. */
 typedef struct tagNMHDR {
@@ -50,6 +51,14 @@ typedef struct tagWINDOWPLACEMENT {
     POINT ptMaxPosition;
     RECT rcNormalPosition;
 } WINDOWPLACEMENT, *PWINDOWPLACEMENT, *LPWINDOWPLACEMENT;
+
+typedef struct tagMINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+} MINMAXINFO, *PMINMAXINFO, *LPMINMAXINFO;
 
 typedef struct tagWINDOWPOS {
     HWND hwnd;
@@ -167,6 +176,7 @@ typedef struct tagMONITORINFO {
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
 #define MK_MBUTTON 0x0010
+#define WHEEL_DELTA 120
 #define VK_LBUTTON 0x01
 #define VK_RBUTTON 0x02
 #define VK_BACK 0x08
@@ -187,8 +197,25 @@ typedef struct tagMONITORINFO {
 #define VK_DOWN 0x28
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
 #define VK_F1 0x70
 #define VK_F10 0x79
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_MINUS 0xBD
 
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
@@ -292,6 +319,9 @@ VELM_EXTERN_C_END
 #define SB_BOTTOM 7
 #define SB_RIGHT 7
 #define SB_ENDSCROLL 8
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
 #define SIF_RANGE 0x0001
 #define SIF_PAGE 0x0002
 #define SIF_POS 0x0004
@@ -351,11 +381,14 @@ VELM_EXTERN_C_END
 #define BS_PUSHLIKE 0x00001000L
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
+#define BM_GETSTATE 0x00F2
+#define BM_SETSTYLE 0x00F4
 #define BM_CLICK 0x00F5
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
 #define BST_INDETERMINATE 0x0002
 #define BN_CLICKED 0
+#define BN_DOUBLECLICKED 5
 
 /* Edits. */
 #define ES_LEFT 0x0000L
@@ -365,11 +398,15 @@ VELM_EXTERN_C_END
 #define ES_NUMBER 0x2000L
 #define EM_GETSEL 0x00B0
 #define EM_SETSEL 0x00B1
+#define EM_REPLACESEL 0x00C2
 #define EM_LIMITTEXT 0x00C5
+#define EM_SETLIMITTEXT EM_LIMITTEXT
 #define EM_SETREADONLY 0x00CF
+#define EM_GETLIMITTEXT 0x00D5
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
 
 /* Combo boxes. */
 #define CBS_DROPDOWN 0x0002L
@@ -383,10 +420,13 @@ VELM_EXTERN_C_END
 #define CB_GETLBTEXTLEN 0x0149
 #define CB_INSERTSTRING 0x014A
 #define CB_RESETCONTENT 0x014B
+#define CB_SELECTSTRING 0x014D
 #define CB_SETCURSEL 0x014E
 #define CB_GETITEMDATA 0x0150
 #define CB_SETITEMDATA 0x0151
+#define CB_FINDSTRINGEXACT 0x0158
 #define CBN_SELCHANGE 1
+#define CBN_DROPDOWN 7
 
 /* Statics. */
 #define SS_LEFT 0x00000000L
@@ -436,6 +476,23 @@ VELM_API LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg,
                                             LPARAM lParam);
 VELM_EXTERN_C_END
 #define SendDlgItemMessage SendDlgItemMessageW
+
+/* Messages of the visible windows beside those of winuser.h. */
+#define WM_QUERYDRAGICON 0x0037
+#define WM_CTLCOLORMSGBOX 0x0132
+#define LPCREATESTRUCT LPCREATESTRUCTW
+
+/* WM_CTLCOLOR* kinds, from WM_CTLCOLORMSGBOX up. */
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
+
+/* WM_SYSCOMMAND commands. */
+#define SC_CLOSE 0xF060
 
 /* WM_GETDLGCODE answers. */
 #define DLGC_WANTARROWS 0x0001

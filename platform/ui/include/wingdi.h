@@ -28,6 +28,8 @@ typedef DWORD COLORREF;
 #define OBJ_BITMAP 7
 #define OBJ_MEMDC 10
 
+#define MM_TEXT 1
+
 #define SRCCOPY 0x00CC0020
 #define BLACKNESS 0x00000042
 #define WHITENESS 0x00FF0062

@@ -3,6 +3,7 @@
 #include "gui_fixture.h"
 
 #include "commctrl.h"
+#include "resources/resource.h"
 #include "velm/ui/surface.h"
 
 #include <QAbstractButton>
@@ -212,6 +213,30 @@ TEST_F(Controls, BitmapStaticsShowTheirImageAtItsSize) {
                                    5, 5, parent, nullptr, nullptr, nullptr);
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(SendMessageW(missing, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+}
+
+TEST_F(Controls, IconStaticsLoadTheirIconAndShowItAtIconSize) {
+    HWND icon = CreateWindowExW(0, u"Static", MAKEINTRESOURCEW(IDI_APP), WS_CHILD | SS_ICON, 0, 0,
+                                5, 5, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(icon, nullptr);
+    HICON loaded = reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(SendMessageW(icon, STM_GETIMAGE, IMAGE_ICON, 0), reinterpret_cast<LRESULT>(loaded));
+    EXPECT_EQ(SendMessageW(icon, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    RECT r;
+    GetClientRect(icon, &r);
+    EXPECT_EQ(std::pair(r.right, r.bottom), std::pair(LONG(32), LONG(32)));
+    QImage shown = inner<QWidget>(icon)->grab().toImage();
+    EXPECT_EQ(shown.pixel(2, 2), qRgb(255, 0, 0)); // the icon's first pixel, scaled up
+
+    // Another icon replaces it; the control frees the one it loaded, never the caller's.
+    HICON mine = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP));
+    EXPECT_EQ(SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(mine), 0), 0);
+    EXPECT_FALSE(DestroyIcon(loaded));
+    EXPECT_EQ(SendMessageW(icon, STM_SETICON, 0, 0), reinterpret_cast<LRESULT>(mine));
+    EXPECT_EQ(SendMessageW(icon, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(mine)), 0);
+    DestroyWindow(icon);
+    EXPECT_TRUE(DestroyIcon(mine));
 }
 
 TEST_F(Controls, ListBoxesNotifyUserSelectionsOnlyWithLbsNotify) {

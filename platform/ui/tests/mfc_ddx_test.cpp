@@ -1,13 +1,14 @@
 // Dialog data exchange through the control wrappers, and CString's editing and formatting.
 #include "gui_fixture.h"
 #include "mfc_print.h"
+#include "velm/ui/dialog_service.h"
 
 #include <afxwin.h>
 
 namespace velm::ui::testing {
 namespace {
 
-enum { kEdit = 1, kCheck, kCombo, kRadio1, kRadio2, kRadio3, kAfterGroup, kText };
+enum { kEdit = 1, kCheck, kCombo, kRadio1, kRadio2, kRadio3, kAfterGroup, kText, kCount, kGain };
 
 class Form : public CWnd {
 public:
@@ -16,6 +17,8 @@ public:
     int checked = 0;
     int selection = -1;
     int radio = -1;
+    UINT count = 0;
+    double gain = 0;
     CComboBox combo;
 
     void DoDataExchange(CDataExchange* pDX) override {
@@ -25,6 +28,8 @@ public:
         DDX_CBIndex(pDX, kCombo, selection);
         DDX_Radio(pDX, kRadio1, radio);
         DDX_Text(pDX, kEdit, number);
+        DDX_Text(pDX, kCount, count);
+        DDX_Text(pDX, kGain, gain);
     }
 };
 
@@ -42,8 +47,12 @@ protected:
         add(u"Button", BS_AUTORADIOBUTTON, kRadio3);
         add(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, kAfterGroup);
         add(u"Edit", 0, kText);
+        add(u"Edit", 0, kCount);
+        add(u"Edit", 0, kGain);
+        set_dialog_service(boxes);
     }
     void TearDown() override {
+        set_dialog_service(nullptr);
         form.DestroyWindow();
         AfxDeleteTempMaps();
         GuiTest::TearDown();
@@ -53,6 +62,8 @@ protected:
                         form.m_hWnd, reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
     }
     Form form;
+    std::shared_ptr<velm::ui::RecordingDialogService> boxes =
+        std::make_shared<velm::ui::RecordingDialogService>();
 };
 
 TEST_F(Ddx, MembersGoToControlsAndComeBack) {
@@ -93,13 +104,36 @@ TEST_F(Ddx, MembersGoToControlsAndComeBack) {
     EXPECT_EQ(form.selection, 0);
 }
 
-TEST_F(Ddx, TextThatIsNotANumberFailsTheExchangeAndKeepsTheMember) {
+TEST_F(Ddx, TextThatIsNotANumberIsPromptedForAndFailsTheExchangeOnItsControl) {
     form.number = 5;
-    for (LPCWSTR bad : {u"", u"12x", u"x", u"99999999999"}) {
-        form.SetDlgItemText(kEdit, bad);
-        EXPECT_FALSE(form.UpdateData(TRUE)) << QString::fromUtf16(bad).toStdString();
-        EXPECT_EQ(form.number, 5);
+    form.count = 6;
+    form.gain = 0.5;
+    struct Case {
+        int id;
+        LPCWSTR text;
+        LPCWSTR prompt;
+    };
+    const Case cases[] = {
+        {kEdit, u"", u"Please enter an integer."},
+        {kEdit, u"12x", u"Please enter an integer."},
+        {kEdit, u"99999999999", u"Please enter an integer."},
+        {kCount, u"-1", u"Please enter a positive integer."},
+        {kGain, u"1.5e", u"Please enter a number."},
+        {kGain, u"inf", u"Please enter a number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        ASSERT_TRUE(form.UpdateData(FALSE));
+        form.SetDlgItemText(c.id, c.text);
+        size_t shown = boxes->message_boxes.size();
+        EXPECT_FALSE(form.UpdateData(TRUE));
+        EXPECT_EQ(std::tuple(form.number, form.count, form.gain), std::tuple(5, 6u, 0.5));
+        ASSERT_EQ(boxes->message_boxes.size(), shown + 1);
+        EXPECT_EQ(boxes->message_boxes.back().text, c.prompt);
+        EXPECT_EQ(boxes->message_boxes.back().owner, form.m_hWnd);
+        EXPECT_EQ(::GetFocus(), form.GetDlgItem(c.id)->m_hWnd);
     }
+    form.SetDlgItemText(kEdit, u"x");
     BOOL translated = TRUE;
     EXPECT_EQ(form.GetDlgItemInt(kEdit, &translated), 0u);
     EXPECT_FALSE(translated);

@@ -41,6 +41,13 @@ CString control_text(HWND control) {
     return text;
 }
 
+// Tells the user what the control should hold, then fails the exchange.
+[[noreturn]] void fail_with(CDataExchange* pDX, LPCTSTR prompt) {
+    ::MessageBoxW(::GetAncestor(pDX->m_pDlgWnd->m_hWnd, GA_ROOT), prompt, AfxGetAppName(),
+                  MB_OK | MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
+
 // The whole text as a number of the target's range; fails the exchange otherwise.
 long long parse_integer(CDataExchange* pDX, HWND control, long long low, long long high) {
     CString text = control_text(control);
@@ -48,7 +55,7 @@ long long parse_integer(CDataExchange* pDX, HWND control, long long low, long lo
     WCHAR* end = nullptr;
     long long value = _wcstoi64(text, &end, 10);
     if (text.IsEmpty() || !end || *end || value < low || value > high)
-        pDX->Fail();
+        fail_with(pDX, low < 0 ? u"Please enter an integer." : u"Please enter a positive integer.");
     return value;
 }
 
@@ -111,7 +118,7 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
         WCHAR* end = nullptr;
         double parsed = wcstod(text, &end);
         if (text.IsEmpty() || !end || *end || !std::isfinite(parsed))
-            pDX->Fail();
+            fail_with(pDX, u"Please enter a number.");
         value = parsed;
     } else {
         CString text;

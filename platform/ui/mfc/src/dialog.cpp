@@ -1,5 +1,6 @@
 // CDialog over the dialog manager: the dialog window is attached as it is made, so its first
 // messages already reach the object.
+#include "owner.h"
 #include "thread_state.h"
 #include "velm/mfc/dialog.h"
 #include "velm/ui/create_observer.h"
@@ -25,11 +26,6 @@ template <class Make> auto with_pending(CDialog* dialog, Make make) {
     return result;
 }
 
-HWND owner_of(CWnd* parent) {
-    CWnd* owner = parent ? parent : AfxGetMainWnd();
-    return owner ? owner->m_hWnd : nullptr;
-}
-
 } // namespace
 
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM) {
@@ -52,8 +48,8 @@ INT_PTR CDialog::DoModal() {
     if (!m_lpszTemplateName || m_hWnd)
         return -1;
     return with_pending(this, [&] {
-        return ::DialogBoxParamW(AfxGetResourceHandle(), m_lpszTemplateName, owner_of(m_pParentWnd),
-                                 &AfxDlgProc, 0);
+        return ::DialogBoxParamW(AfxGetResourceHandle(), m_lpszTemplateName,
+                                 velm::mfc::dialog_owner(m_pParentWnd), &AfxDlgProc, 0);
     });
 }
 
@@ -70,7 +66,7 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
         m_pParentWnd = pParentWnd;
     HWND hWnd = with_pending(this, [&] {
         return ::CreateDialogParamW(AfxGetResourceHandle(), lpszTemplateName,
-                                    owner_of(m_pParentWnd), &AfxDlgProc, 0);
+                                    velm::mfc::dialog_owner(m_pParentWnd), &AfxDlgProc, 0);
     });
     return hWnd != nullptr;
 }

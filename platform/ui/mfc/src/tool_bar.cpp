@@ -53,6 +53,28 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD, DWORD dwStyle, CRect, UINT nID)
     return TRUE;
 }
 
+BOOL CToolBar::LoadToolBar(LPCTSTR lpszResourceName) {
+    // Version 1, image width and height, count, then one id per button (0 for a gap).
+    HINSTANCE module = AfxGetResourceHandle();
+    HRSRC info = ::FindResourceW(module, lpszResourceName, RT_TOOLBAR);
+    const auto* words =
+        info ? static_cast<const WORD*>(::LockResource(::LoadResource(module, info))) : nullptr;
+    DWORD size = info ? ::SizeofResource(module, info) : 0;
+    if (!words || size < 4 * sizeof(WORD) || words[0] != 1 ||
+        size < (4 + size_t(words[3])) * sizeof(WORD))
+        return FALSE;
+    HBITMAP strip = ::LoadBitmapW(module, lpszResourceName);
+    if (!strip)
+        return FALSE;
+    std::vector<UINT> ids(words + 4, words + 4 + words[3]);
+    SIZE image{words[1], words[2]};
+    loaded_.DeleteObject();
+    loaded_.Attach(strip);
+    SetBitmap(strip);
+    SetSizes(SIZE{image.cx + 7, image.cy + 7}, image);
+    return SetButtons(ids.data(), int(ids.size()));
+}
+
 BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount) {
     buttons_.clear();
     int image = 0;

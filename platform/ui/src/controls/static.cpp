@@ -1,9 +1,10 @@
-// STATIC: text and bitmaps. Each paint asks the parent for its colours (WM_CTLCOLORSTATIC) and
-// draws with the brush and text colour it answers; a brush without a fill leaves what is below.
+// STATIC: text, bitmaps and icons. Each paint asks the parent for its colours (WM_CTLCOLORSTATIC)
+// and draws with the brush and text colour it answers; a brush without a fill leaves what is below.
 #include "control_host.h"
 #include "controls.h"
 
 #include "../../gdi/src/objects.h"
+#include "../resources/icon.h"
 #include "../sys_colors.h"
 #include "velm/ui/surface.h"
 
@@ -12,16 +13,35 @@
 namespace velm::ui {
 namespace {
 
+constexpr int kIconSize = 32;
+
 DWORD type_of(DWORD style) {
     return style & SS_TYPEMASK;
+}
+
+bool shows_image(DWORD style) {
+    return type_of(style) == SS_BITMAP || type_of(style) == SS_ICON;
 }
 
 class StaticWidget : public QWidget {
 public:
     explicit StaticWidget(HWND hwnd) : hwnd_(hwnd) {}
 
-    HBITMAP bitmap = nullptr;
-    bool owns_bitmap = false; // loaded from the window text at creation
+    HANDLE image = nullptr;
+    UINT image_type = IMAGE_BITMAP;
+    bool owns_image = false; // loaded from the window text at creation
+
+    // What the control shows: a bitmap as it is, an icon at icon size.
+    QImage picture() const {
+        if (image_type == IMAGE_ICON) {
+            auto icon = icon_of(static_cast<HICON>(image));
+            return icon ? icon->image.scaled(kIconSize, kIconSize) : QImage();
+        }
+        auto object = gdi::lookup<gdi::Bitmap>(static_cast<HBITMAP>(image));
+        if (!object)
+            return {};
+        return object->bottom_up ? object->image.mirrored() : object->image;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -35,20 +55,17 @@ protected:
         if (auto brush = brush_of(reinterpret_cast<HBRUSH>(answer)))
             painter.fillRect(rect(), *brush);
         DWORD style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-        if (type_of(style) == SS_BITMAP)
-            draw_bitmap(painter, style);
+        if (shows_image(style))
+            draw_image(painter, style);
         else
             draw_text(painter, style, IsWindowEnabled(hwnd_) ? text : GetSysColor(COLOR_GRAYTEXT));
     }
 
 private:
-    void draw_bitmap(QPainter& painter, DWORD style) {
-        auto object = gdi::lookup<gdi::Bitmap>(bitmap);
-        if (!object)
-            return;
-        QImage image = object->bottom_up ? object->image.mirrored() : object->image;
-        QPoint at = (style & SS_CENTERIMAGE) ? rect().center() - image.rect().center() : QPoint();
-        painter.drawImage(at, image);
+    void draw_image(QPainter& painter, DWORD style) {
+        QImage shown = picture();
+        QPoint at = (style & SS_CENTERIMAGE) ? rect().center() - shown.rect().center() : QPoint();
+        painter.drawImage(at, shown);
     }
 
     void draw_text(QPainter& painter, DWORD style, COLORREF colour) {
@@ -73,37 +90,67 @@ QWidget* make_static(HWND hwnd, const CREATESTRUCTW&) {
     return new StaticWidget(hwnd);
 }
 
-// The control takes the bitmap's size, as the control does on Windows.
-HBITMAP set_bitmap(HWND hwnd, StaticWidget& widget, HBITMAP bitmap, bool owned) {
-    HBITMAP old = widget.bitmap;
-    if (widget.owns_bitmap && old) {
-        DeleteObject(old);
-        old = nullptr;
-    }
-    widget.bitmap = bitmap;
-    widget.owns_bitmap = owned;
-    if (auto object = gdi::lookup<gdi::Bitmap>(bitmap);
-        object && !(GetWindowLongPtrW(hwnd, GWL_STYLE) & SS_CENTERIMAGE))
-        SetWindowPos(hwnd, nullptr, 0, 0, object->image.width(), object->image.height(),
+void free_image(StaticWidget& widget) {
+    if (!widget.owns_image || !widget.image)
+        return;
+    if (widget.image_type == IMAGE_ICON)
+        DestroyIcon(static_cast<HICON>(widget.image));
+    else
+        DeleteObject(widget.image);
+    widget.image = nullptr;
+}
+
+// The previous image of that type, null when the control made it (it is freed). The control
+// takes the image's size, as the control does on Windows.
+HANDLE set_image(HWND hwnd, StaticWidget& widget, UINT type, HANDLE image, bool owned) {
+    free_image(widget);
+    HANDLE old = widget.image_type == type ? widget.image : nullptr;
+    widget.image = image;
+    widget.image_type = type;
+    widget.owns_image = owned;
+    QImage shown = widget.picture();
+    if (!shown.isNull() && !(GetWindowLongPtrW(hwnd, GWL_STYLE) & SS_CENTERIMAGE))
+        SetWindowPos(hwnd, nullptr, 0, 0, shown.width(), shown.height(),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     widget.update();
     return old;
 }
 
-// SS_BITMAP: the window text names the bitmap resource.
-void load_bitmap(HWND hwnd, StaticWidget& widget, const CREATESTRUCTW& cs) {
-    if (type_of(DWORD(cs.style)) != SS_BITMAP || !cs.lpszName ||
-        (!IS_INTRESOURCE(cs.lpszName) && !*cs.lpszName))
+// SS_BITMAP and SS_ICON: the window text names the image resource.
+void load_image(HWND hwnd, StaticWidget& widget, const CREATESTRUCTW& cs) {
+    DWORD type = type_of(DWORD(cs.style));
+    if (!shows_image(type) || !cs.lpszName || (!IS_INTRESOURCE(cs.lpszName) && !*cs.lpszName))
         return;
-    if (auto* loaded = static_cast<HBITMAP>(
-            LoadImageW(cs.hInstance, cs.lpszName, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)))
-        set_bitmap(hwnd, widget, loaded, true);
+    if (type == SS_ICON) {
+        if (HICON icon = LoadIconW(cs.hInstance, cs.lpszName))
+            set_image(hwnd, widget, IMAGE_ICON, icon, true);
+    } else if (HANDLE bitmap =
+                   LoadImageW(cs.hInstance, cs.lpszName, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)) {
+        set_image(hwnd, widget, IMAGE_BITMAP, bitmap, true);
+    }
+}
+
+LRESULT image_message(HWND hwnd, StaticWidget& widget, UINT msg, WPARAM wparam, LPARAM lparam) {
+    switch (msg) {
+    case STM_SETICON:
+        return reinterpret_cast<LRESULT>(
+            set_image(hwnd, widget, IMAGE_ICON, reinterpret_cast<HANDLE>(wparam), false));
+    case STM_GETICON:
+        return widget.image_type == IMAGE_ICON ? reinterpret_cast<LRESULT>(widget.image) : 0;
+    case STM_SETIMAGE:
+        if (wparam != IMAGE_BITMAP && wparam != IMAGE_ICON)
+            return 0;
+        return reinterpret_cast<LRESULT>(
+            set_image(hwnd, widget, UINT(wparam), reinterpret_cast<HANDLE>(lparam), false));
+    default: // STM_GETIMAGE
+        return widget.image_type == wparam ? reinterpret_cast<LRESULT>(widget.image) : 0;
+    }
 }
 
 LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     if (msg == WM_NCDESTROY)
-        if (auto* widget = control_widget<StaticWidget>(hwnd); widget && widget->owns_bitmap)
-            DeleteObject(widget->bitmap);
+        if (auto* widget = control_widget<StaticWidget>(hwnd))
+            free_image(*widget);
     LRESULT result = 0;
     if (control_lifecycle(hwnd, msg, wparam, lparam, make_static, &result))
         return result;
@@ -112,7 +159,7 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
         return DefWindowProcW(hwnd, msg, wparam, lparam);
     switch (msg) {
     case WM_CREATE:
-        load_bitmap(hwnd, *widget, *reinterpret_cast<const CREATESTRUCTW*>(lparam));
+        load_image(hwnd, *widget, *reinterpret_cast<const CREATESTRUCTW*>(lparam));
         return 0;
     case WM_SETTEXT:
         widget->update();
@@ -120,13 +167,11 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     case WM_ENABLE:
         widget->update();
         return 0;
+    case STM_SETICON:
+    case STM_GETICON:
     case STM_SETIMAGE:
-        if (wparam != IMAGE_BITMAP)
-            return 0;
-        return reinterpret_cast<LRESULT>(
-            set_bitmap(hwnd, *widget, reinterpret_cast<HBITMAP>(lparam), false));
     case STM_GETIMAGE:
-        return wparam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(widget->bitmap) : 0;
+        return image_message(hwnd, *widget, msg, wparam, lparam);
     case WM_GETDLGCODE:
         return DLGC_STATIC;
     }

@@ -6,10 +6,6 @@
 
 typedef UINT(AFX_CDECL* AFX_THREADPROC)(LPVOID);
 
-#ifndef AFX_IDS_APP_TITLE
-#define AFX_IDS_APP_TITLE 0xE000
-#endif
-
 class VELM_API CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 public:
@@ -112,6 +108,10 @@ VELM_API CWinThread* AFXAPI AfxGetThread();
 VELM_API HINSTANCE AFXAPI AfxGetInstanceHandle();
 VELM_API HINSTANCE AFXAPI AfxGetResourceHandle();
 VELM_API LPCTSTR AFXAPI AfxGetAppName();
+// A message box with the application's name as its caption, owned by the top-level window that
+// holds the focus, else by the main window. nIDPrompt is a string of the program's table.
+VELM_API int AFXAPI AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+VELM_API int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = UINT(-1));
 // Makes the process's QApplication and GUI thread when the host has none; FALSE when there is
 // no application object.
 VELM_API BOOL AFXAPI AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine,

@@ -1,7 +1,6 @@
 // Wrappers of the standard controls: each call is the control's message.
 #pragma once
 
-#include "velm/mfc/control_consts.h"
 #include "velm/mfc/wnd.h"
 
 // Each class declares its own Create, hiding the window's as callers expect.

@@ -26,22 +26,6 @@ class CDocument;
 
 #define AFX_WS_DEFAULT_VIEW (WS_CHILD | WS_VISIBLE | WS_BORDER)
 
-#ifndef ID_VIEW_TOOLBAR
-#define ID_VIEW_TOOLBAR 0xE800
-#endif
-#ifndef ID_VIEW_STATUS_BAR
-#define ID_VIEW_STATUS_BAR 0xE801
-#endif
-#ifndef ID_APP_ABOUT
-#define ID_APP_ABOUT 0xE140
-#endif
-#ifndef ID_APP_EXIT
-#define ID_APP_EXIT 0xE141
-#endif
-#ifndef ID_HELP
-#define ID_HELP 0xE146
-#endif
-
 // What a frame creates its pane from.
 struct CCreateContext {
     CRuntimeClass* m_pNewViewClass = nullptr;

@@ -9,9 +9,6 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Woverloaded-virtual"
 
-#ifndef ID_SEPARATOR
-#define ID_SEPARATOR 0
-#endif
 #define SBPS_NORMAL 0x0000
 #define SBPS_NOBORDERS 0x0100
 #define SBPS_POPOUT 0x0200

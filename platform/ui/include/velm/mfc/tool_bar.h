@@ -10,21 +10,12 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Woverloaded-virtual"
 
-#ifndef ID_SEPARATOR
-#define ID_SEPARATOR 0
-#endif
 #define TBBS_BUTTON 0x0000
 #define TBBS_SEPARATOR 0x0001
 #define TBBS_CHECKBOX 0x0002
 #define TBBS_CHECKED 0x0100
 #define TBBS_PRESSED 0x0200
 #define TBBS_DISABLED 0x0400
-#ifndef TBSTYLE_FLAT
-#define TBSTYLE_FLAT 0x0800
-#endif
-#ifndef TBSTYLE_TRANSPARENT
-#define TBSTYLE_TRANSPARENT 0x8000
-#endif
 
 class VELM_API CToolBar : public CControlBar {
     DECLARE_DYNAMIC(CToolBar)
@@ -38,8 +29,13 @@ public:
     BOOL SetButtons(const UINT* lpIDArray, int nIDCount);
     // Button size (image plus 7 x 7 of border by default) and image size.
     void SetSizes(SIZE sizeButton, SIZE sizeImage);
-    // The strip of images, one per button that is not a separator, in order.
+    // The strip of images, one per button that is not a separator, in order; the caller keeps
+    // the bitmap.
     void SetBitmap(HBITMAP hbmImageWell) { m_hbmImageWell = hbmImageWell; }
+    // Buttons and image size from the TOOLBAR resource, images from the BITMAP resource of the
+    // same name (the toolbar keeps that one); FALSE when either is missing or malformed.
+    BOOL LoadToolBar(LPCTSTR lpszResourceName);
+    BOOL LoadToolBar(UINT nIDResource) { return LoadToolBar(MAKEINTRESOURCEW(nIDResource)); }
     int CommandToIndex(UINT nIDFind) const;
     UINT GetItemID(int nIndex) const;
     void GetItemRect(int nIndex, LPRECT lpRect) const;
@@ -70,6 +66,7 @@ private:
     CSize button_{23, 22};
     CSize image_{16, 15};
     int pressed_ = -1;
+    CBitmap loaded_; // the image strip LoadToolBar made
 };
 
 #pragma GCC diagnostic pop

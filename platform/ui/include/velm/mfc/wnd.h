@@ -12,20 +12,6 @@ class CFrameWnd;
 class CMenu;
 struct CCreateContext;
 
-// Child ids the frame lays out.
-#ifndef AFX_IDW_PANE_FIRST
-#define AFX_IDW_PANE_FIRST 0xE900
-#endif
-#ifndef AFX_IDW_PANE_LAST
-#define AFX_IDW_PANE_LAST 0xE9FF
-#endif
-#ifndef AFX_IDW_TOOLBAR
-#define AFX_IDW_TOOLBAR 0xE800
-#endif
-#ifndef AFX_IDW_STATUS_BAR
-#define AFX_IDW_STATUS_BAR 0xE801
-#endif
-
 class VELM_API CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:

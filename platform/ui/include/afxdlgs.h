@@ -1,0 +1,5 @@
+/* The class framework's common dialogs. */
+#pragma once
+
+#include "afxwin.h"
+#include "velm/mfc/file_dialog.h"
