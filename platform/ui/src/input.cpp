@@ -14,14 +14,32 @@ struct KeyPair {
 };
 
 constexpr KeyPair kKeys[] = {
-    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},      {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Space, VK_SPACE},     {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},         {Qt::Key_Home, VK_HOME},     {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},
+    {Qt::Key_Backtab, VK_TAB},     {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_Escape, VK_ESCAPE},   {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},         {Qt::Key_Home, VK_HOME},
+    {Qt::Key_Left, VK_LEFT},       {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
     {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Plus, VK_OEM_PLUS},   {Qt::Key_Equal, VK_OEM_PLUS},
+    {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Underscore, VK_OEM_MINUS},
 };
+
+// The numeric keypad's keys, which Qt marks with KeypadModifier; its digits are apart.
+constexpr KeyPair kKeypad[] = {
+    {Qt::Key_Asterisk, VK_MULTIPLY}, {Qt::Key_Plus, VK_ADD},      {Qt::Key_Minus, VK_SUBTRACT},
+    {Qt::Key_Period, VK_DECIMAL},    {Qt::Key_Comma, VK_DECIMAL}, {Qt::Key_Slash, VK_DIVIDE},
+};
+
+template <size_t N> UINT find_key(const KeyPair (&pairs)[N], int qt_key) {
+    for (const auto& pair : pairs)
+        if (pair.qt == qt_key)
+            return pair.vk;
+    return 0;
+}
 
 void run(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     MSG msg{hwnd, message, wparam, lparam, GetTickCount(), {}};
@@ -30,16 +48,19 @@ void run(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 } // namespace
 
-UINT virtual_key(int qt_key) {
+UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & Qt::KeypadModifier) {
+        if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)
+            return VK_NUMPAD0 + UINT(qt_key - Qt::Key_0);
+        if (UINT vk = find_key(kKeypad, qt_key))
+            return vk;
+    }
     if ((qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) ||
         (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z))
         return UINT(qt_key); // the same ASCII codes
     if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24)
         return VK_F1 + UINT(qt_key - Qt::Key_F1);
-    for (const auto& pair : kKeys)
-        if (pair.qt == qt_key)
-            return pair.vk;
-    return 0;
+    return find_key(kKeys, qt_key);
 }
 
 UINT mouse_message(const QMouseEvent& event) {
@@ -74,7 +95,7 @@ WPARAM mouse_key_state(const QMouseEvent& event) {
 }
 
 void send_key(HWND hwnd, const QKeyEvent& event, bool press) {
-    UINT vk = virtual_key(event.key());
+    UINT vk = virtual_key(event.key(), event.modifiers());
     bool alt = event.modifiers() & Qt::AltModifier;
     LPARAM flags = press ? (event.isAutoRepeat() ? 0x40000001 : 1) : LPARAM(0xC0000001);
     if (alt)

@@ -4,14 +4,16 @@
 #include "windows.h"
 
 #include <QPoint>
+#include <Qt>
 
 class QKeyEvent;
 class QMouseEvent;
 
 namespace velm::ui {
 
-// The virtual-key code of a Qt key, 0 when there is none.
-UINT virtual_key(int qt_key);
+// The virtual-key code of a Qt key (the keypad's own codes with KeypadModifier), 0 when there is
+// none.
+UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers);
 // The WM_ mouse message of a Qt mouse event; 0 for buttons that have none.
 UINT mouse_message(const QMouseEvent& event);
 // The MK_ bits of a mouse event's buttons and modifiers.

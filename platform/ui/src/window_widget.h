@@ -35,6 +35,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Tab and Shift+Tab reach the window as keys: the dialog manager moves the focus.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void send_button(const QMouseEvent& event, std::array<UINT, 3> left_right_middle);

@@ -469,7 +469,8 @@ TEST_F(Notified, UpDownBuddiesShowThousandsUnlessTold) {
     EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), 2000);
 }
 
-TEST_F(Notified, TabsAskBeforeAUserChangeAndSettersStayQuiet) {
+// A tab control with the tabs "Video", "Audio" and "Output", their parameters 40, 41 and 42.
+HWND three_tabs(HWND parent) {
     HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200,
                                 parent, reinterpret_cast<HMENU>(INT_PTR(7)), nullptr, nullptr);
     for (LPCWSTR name : {u"Video", u"Audio", u"Output"}) {
@@ -479,6 +480,11 @@ TEST_F(Notified, TabsAskBeforeAUserChangeAndSettersStayQuiet) {
         item.lParam = 40 + int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
         SendMessageW(tabs, TCM_INSERTITEMW, 99, reinterpret_cast<LPARAM>(&item));
     }
+    return tabs;
+}
+
+TEST_F(Notified, TabsAskBeforeAUserChangeAndSettersStayQuiet) {
+    HWND tabs = three_tabs(parent);
     EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(SendMessageW(tabs, TCM_SETCURSEL, 1, 0), 0);
     EXPECT_EQ(SendMessageW(tabs, TCM_SETCURSEL, 5, 0), -1);
@@ -505,6 +511,58 @@ TEST_F(Notified, TabsAskBeforeAUserChangeAndSettersStayQuiet) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
     EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(log, (Log{changing, changing, changed}));
+}
+
+TEST_F(Notified, TabKeysAskBeforeChangingAndCtrlTabWraps) {
+    HWND tabs = three_tabs(parent);
+    auto* bar = inner<QTabBar>(tabs);
+    const std::string changing = "notify " + std::to_string(int(TCN_SELCHANGING));
+    const std::string changed = "notify " + std::to_string(int(TCN_SELCHANGE));
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool refuse;
+        int selected;
+        Log sent;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, Qt::NoModifier, true, 0, {changing}},
+        {Qt::Key_Right, Qt::NoModifier, false, 1, {changing, changed}},
+        {Qt::Key_Down, Qt::NoModifier, false, 2, {changing, changed}},
+        {Qt::Key_Right, Qt::NoModifier, false, 2, {}}, // the last tab: arrows do not wrap
+        {Qt::Key_Tab, Qt::ControlModifier, false, 0, {changing, changed}},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false, 2, {changing, changed}},
+        {Qt::Key_Tab, Qt::ControlModifier, true, 2, {changing}},
+        {Qt::Key_Left, Qt::NoModifier, false, 1, {changing, changed}},
+        {Qt::Key_Tab, Qt::NoModifier, false, 1, {}}, // without Ctrl, Tab is not the control's
+    };
+    SetFocus(tabs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << c.key << " selected " << c.selected);
+        log.clear();
+        veto = c.refuse;
+        QTest::keyClick(bar, c.key, c.modifiers);
+        EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), c.selected);
+        EXPECT_EQ(log, c.sent);
+    }
+}
+
+TEST_F(Notified, UpDownHeldArrowRepeatsOnItsTimerUntilReleased) {
+    HWND spin = control(UPDOWN_CLASSW, 0, 3);
+    SendMessageW(spin, UDM_SETRANGE32, 0, 100);
+    SendMessageW(spin, UDM_SETPOS32, 0, 10);
+    auto position = [&] { return int(SendMessageW(spin, UDM_GETPOS32, 0, 0)); };
+    QWidget* widget = inner<QWidget>(spin);
+    log.clear();
+    QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(5, 2));
+    EXPECT_EQ(position(), 11);
+    run_modal_loop([&] { return position() >= 13; });
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(5, 2));
+    const std::string delta = "notify " + std::to_string(int(UDN_DELTAPOS));
+    EXPECT_EQ(log, (Log{delta + " 101", "v 4 11", delta + " 111", "v 4 12", delta + " 121",
+                        "v 4 13", "v 8 13"}));
+    SendMessageW(spin, WM_TIMER, 1, 0); // a tick that was already queued: released, no step
+    EXPECT_EQ(position(), 13);
 }
 
 TEST_F(Notified, TooltipsAskTheToolsWindowForCallbackTexts) {

@@ -271,11 +271,13 @@ TEST_F(Accelerators, KeysWithTheirModifiersBecomeCommands) {
     QTest::keyClick(widget, Qt::Key_F1);
     QTest::keyClick(widget, Qt::Key_F1, Qt::ShiftModifier); // extra Shift: no command
     QTest::keyClick(widget, Qt::Key_A);                     // 'a' as a character
+    QTest::keyClick(widget, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::keyClick(widget, Qt::Key_Plus, Qt::ControlModifier); // the main keyboard's plus
     std::vector<WPARAM> commands;
     for (const auto& s : take({WM_COMMAND}))
         commands.push_back(s.wparam);
     EXPECT_EQ(commands, (std::vector<WPARAM>{MAKEWPARAM(ID_VIEW_GRID, 1), MAKEWPARAM(ID_HELP, 1),
-                                             MAKEWPARAM(ID_CHAR_A, 1)}));
+                                             MAKEWPARAM(ID_CHAR_A, 1), MAKEWPARAM(ID_ZOOM_IN, 1)}));
     gui->pre_translate = nullptr;
     EXPECT_TRUE(DestroyAcceleratorTable(table));
     EXPECT_FALSE(DestroyAcceleratorTable(table));

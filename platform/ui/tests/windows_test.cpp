@@ -184,6 +184,42 @@ TEST_F(Windows, QtInputBecomesKeyAndMouseMessagesInClientCoordinates) {
               }));
 }
 
+TEST_F(Windows, KeypadKeysHaveTheirOwnCodesAndTabReachesTheWindow) {
+    HWND hwnd = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 200});
+    make(WS_CHILD | WS_VISIBLE | WS_TABSTOP, {10, 10, 50, 30}, hwnd, 1);
+    QWidget* widget = widget_of(hwnd);
+    widget->setFocus();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        WPARAM vk;
+    };
+    const Case cases[] = {
+        {Qt::Key_0, Qt::KeypadModifier, VK_NUMPAD0},
+        {Qt::Key_7, Qt::KeypadModifier, VK_NUMPAD7},
+        {Qt::Key_9, Qt::KeypadModifier, VK_NUMPAD9},
+        {Qt::Key_7, Qt::NoModifier, '7'},
+        {Qt::Key_Plus, Qt::KeypadModifier, VK_ADD},
+        {Qt::Key_Minus, Qt::KeypadModifier, VK_SUBTRACT},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, VK_MULTIPLY},
+        {Qt::Key_Slash, Qt::KeypadModifier, VK_DIVIDE},
+        {Qt::Key_Period, Qt::KeypadModifier, VK_DECIMAL},
+        {Qt::Key_Plus, Qt::NoModifier, VK_OEM_PLUS},
+        {Qt::Key_Minus, Qt::NoModifier, VK_OEM_MINUS},
+        {Qt::Key_Home, Qt::KeypadModifier, VK_HOME}, // Num Lock off
+        {Qt::Key_Tab, Qt::NoModifier, VK_TAB},
+        {Qt::Key_Backtab, Qt::ShiftModifier, VK_TAB},
+    };
+    for (const auto& c : cases) {
+        take({});
+        QTest::keyClick(widget, c.key, c.modifiers);
+        auto got = take({WM_KEYDOWN}); // Shift comes first as a key of its own
+        ASSERT_FALSE(got.empty()) << "key " << c.key;
+        EXPECT_EQ(got.back().hwnd, hwnd);
+        EXPECT_EQ(got.back().wparam, c.vk) << "key " << c.key;
+    }
+}
+
 TEST_F(Windows, OtherThreadsMoveAndShowThroughTheGuiThread) {
     HWND hwnd = make(WS_OVERLAPPEDWINDOW, {0, 0, 300, 200});
     handler = [&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -7,12 +7,9 @@ using namespace velm::ui::gdi;
 
 namespace {
 
-// The system's 3D colours (the same fixed palette GetSysColor answers with).
-const QColor kHighlight(255, 255, 255);  // COLOR_3DHILIGHT
-const QColor kLight(227, 227, 227);      // COLOR_3DLIGHT
-const QColor kShadow(160, 160, 160);     // COLOR_3DSHADOW
-const QColor kDarkShadow(105, 105, 105); // COLOR_3DDKSHADOW
-const QColor kFace(240, 240, 240);       // COLOR_3DFACE
+QColor system(int index) {
+    return colour_of(GetSysColor(index));
+}
 
 // One-pixel sides of `r` (right and bottom exclusive): top-left ones in `top_left`, the others
 // in `bottom_right`, only those `sides` (BF_*) names.
@@ -65,18 +62,19 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
         [&](QPainter& p) {
             if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) {
                 const bool raised = edge & BDR_RAISEDOUTER;
-                draw_sides(p, rect, sides, raised ? kLight : kShadow,
-                           raised ? kDarkShadow : kHighlight);
+                draw_sides(p, rect, sides, raised ? system(COLOR_3DLIGHT) : system(COLOR_3DSHADOW),
+                           raised ? system(COLOR_3DDKSHADOW) : system(COLOR_3DHILIGHT));
                 rect = inset(rect, sides);
             }
             if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) {
                 const bool raised = edge & BDR_RAISEDINNER;
-                draw_sides(p, rect, sides, raised ? kHighlight : kDarkShadow,
-                           raised ? kShadow : kLight);
+                draw_sides(p, rect, sides,
+                           raised ? system(COLOR_3DHILIGHT) : system(COLOR_3DDKSHADOW),
+                           raised ? system(COLOR_3DSHADOW) : system(COLOR_3DLIGHT));
                 rect = inset(rect, sides);
             }
             if ((grfFlags & BF_MIDDLE) && !rect.isEmpty())
-                p.fillRect(rect, kFace);
+                p.fillRect(rect, system(COLOR_3DFACE));
         },
         whole);
     if (grfFlags & BF_ADJUST)

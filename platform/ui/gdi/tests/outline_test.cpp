@@ -53,9 +53,17 @@ TEST(GdiOutline, PolylineAndFrameRect) {
 }
 
 TEST(GdiOutline, DrawEdgeColoursAndAdjust) {
-    // h: highlight, l: light, s: shadow, d: dark shadow, f: face.
-    const std::map<uint32_t, char> names = {{0x111111, '.'}, {0xFFFFFF, 'h'}, {0xE3E3E3, 'l'},
-                                            {0xA0A0A0, 's'}, {0x696969, 'd'}, {0xF0F0F0, 'f'}};
+    // h: highlight, l: light, s: shadow, d: dark shadow, f: face, as the system colours.
+    auto system = [](int index) {
+        COLORREF c = GetSysColor(index);
+        return uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+    };
+    const std::map<uint32_t, char> names = {{0x111111, '.'},
+                                            {system(COLOR_3DHILIGHT), 'h'},
+                                            {system(COLOR_3DLIGHT), 'l'},
+                                            {system(COLOR_3DSHADOW), 's'},
+                                            {system(COLOR_3DDKSHADOW), 'd'},
+                                            {system(COLOR_3DFACE), 'f'}};
     struct Row {
         UINT edge, flags;
         const char* want;

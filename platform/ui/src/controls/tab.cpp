@@ -1,9 +1,11 @@
-// SysTabControl32 on QTabBar. A user's click on another tab sends TCN_SELCHANGING (a non-zero
-// answer keeps the old tab), then TCN_SELCHANGE once it changed; TCM_SETCURSEL sends nothing.
+// SysTabControl32 on QTabBar. A user's click on another tab, or a key (arrows, Ctrl+Tab,
+// Ctrl+Shift+Tab) on the focused control, sends TCN_SELCHANGING (a non-zero answer keeps the old
+// tab), then TCN_SELCHANGE once it changed; TCM_SETCURSEL sends nothing.
 #include "commctrl.h"
 #include "control_host.h"
 #include "controls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -61,6 +63,11 @@ void adjust(const QTabBar* tabs, bool larger, RECT* r) {
     r->top += sign * (tabs->sizeHint().height() + kFrame);
 }
 
+bool asks_change(HWND hwnd) {
+    NMHDR header{};
+    return ControlHost::of(hwnd)->notify(header, TCN_SELCHANGING) == 0;
+}
+
 // A press on another tab asks the parent first; true when the parent keeps the old one.
 bool change_refused(HWND hwnd, const QTabBar* tabs) {
     auto* host = ControlHost::of(hwnd);
@@ -70,8 +77,39 @@ bool change_refused(HWND hwnd, const QTabBar* tabs) {
     int index = tabs->tabAt(press->position().toPoint());
     if (index < 0 || index == tabs->currentIndex())
         return false;
-    NMHDR header{};
-    return host->notify(header, TCN_SELCHANGING) != 0;
+    return !asks_change(hwnd);
+}
+
+Qt::KeyboardModifiers modifiers_of(HWND hwnd) {
+    auto* host = ControlHost::of(hwnd);
+    auto* key = host ? dynamic_cast<const QKeyEvent*>(host->current_input()) : nullptr;
+    return key ? key->modifiers() : Qt::NoModifier;
+}
+
+bool is_ctrl_tab(HWND hwnd, WPARAM key) {
+    return key == VK_TAB && (modifiers_of(hwnd) & Qt::ControlModifier);
+}
+
+// The tab a key moves to: arrows step without wrapping, Ctrl+Tab and Ctrl+Shift+Tab wrap.
+int key_target(HWND hwnd, const QTabBar* tabs, WPARAM key) {
+    int count = tabs->count(), current = tabs->currentIndex();
+    if (key == VK_LEFT || key == VK_UP)
+        return current - 1;
+    if (key == VK_RIGHT || key == VK_DOWN)
+        return current + 1 < count ? current + 1 : -1;
+    if (count && is_ctrl_tab(hwnd, key))
+        return (current + ((modifiers_of(hwnd) & Qt::ShiftModifier) ? count - 1 : 1)) % count;
+    return -1;
+}
+
+// True when the key is the control's: it then never reaches the tab bar itself.
+bool key_down(HWND hwnd, QTabBar* tabs, WPARAM key) {
+    bool handled = key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN ||
+                   is_ctrl_tab(hwnd, key);
+    int target = key_target(hwnd, tabs, key);
+    if (handled && target >= 0 && target != tabs->currentIndex() && asks_change(hwnd))
+        tabs->setCurrentIndex(target); // currentChanged sends TCN_SELCHANGE
+    return handled;
 }
 
 LRESULT setter(HWND hwnd, QTabBar* tabs, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -109,6 +147,8 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     auto* tabs = control_widget<QTabBar>(hwnd);
     if (msg == WM_LBUTTONDOWN && tabs && change_refused(hwnd, tabs))
         return 0;
+    if (msg == WM_KEYDOWN && tabs && key_down(hwnd, tabs, wparam))
+        return 0;
     LRESULT result = 0;
     if (control_lifecycle(hwnd, msg, wparam, lparam, make_tabs, &result))
         return result;
@@ -139,8 +179,12 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         if (lparam)
             adjust(tabs, wparam, reinterpret_cast<RECT*>(lparam));
         return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
+    case WM_GETDLGCODE: {
+        // Ctrl+Tab changes the tab rather than the focus.
+        auto* key = reinterpret_cast<const MSG*>(lparam);
+        bool ctrl_tab = key && key->message == WM_KEYDOWN && is_ctrl_tab(hwnd, key->wParam);
+        return DLGC_WANTARROWS | (ctrl_tab ? DLGC_WANTTAB : 0);
+    }
     default:
         return setter(hwnd, tabs, msg, wparam, lparam);
     }

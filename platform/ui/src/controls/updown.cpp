@@ -1,7 +1,8 @@
 // msctls_updown32: two arrows that step a position, shown in a buddy window's text
 // (UDS_SETBUDDYINT). The up arrow moves towards the range's maximum, so a range whose minimum
 // is above its maximum runs backwards. A click: UDN_DELTAPOS, the new position in the buddy,
-// SB_THUMBPOSITION; the release: SB_ENDSCROLL. Setters send nothing.
+// SB_THUMBPOSITION; an arrow held down repeats the step on a window timer; the release:
+// SB_ENDSCROLL. Setters send nothing.
 #include "commctrl.h"
 #include "control_host.h"
 #include "controls.h"
@@ -11,10 +12,15 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace velm::ui {
 namespace {
+
+constexpr UINT_PTR kRepeatTimer = 1;
+constexpr UINT kFirstRepeatMs = 500; // from the press to the first repeated step
+constexpr UINT kRepeatMs = 100;
 
 class UpDown : public QWidget {
 public:
@@ -28,6 +34,13 @@ public:
     void step(bool up);
     // The end of a click or key: SB_ENDSCROLL.
     void end() { scroll(SB_ENDSCROLL); }
+    // WM_TIMER: another step while an arrow is held.
+    void repeat() {
+        if (!held_)
+            return;
+        SetTimer(hwnd_, kRepeatTimer, kRepeatMs, nullptr);
+        step(*held_);
+    }
     // The buddy's number when it shows one; the position is then that number, clamped.
     bool read_buddy();
     void show_in_buddy() const;
@@ -40,9 +53,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         bool first_half = (style_ & UDS_HORZ) ? event->position().x() >= width() / 2.0
                                               : event->position().y() < height() / 2.0;
+        held_ = first_half;
+        SetTimer(hwnd_, kRepeatTimer, kFirstRepeatMs, nullptr);
         step(first_half);
     }
-    void mouseReleaseEvent(QMouseEvent*) override { end(); }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        KillTimer(hwnd_, kRepeatTimer);
+        held_.reset();
+        end();
+    }
 
 private:
     void scroll(WORD code) const {
@@ -52,6 +71,7 @@ private:
 
     HWND hwnd_;
     DWORD style_;
+    std::optional<bool> held_; // the arrow held down: up (true) or down
 };
 
 QString format(int value, DWORD style) {
@@ -246,6 +266,10 @@ LRESULT CALLBACK updown_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
         return reinterpret_cast<LRESULT>(set_buddy(hwnd, *updown, reinterpret_cast<HWND>(wparam)));
     case UDM_GETBUDDY:
         return reinterpret_cast<LRESULT>(updown->buddy);
+    case WM_TIMER:
+        if (wparam == kRepeatTimer)
+            updown->repeat();
+        return 0;
     }
     return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
