@@ -96,9 +96,9 @@ TEST(VideoSource, ARefusedDeliveryIsStoredAndWakesTheFeeder) {
     ASSERT_EQ(fed.host.run(), S_OK);
     fed.add(1);
     fed.add(2); // copied, then refused downstream
-    // The pin's call without a sample signals both events for whoever feeds it.
+    // The pin's call without a sample wakes a feeder waiting for the next buffer. Its "done"
+    // signal may merge with the copy's, which add() has already taken.
     EXPECT_EQ(WaitForSingleObject(fed.events[1], 5000), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(fed.events[2], 5000), WAIT_OBJECT_0);
     EXPECT_EQ(fed.filter->TakeLastDeliverResult(), S_FALSE);
     EXPECT_EQ(fed.filter->TakeLastDeliverResult(), S_OK);
     EXPECT_EQ(fed.sink->samples().size(), 1u);
