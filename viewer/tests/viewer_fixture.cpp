@@ -74,14 +74,19 @@ void ViewerTest::step(unsigned frames) {
 }
 
 bool ViewerTest::step_captured() {
+    // Without pumping: the window's timers would poll the board in between.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
         const uint64_t queues = board().read64(0, REG_PTRQ_STATUS);
         if ((board().read64(0, REG_CONTROL) & 3) == 1 && (queues & 0xFF) != 0 &&
             ((queues >> 8) & 0xFF) != 0)
             break;
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "capture not armed: control " << board().read64(0, REG_CONTROL)
+                          << " grabbing " << frame_->m_CameraParamsDlg.IsGrabbing() << " seen "
+                          << frame_->m_bFrameSeen;
             return false;
+        }
         std::this_thread::yield();
     }
     step();
@@ -90,7 +95,14 @@ bool ViewerTest::step_captured() {
 
 bool ViewerTest::show_next_frame() {
     frame_->m_bFrameSeen = false;
-    return step_captured() && wait_displayed();
+    // A frame that arrives while the window holds the display lock is not shown: step another.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!step_captured())
+            return frame_->m_bFrameSeen;
+        if (wait_displayed(std::chrono::seconds(4)))
+            return true;
+    }
+    return false;
 }
 
 bool ViewerTest::pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {

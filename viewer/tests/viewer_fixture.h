@@ -53,7 +53,7 @@ protected:
     void poll();
     // Pumps until a frame is displayed (the frame-seen flag set); false when none comes.
     bool wait_displayed(std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    // Steps a captured frame and waits until it is displayed.
+    // Steps captured frames until one is displayed (a frame met by a busy display is skipped).
     bool show_next_frame();
     CString pane(UINT id) const;
     std::vector<std::u16string> message_texts();
