@@ -25,8 +25,8 @@ TEST(CrashChild, Faults) {
         GTEST_SKIP() << "run by CrashDump";
     PrepareCrashDump();
     SetUnhandledExceptionFilter(WriteCrashDump);
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    // A raised fault: the sanitizers end the process themselves on a real null store.
+    raise(SIGSEGV);
 }
 
 TEST(CrashDump, FaultLeavesAMinidumpAndTheSignalStillEndsTheProcess) {
