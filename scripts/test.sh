@@ -31,7 +31,7 @@ cmake --build --preset tsan -j "$JOBS" --target driver_tests \
     dshow_baseclasses_tests dshow_graph_tests dshow_devices_tests dshow_types_tests \
     dshow_testing_tests dshow_avi_tests dshow_transform_tests \
     win32_timer_queue_tests audio_tests moviemaker_recording_tests
-ctest --preset tsan -j "$JOBS" -L 'driver|sdk|dshow|moviemaker' --label-exclude soak
+ctest --preset tsan -j "$JOBS" -L '^(driver|sdk|dshow|moviemaker)$' --label-exclude soak
 ctest --preset tsan -j "$JOBS" -R '^(TimerQueue|TimerQueueRealClock|ThreadPool|WaveOut)\.'
 
 echo "=== preset fuzz ==="
