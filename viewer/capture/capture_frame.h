@@ -1,0 +1,24 @@
+// CCaptureFrame: one grabbed block queued for the saving thread, with private copies of
+// everything needed to decode it later.
+#pragma once
+
+#include <ORVSDI.h>
+
+enum : DWORD { CAPTURE_KIND_VIDEO = 0, CAPTURE_KIND_AUDIO = 1 };
+
+class CCaptureFrame {
+public:
+    // Copies the block's bytes (lpRawBuffer is NULL when that fails) and the table when given.
+    CCaptureFrame(const ORVSDI_FrameInfo& info, const ORVSDI_CameraData& camera, DWORD nKind,
+                  const ORVSDI_CSC& csc, const ORVSDI_LUT* pLut);
+    ~CCaptureFrame();
+    CCaptureFrame(const CCaptureFrame&) = delete;
+    CCaptureFrame& operator=(const CCaptureFrame&) = delete;
+
+    ORVSDI_FrameInfo m_FrameInfo;
+    ORVSDI_CameraData m_CameraData;
+    ORVSDI_CSC m_Csc;
+    ORVSDI_LUT* m_pLut;
+    SYSTEMTIME m_CaptureTime;
+    DWORD m_nKind;
+};
