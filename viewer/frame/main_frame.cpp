@@ -3,6 +3,7 @@
 
 #include "app/message.h"
 #include "frame/toolbar_resource.h"
+#include "stamps/letter.h"
 #include "resource.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CFrameWnd)
@@ -67,9 +68,13 @@ const UINT kIndicators[] = {
 
 } // namespace
 
-CMainFrame::CMainFrame() : m_mtxDisplay(CreateMutexW(nullptr, FALSE, nullptr)) {}
+CMainFrame::CMainFrame() : m_mtxDisplay(CreateMutexW(nullptr, FALSE, nullptr)) {
+    RenderLetters();
+}
 
 CMainFrame::~CMainFrame() {
+    // A capture timer's callback may still run against the capture state.
+    m_TimerQueue.Close();
     if (m_hGrabber) {
         ORVSDI_Done(m_hGrabber);
         m_hGrabber = nullptr;

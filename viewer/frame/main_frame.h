@@ -8,6 +8,9 @@
 #include "live/pending_work.h"
 #include "view/child_view.h"
 
+#include "capture/timer_queue.h"
+#include "stamps/overlay_manager.h"
+
 #include "audio/wave_out.h"
 #include "panels/panels.h"
 
@@ -57,6 +60,8 @@ public:
     // Capture (built with the capture queue): offered every frame, toggled with the grab.
     void QueueCaptureFrame(const ORVSDI_FrameInfo& info, DWORD nKind);
     void ToggleCapture();
+    // The timed-capture timers, on a timer-queue thread.
+    void OnCaptureTimer(ULONGLONG id);
 
     CFrameHolder m_Holder;
     HANDLE m_mtxDisplay;
@@ -82,6 +87,9 @@ public:
     ORVSDI_CameraStatus m_BoardStatus{};
     // Decode work items queued and not finished.
     CPendingWork m_PendingDecodes;
+
+    CTimerQueue m_TimerQueue;
+    COverlayManager m_OverlayManager;
 
 protected:
     BYTE VideoPort() const { return BYTE(2 * m_nChannel); }

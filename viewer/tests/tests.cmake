@@ -14,3 +14,9 @@ target_compile_definitions(viewer_app_tests PRIVATE VELMKD_PATH="$<TARGET_FILE:V
     DBGHELP_DIR="$<TARGET_FILE_DIR:dbghelp>")
 add_dependencies(viewer_app_tests VELMKD dbghelp)
 
+
+# The capture timer queue alone, light enough for the thread sanitizer's stage.
+velm_add_test(viewer_timer_tests LABEL viewer
+    SOURCES tests/timer_queue_test.cpp capture/timer_queue.cpp
+    LIBS velmwin32)
+target_include_directories(viewer_timer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

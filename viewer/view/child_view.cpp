@@ -3,6 +3,7 @@
 #include "frame/main_frame.h"
 #include "resource.h"
 
+#include <gdiplus.h>
 #include <ippi.h>
 
 #include <algorithm>
@@ -35,6 +36,8 @@ namespace {
 
 const COLORREF kGridColour = RGB(0, 0, 64);
 const COLORREF kSelectionColour = RGB(255, 255, 0);
+// Moves the display overlay 25 times a second.
+const UINT_PTR IDT_OVERLAY = 1;
 
 } // namespace
 
@@ -42,9 +45,16 @@ CChildView::CChildView()
     : m_hArrow(LoadCursorW(nullptr, IDC_ARROW)),
       m_hPixelCursor(LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDC_PIXEL))) {
     m_penGrid.CreatePen(PS_SOLID, 0, kGridColour);
+    const Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&m_nGdiplusToken, &input, nullptr);
+    m_pOverlay = std::make_unique<TalOverlayImage>();
+    if (!m_pOverlay->IsEnable())
+        m_pOverlay.reset();
 }
 
 CChildView::~CChildView() {
+    m_pOverlay.reset();
+    Gdiplus::GdiplusShutdown(m_nGdiplusToken);
     if (CMainFrame* pFrame = MainFrame())
         pFrame->m_Holder.FreeDecoded();
 }
@@ -163,6 +173,10 @@ void CChildView::OnDraw(CDC* pDC) {
     CRect visible = client;
     visible.OffsetRect(scroll);
     visible.IntersectRect(visible, CRect(0, 0, total.cx, total.cy));
+    if (m_pOverlay && m_pOverlay->GetBounds() != visible) {
+        m_pOverlay->SetBounds(visible);
+        SetTimer(IDT_OVERLAY, 40, nullptr);
+    }
 
     CMainFrame* pFrame = MainFrame();
     CRect device;
@@ -189,11 +203,15 @@ void CChildView::OnDraw(CDC* pDC) {
             DrawSelection(m_dcMem,
                           CRect(ClientPoint(sel.TopLeft()), ClientPoint(sel.BottomRight())));
         }
+        if (m_pOverlay)
+            m_pOverlay->Draw(m_dcMem.m_hDC);
         pDC->BitBlt(device.left, device.top, device.Width(), device.Height(), &m_dcMem,
                     onClient.left, onClient.top, SRCCOPY);
         return;
     }
     pDC->FillSolidRect(&visible, RGB(0, 0, 0));
+    if (m_pOverlay)
+        m_pOverlay->Draw(pDC->m_hDC);
 }
 
 void CChildView::DrawGrid(CDC& dc, const CRect& rcDevice) {
@@ -318,7 +336,12 @@ void CChildView::OnWindowPosChanged(WINDOWPOS* lpwndpos) {
 }
 
 // The display overlay, when there is one, moves on this timer.
-void CChildView::OnTimer(UINT_PTR) {}
+void CChildView::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != IDT_OVERLAY || !m_pOverlay)
+        return;
+    m_pOverlay->Step();
+    Invalidate();
+}
 
 // While the thumb is dragged, the 32-bit track position instead of the message's 16 bits.
 UINT CChildView::TrackPosition(int nBar, UINT nSBCode, UINT nPos) const {

@@ -3,10 +3,12 @@
 // read-out in the status bar.
 #pragma once
 
+#include "view/overlay_image.h"
 #include "view/view_hints.h"
 
 #include <afxwin.h>
 
+#include <memory>
 #include <vector>
 
 class CMainFrame;
@@ -35,6 +37,8 @@ public:
     // filled; false without a decoded picture.
     bool ScaleVisibleRect(const CRect& rcVisible, CRect& rcDevice);
     void UpdatePixelReadout(CPoint client);
+    // The moving display overlay, or null when the profile leaves it off.
+    TalOverlayImage* GetOverlay() const { return m_pOverlay.get(); }
     // The selection's corners in image pixels, (-1, -1) when unset.
     CPoint m_ptSelStart{-1, -1};
     CPoint m_ptSelEnd{-1, -1};
@@ -87,4 +91,6 @@ private:
     HCURSOR m_hPixelCursor;
     bool m_bOverPicture = false;
     CPoint m_ptMouse{-1, -1}; // the last mouse position in client coordinates
+    ULONG_PTR m_nGdiplusToken = 0;
+    std::unique_ptr<TalOverlayImage> m_pOverlay;
 };
