@@ -39,9 +39,8 @@ bool CLetter::Render(WCHAR c, int nByteWidth) {
     m_nByteWidth = nByteWidth;
 
     HFONT hFont = CreateStampFont();
-    HDC hScreen = GetDC(nullptr);
-    HDC hdc = CreateCompatibleDC(hScreen);
-    HBITMAP hBitmap = CreateCompatibleBitmap(hScreen, kLetterCell, kLetterCell);
+    HDC hdc = CreateCompatibleDC(nullptr); // compatible with the screen
+    HBITMAP hBitmap = CreateCompatibleBitmap(hdc, kLetterCell, kLetterCell);
     HGDIOBJ hOldBitmap = SelectObject(hdc, hBitmap);
     HGDIOBJ hOldFont = SelectObject(hdc, hFont);
 
@@ -68,7 +67,6 @@ bool CLetter::Render(WCHAR c, int nByteWidth) {
 
     DeleteObject(hBitmap);
     DeleteDC(hdc);
-    ReleaseDC(nullptr, hScreen);
     DeleteObject(hFont);
     return true;
 }

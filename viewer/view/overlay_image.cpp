@@ -29,10 +29,10 @@ TalOverlayImage::TalOverlayImage() {
     if (m_hBitmap) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        HDC hScreen = GetDC(nullptr);
-        if (GetDIBits(hScreen, m_hBitmap, 0, 0, nullptr, &info, DIB_RGB_COLORS))
+        HDC hdc = CreateCompatibleDC(nullptr);
+        if (GetDIBits(hdc, m_hBitmap, 0, 0, nullptr, &info, DIB_RGB_COLORS))
             m_sizeImage = CSize(info.bmiHeader.biWidth, std::abs(info.bmiHeader.biHeight));
-        ReleaseDC(nullptr, hScreen);
+        DeleteDC(hdc);
     }
     MeasureStrings();
 }
@@ -57,18 +57,20 @@ void TalOverlayImage::ReadProfile() {
 }
 
 void TalOverlayImage::MeasureStrings() {
-    HDC hScreen = GetDC(nullptr);
-    Gdiplus::Graphics graphics(hScreen);
-    Gdiplus::Font font(m_strFontFace, Gdiplus::REAL(m_nFontSize), Gdiplus::FontStyleRegular,
-                       Gdiplus::UnitPixel);
-    const Gdiplus::RectF layout(0, 0, 1000, 1000);
-    Gdiplus::RectF box1, box2;
-    graphics.MeasureString(m_strValue, -1, &font, layout, &box1);
-    graphics.MeasureString(m_strValue2, -1, &font, layout, &box2);
-    m_nTextWidth = int(std::max(box1.Width, box2.Width));
-    m_nLine1Height = int(box1.Height);
-    m_nLine2Height = int(box2.Height);
-    ReleaseDC(nullptr, hScreen);
+    HDC hdc = CreateCompatibleDC(nullptr);
+    {
+        Gdiplus::Graphics graphics(hdc);
+        Gdiplus::Font font(m_strFontFace, Gdiplus::REAL(m_nFontSize), Gdiplus::FontStyleRegular,
+                           Gdiplus::UnitPixel);
+        const Gdiplus::RectF layout(0, 0, 1000, 1000);
+        Gdiplus::RectF box1, box2;
+        graphics.MeasureString(m_strValue, -1, &font, layout, &box1);
+        graphics.MeasureString(m_strValue2, -1, &font, layout, &box2);
+        m_nTextWidth = int(std::max(box1.Width, box2.Width));
+        m_nLine1Height = int(box1.Height);
+        m_nLine2Height = int(box2.Height);
+    }
+    DeleteDC(hdc);
 }
 
 void TalOverlayImage::Step() {
