@@ -78,6 +78,8 @@ public:
     std::set<HWND> m_FloatingWindows;
     ORVSDI_HGRABBER m_hGrabber = nullptr;
     UINT m_nChannel = NO_CHANNEL;
+    // The register tester's access is held by this window.
+    bool m_bTesterAccess = false;
     bool m_bFrameSeen = false;
     bool m_bSnapOnce = false;
     CWaveOut m_WaveOut;
@@ -105,6 +107,10 @@ protected:
     void SetPaneText(UINT nPaneID, LPCTSTR lpszText);
     CFloatingDlg* PanelOfCommand(UINT nID);
     WORD DeviceVolume();
+    // The holder's converter values into the converter panel, or its offsets and gains into
+    // the RGB panel.
+    void PushConverterValues();
+    void PushRgbValues();
     void ShowGrabStat();
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

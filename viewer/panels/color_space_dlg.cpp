@@ -1,11 +1,31 @@
-// The converter panel's accessors; its template is filled in with the converter picture later.
+// The converter panel: fourteen numeric edits (1186 to 1199, in the accessors' order) and the
+// two buttons that ask the main window to apply them or to load the defaults.
 #include "color_space_dlg.h"
 
 #include "panel_text.h"
 
 IMPLEMENT_DYNAMIC(CColorSpaceDlg, CFloatingDlg)
 
+BEGIN_MESSAGE_MAP(CColorSpaceDlg, CFloatingDlg)
+ON_BN_CLICKED(IDC_CSC_APPLY, OnApply)
+ON_BN_CLICKED(IDC_CSC_DEFAULT, OnDefault)
+END_MESSAGE_MAP()
+
 CColorSpaceDlg::CColorSpaceDlg() : CFloatingDlg(IDD, FALSE, 0, PN_CSC_REFRESH) {}
+
+void CColorSpaceDlg::DoDataExchange(CDataExchange* pDX) {
+    CFloatingDlg::DoDataExchange(pDX);
+    for (int i = 0; i < kEdits; ++i)
+        DDX_Control(pDX, IDC_CSC_YOFF + i, m_Edit[i]);
+}
+
+void CColorSpaceDlg::OnApply() {
+    NotifyParent(PN_CSC_APPLY);
+}
+
+void CColorSpaceDlg::OnDefault() {
+    NotifyParent(PN_CSC_DEFAULTS);
+}
 
 // Offsets: unsigned, redrawn at once.
 #define VELMORA_CSC_OFFSET(Name, id)                                                               \

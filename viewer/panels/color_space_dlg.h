@@ -1,8 +1,10 @@
 // CColorSpaceDlg: the "Color space converter" panel: the fourteen numbers of the card's
-// YCrCb-to-RGB converter. Showing or closing it asks the main window to refill it.
+// YCrCb-to-RGB converter, typed over a picture of it. "Apply" and "Default" ask the main window;
+// showing or closing the panel asks it to refill it. The panel keeps no values of its own.
 #pragma once
 
 #include "floating_dlg.h"
+#include "numeric_edit.h"
 
 class CColorSpaceDlg : public CFloatingDlg {
     DECLARE_DYNAMIC(CColorSpaceDlg)
@@ -41,4 +43,16 @@ public:
     virtual void SetBMax(UINT nValue);
 
     enum { IDD = IDD_COLOR_SPACE };
+
+    static constexpr int kEdits = IDC_CSC_BMAX - IDC_CSC_YOFF + 1;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    afx_msg void OnApply();
+    afx_msg void OnDefault();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CNumericEdit m_Edit[kEdits];
 };

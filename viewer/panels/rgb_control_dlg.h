@@ -1,8 +1,13 @@
-// CRGBControlDlg: the "RGB Control" panel: the converter's output offsets and gains, and the
-// white-balance gains the main window measures. Showing or closing it asks for a refill.
+// CRGBControlDlg: the "RGB Control" panel: the converter's output offsets (slider, spin and edit
+// per channel, optionally linked) and gains, and the white-balance gains the main window
+// measures. Every change is reported at once; showing or closing it asks for a refill.
 #pragma once
 
 #include "floating_dlg.h"
+#include "linked_offsets.h"
+#include "numeric_edit.h"
+
+#include <afxcmn.h>
 
 class CRGBControlDlg : public CFloatingDlg {
     DECLARE_DYNAMIC(CRGBControlDlg)
@@ -30,6 +35,40 @@ public:
     enum { IDD = IDD_RGB_CONTROL };
 
 protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
     // Enter applies.
     void OnOK() override;
+
+    // Sliders and spins show the offset edits.
+    void SyncControls();
+    void OnRedChanged(int nValue);
+    void OnGreenChanged(int nValue);
+    void OnBlueChanged(int nValue);
+
+    afx_msg void OnLink();
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnRedEdited();
+    afx_msg void OnGreenEdited();
+    afx_msg void OnBlueEdited();
+    afx_msg void OnRedZero();
+    afx_msg void OnGreenZero();
+    afx_msg void OnBlueZero();
+    afx_msg void OnApplyNow();
+    afx_msg void OnUnity();
+    afx_msg void OnApplyWhiteBalance();
+    afx_msg void OnAnalyze();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void OnOffsetChanged(RgbChannel channel, int nValue);
+    void SetOffset(RgbChannel channel, int nValue);
+
+    CSliderCtrl m_Slider[3];
+    CSpinButtonCtrl m_Spin[3];
+    CNumericEdit m_OffsetEdit[3];
+    CNumericEdit m_GainEdit[3];
+    bool m_bLinked = false;
+    OffsetLinks m_Links;
 };

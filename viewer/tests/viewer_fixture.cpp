@@ -42,6 +42,7 @@ void ViewerTest::boot(const std::vector<BoardSpec>& boards) {
         velm::sim::BoardConfig board;
         board.stepped = true;
         board.standard = spec.standard;
+        board.pattern = spec.pattern;
         if (spec.one_window)
             board.windows = {4096};
         config.boards.push_back(board);

@@ -29,6 +29,7 @@ protected:
     struct BoardSpec {
         std::string standard = "1080i50";
         bool one_window = false;
+        velm::sim::Pattern pattern = velm::sim::Pattern::bars;
     };
     // Boots stepped boards (none for an empty machine).
     void boot(const std::vector<BoardSpec>& boards);
