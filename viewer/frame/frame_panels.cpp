@@ -23,9 +23,5 @@ void CMainFrame::OnCameraAudio() {
         waveOutSetVolume(hDevice, DWORD(m_CameraParamsDlg.GetVolume()) * 0x10001);
 }
 
-// The lookup-table handlers come with that panel's contents.
-void CMainFrame::OnLutTransfer() {}
-void CMainFrame::OnLutLoad() {}
-void CMainFrame::OnLutSave() {}
+// The lookup-table panel's visibility notification has no handler of its own.
 void CMainFrame::OnLutVisibility() {}
-void CMainFrame::OnLutEnable() {}

@@ -83,6 +83,7 @@ public:
     bool m_bFrameSeen = false;
     bool m_bSnapOnce = false;
     CWaveOut m_WaveOut;
+    CString m_strLutFolder; // where the table file dialogs start: the folder last chosen
 
     // The status the board last reported, kept apart from the holder, whose geometry
     // FitFrameToImage may replace with its fallback.

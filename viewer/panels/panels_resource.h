@@ -93,6 +93,12 @@
 #define IDS_MEAN_RGB 1173
 
 // RGB lookup table (153).
+#define IDC_LUT_LOAD 1016
+#define IDC_LUT_SAVE 1017
+#define IDC_LUT_TRANSFER 1055
+#define IDC_LUT_RED 1201
+#define IDC_LUT_GREEN 1202
+#define IDC_LUT_BLUE 1203
 #define IDC_LUT_ENABLE 1204
 
 // Texts of the camera panel's grab button.
