@@ -25,6 +25,24 @@ VELM_DECLARE_HANDLE(HACCEL);
 #define MF_SEPARATOR 0x00000800L
 #define MF_HELP 0x00004000L
 
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+
+#define ERROR_POPUP_ALREADY_ACTIVE 1446L
+
+typedef struct tagTPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude;
+} TPMPARAMS, *LPTPMPARAMS;
+
 #define FVIRTKEY 0x01
 #define FNOINVERT 0x02
 #define FSHIFT 0x04
@@ -60,6 +78,14 @@ VELM_API DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck)
 VELM_API BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 VELM_API HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
 VELM_API HMENU WINAPI LoadMenuIndirectW(const void* lpMenuTemplate);
+
+/* Shows a pop-up menu at (x, y) on the screen and runs a nested loop (posts and timers keep
+ * flowing) until an item is chosen or the menu closes. The owner gets WM_INITMENUPOPUP as each
+ * menu opens and, without TPM_RETURNCMD, a posted WM_COMMAND for the chosen item. GUI thread. */
+VELM_API BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd,
+                                      LPTPMPARAMS lptpm);
+VELM_API BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved,
+                                    HWND hWnd, const RECT* prcRect);
 
 VELM_API HACCEL WINAPI LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR lpTableName);
 VELM_API HACCEL WINAPI CreateAcceleratorTableW(LPACCEL paccel, int cAccel);

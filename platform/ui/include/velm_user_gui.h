@@ -292,6 +292,8 @@ VELM_API BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
  * hides it. */
 VELM_API HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 VELM_API HCURSOR WINAPI GetCursor(void);
+/* The mouse pointer's position on the screen. */
+VELM_API BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 /* An icon at its 32 x 32 size, its top left at (X, Y). */
 VELM_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 

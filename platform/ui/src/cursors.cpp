@@ -1,6 +1,7 @@
-// SetCursor and GetCursor. The current cursor shows over every window
+// SetCursor, GetCursor and GetCursorPos. The current cursor shows over every window
 // of the process until the next SetCursor; SetCursor(NULL) hides it.
 #include "cursor.h"
+#include "gui_call.h"
 #include "resources/icon.h"
 
 #include "velm/ui/gui_thread.h"
@@ -50,4 +51,19 @@ HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
 
 HCURSOR WINAPI GetCursor(void) {
     return GuiThread::is_gui_thread() ? current : nullptr;
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
+    if (!lpPoint) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    bool got = false; // false without a GUI thread
+    call_on_gui_thread([&] {
+        QPoint at = QCursor::pos();
+        *lpPoint = POINT{at.x(), at.y()};
+        got = true;
+        return LRESULT(0);
+    });
+    return got;
 }

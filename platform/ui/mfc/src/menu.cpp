@@ -1,6 +1,7 @@
 // CMenu over the menu calls; temporary objects for handles the program did not wrap.
 #include "thread_state.h"
 #include "velm/mfc/menu.h"
+#include "velm/mfc/wnd.h"
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
@@ -47,4 +48,12 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
     int length = ::GetMenuStringW(m_hMenu, nIDItem, text, 256, nFlags);
     rString = text;
     return length;
+}
+
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
+    return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd ? pWnd->GetSafeHwnd() : nullptr, lpRect);
+}
+
+BOOL CMenu::TrackPopupMenuEx(UINT nFlags, int x, int y, CWnd* pWnd, LPTPMPARAMS lptpm) {
+    return ::TrackPopupMenuEx(m_hMenu, nFlags, x, y, pWnd ? pWnd->GetSafeHwnd() : nullptr, lptpm);
 }

@@ -5,6 +5,7 @@
 #include "velm_menus.h"
 
 class CString;
+class CWnd;
 
 class VELM_API CMenu : public CObject {
     DECLARE_DYNAMIC(CMenu)
@@ -57,4 +58,7 @@ public:
     UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
         return UINT(::EnableMenuItem(m_hMenu, nIDEnableItem, nEnable));
     }
+    // Shows the menu at (x, y) on the screen; commands go to pWnd.
+    BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
+    BOOL TrackPopupMenuEx(UINT nFlags, int x, int y, CWnd* pWnd, LPTPMPARAMS lptpm);
 };
