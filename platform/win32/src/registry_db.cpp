@@ -308,6 +308,10 @@ int Stmt::step() {
     return prepare_rc_ != SQLITE_OK ? prepare_rc_ : sqlite3_step(stmt_);
 }
 
+bool Stmt::is_null(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 int64_t Stmt::integer(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }
@@ -327,12 +331,15 @@ std::u16string Stmt::text(int column) const {
     return out;
 }
 
-LONG transact(bool write, const std::function<LONG(sqlite3*)>& body) {
+namespace {
+
+// Runs once(db) on the process's connection until the database is not busy.
+template <class Once> LONG with_retries(Once once) {
     auto& c = connection();
     std::lock_guard guard(c.lock);
     LONG result = ensure_open(c);
     for (int attempt = 0; result == ERROR_SUCCESS; ++attempt) {
-        result = run_once(c.db, write, body);
+        result = once(c.db);
         if (result != kBusy)
             break;
         if (attempt == kMaxAttempts)
@@ -340,6 +347,16 @@ LONG transact(bool write, const std::function<LONG(sqlite3*)>& body) {
         back_off(attempt);
     }
     return result;
+}
+
+} // namespace
+
+LONG transact(bool write, const std::function<LONG(sqlite3*)>& body) {
+    return with_retries([&](sqlite3* db) { return run_once(db, write, body); });
+}
+
+LONG run_alone(const std::function<LONG(sqlite3*)>& body) {
+    return with_retries(body);
 }
 
 void close_connection() {

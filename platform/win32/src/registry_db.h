@@ -38,6 +38,7 @@ public:
     // SQLITE_ROW, SQLITE_DONE, or the failure code (also when preparing failed).
     int step();
 
+    bool is_null(int column) const;
     int64_t integer(int column) const;
     std::vector<BYTE> blob(int column) const;
     std::u16string text(int column) const; // a UTF-16LE blob column
@@ -52,6 +53,10 @@ private:
 // serialised with the process's other calls. The body returns a Win32 error or kBusy; anything
 // but ERROR_SUCCESS rolls back, kBusy runs the body again.
 LONG transact(bool write, const std::function<LONG(sqlite3*)>& body);
+
+// Runs body(db), a single statement, without a transaction around it (one statement is atomic
+// by itself): a read saves the BEGIN and COMMIT round trips. kBusy runs the body again.
+LONG run_alone(const std::function<LONG(sqlite3*)>& body);
 
 void close_connection();
 

@@ -239,7 +239,13 @@ LONG open_key(std::u16string_view full_path, KeyId* key) {
     return open_full_path(full_path, false, key, nullptr);
 }
 
+// An existing key is opened by a read, which does not wait for the database's write lock.
 LONG create_key(std::u16string_view full_path, KeyId* key, bool* created) {
+    if (open_full_path(full_path, false, key, nullptr) == ERROR_SUCCESS) {
+        if (created)
+            *created = false;
+        return ERROR_SUCCESS;
+    }
     return open_full_path(full_path, true, key, created);
 }
 
@@ -249,17 +255,31 @@ LONG open_subkey(KeyId parent, std::u16string_view subkey, KeyId* key) {
 }
 
 LONG create_subkey(KeyId parent, std::u16string_view subkey, KeyId* key, bool* created) {
+    if (open_subkey(parent, subkey, key) == ERROR_SUCCESS) {
+        if (created)
+            *created = false;
+        return ERROR_SUCCESS;
+    }
     return transact(true,
                     [&](sqlite3* db) { return walk(db, parent, subkey, true, key, created); });
 }
 
+// One statement: a row tells that the key exists, its value columns whether the value does.
 LONG query_value(KeyId key, std::u16string_view name, Value* value) {
-    return transact(false, [&](sqlite3* db) {
-        Stmt stmt(db, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    return detail::run_alone([&](sqlite3* db) {
+        Stmt stmt(db, "SELECT v.name, v.type, v.data FROM keys k "
+                      "LEFT JOIN vals v ON v.key = k.id AND v.fold = ?2 WHERE k.id = ?1");
         stmt.bind(1, key);
         bind_fold(stmt, 2, name);
-        return one_row(db, key, stmt, ERROR_FILE_NOT_FOUND,
-                       [&](const Stmt& row) { *value = read_value(row); });
+        int rc = stmt.step();
+        if (rc == SQLITE_DONE)
+            return LONG(ERROR_KEY_DELETED);
+        if (rc != SQLITE_ROW)
+            return detail::sql_failure(rc);
+        if (stmt.is_null(0))
+            return LONG(ERROR_FILE_NOT_FOUND);
+        *value = read_value(stmt);
+        return LONG(ERROR_SUCCESS);
     });
 }
 
