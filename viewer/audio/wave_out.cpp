@@ -55,8 +55,14 @@ CWaveOut::~CWaveOut() {
     if (!m_hWnd)
         return;
     MSG msg;
-    while (PeekMessageW(&msg, m_hWnd, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE))
+    while (PeekMessageW(&msg, m_hWnd, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE)) {
+        // A quit passes every filter: it goes back for the message loop, which ends on it.
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            break;
+        }
         OnWomDone(msg.wParam, msg.lParam);
+    }
     DestroyWindow();
 }
 

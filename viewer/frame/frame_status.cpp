@@ -115,8 +115,11 @@ void CMainFrame::FitFrameToImage() {
         m_wndToolBar.GetWindowRect(&bar);
         bars += bar.Height();
     }
-    CRect rect(0, 0, int(std::ceil(status.Width * zoom)),
-               int(std::ceil(status.Height * zoom)) + bars);
+    // The view's edge lies inside the frame's client area: without it the picture would not fit.
+    CRect view(0, 0, int(std::ceil(status.Width * zoom)), int(std::ceil(status.Height * zoom)));
+    AdjustWindowRectEx(&view, DWORD(m_wndView.GetStyle()) & ~(WS_HSCROLL | WS_VSCROLL), FALSE,
+                       DWORD(m_wndView.GetExStyle()));
+    CRect rect(0, 0, view.Width(), view.Height() + bars);
     AdjustWindowRectEx(&rect, DWORD(GetStyle()), TRUE, DWORD(GetExStyle()));
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);

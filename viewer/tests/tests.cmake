@@ -15,9 +15,24 @@ target_compile_definitions(viewer_app_tests PRIVATE VELMKD_PATH="$<TARGET_FILE:V
     DBGHELP_DIR="$<TARGET_FILE_DIR:dbghelp>")
 add_dependencies(viewer_app_tests VELMKD dbghelp)
 
-
 # The capture timer queue alone, light enough for the thread sanitizer's stage.
 velm_add_test(viewer_timer_tests LABEL viewer
     SOURCES tests/timer_queue_test.cpp capture/timer_queue.cpp
     LIBS velmwin32)
 target_include_directories(viewer_timer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The viewer end to end under Xvfb: the application object on the default free-running board,
+# clicked through the X server and checked on screenshots.
+set(VELM_XVFB_DIR ${CMAKE_SOURCE_DIR}/platform/ui/xvfb)
+add_executable(viewer_xvfb_check tests/xvfb_check.cpp ${VELM_XVFB_DIR}/screen_check.cpp
+    ${VELM_XVFB_DIR}/xwd_image.cpp)
+target_link_libraries(viewer_xvfb_check PRIVATE velmora_app velmui_main velmkernel velmsim)
+velm_add_resources(viewer_xvfb_check ${VELMORA_RC})
+target_include_directories(viewer_xvfb_check PRIVATE ${VELM_XVFB_DIR}
+    ${CMAKE_SOURCE_DIR}/sim/include ${CMAKE_SOURCE_DIR}/driver/include)
+target_compile_definitions(viewer_xvfb_check PRIVATE VELMKD_PATH="$<TARGET_FILE:VELMKD>")
+add_dependencies(viewer_xvfb_check VELMKD)
+add_test(NAME viewer_xvfb_end_to_end
+    COMMAND xvfb-run -a -s "-screen 0 2560x1600x24" $<TARGET_FILE:viewer_xvfb_check>)
+set_tests_properties(viewer_xvfb_end_to_end PROPERTIES LABELS "viewer;xvfb" TIMEOUT 240
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${VELM_XVFB_DIR}/lsan.supp")

@@ -129,5 +129,18 @@ TEST_F(WaveOutPlayer, APlayerDestroyedWhilePlayingFreesItsBlocks) {
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE));
 }
 
+// The main window's player goes after the window posted its quit; the program must still end.
+TEST_F(WaveOutPlayer, APlayerDestroyedAfterAQuitLeavesTheQuitQueued) {
+    {
+        CWaveOut player;
+        ASSERT_EQ(player.Open(2, 48000, 16), MMRESULT(MMSYSERR_NOERROR));
+        PostQuitMessage(3);
+    }
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(msg.wParam, WPARAM(3));
+}
+
 } // namespace
 } // namespace velmora::testing
