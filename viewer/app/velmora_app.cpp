@@ -1,6 +1,5 @@
 #include "app/velmora_app.h"
 
-#include "app/message.h"
 #include "frame/main_frame.h"
 #include "resource.h"
 
@@ -24,7 +23,7 @@ BOOL CVelmoraApp::InitInstance() {
     AfxInitRichEdit();
     CWinApp::InitInstance();
     if (!AfxOleInit()) {
-        ViewerMessageBox(IDP_OLE_INIT_FAILED);
+        AfxMessageBox(IDP_OLE_INIT_FAILED);
         return FALSE;
     }
     AfxEnableControlContainer();

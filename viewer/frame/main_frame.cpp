@@ -1,8 +1,6 @@
 // The main window's construction, creation and destruction, and its message map.
 #include "frame/main_frame.h"
 
-#include "app/message.h"
-#include "frame/toolbar_resource.h"
 #include "stamps/letter.h"
 #include "resource.h"
 
@@ -143,14 +141,14 @@ void CMainFrame::OpenBoard() {
     }
     ORVSDI_EnumClose(hEnum);
     if (!m_hGrabber)
-        ViewerMessageBox(u"Velmora frame grabber is unaccessible");
+        AfxMessageBox(u"Velmora frame grabber is unaccessible");
 }
 
 BOOL CMainFrame::CreateBars() {
     const DWORD toolStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS |
                             CBRS_FLYBY | CBRS_SIZE_DYNAMIC;
     if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, toolStyle) ||
-        !LoadToolBarResource(m_wndToolBar, IDR_MAINFRAME))
+        !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
         return FALSE;
     m_wndToolBar.SetWindowText(u"Standard toolabr");
     if (!m_wndStatusBar.Create(this) ||

@@ -1,5 +1,4 @@
 // Starting and stopping the grab: after a restart, with the grab button, and on an input switch.
-#include "app/message.h"
 #include "frame/main_frame.h"
 #include "resource.h"
 
@@ -45,7 +44,7 @@ void CMainFrame::OnChannel(UINT nID) {
         m_hGrabber = ORVSDI_Init();
     if (ORVSDI_GetDMAAccess(m_hGrabber, BYTE(2 * n)) != ORVSDI_STATUS_OK) {
         if (n == 1)
-            ViewerMessageBox(u"Input 2 is not available on this board.");
+            AfxMessageBox(u"Input 2 is not available on this board.");
         return;
     }
     const BOOL bGrabbing = m_CameraParamsDlg.IsGrabbing();
