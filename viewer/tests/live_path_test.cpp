@@ -2,6 +2,7 @@
 // second input, the panes and the status poll, and closing with decodes still queued.
 #include "viewer_fixture.h"
 
+#include "velm/audio/recording.h"
 #include "velm/kernel/test_api.h"
 
 namespace velm::viewer::testing {
@@ -120,6 +121,41 @@ TEST_F(LivePath, ClosingWhileFramesAreInFlight) {
     step(3);
     close();
     EXPECT_EQ(frame_, nullptr);
+}
+
+// Audio blocks as the audio port's grab thread hands them over, played into a recording.
+class AudioPreview : public LivePath {
+protected:
+    void SetUp() override {
+        velm::audio::use_recording_sink(true);
+        LivePath::SetUp();
+    }
+    void TearDown() override {
+        LivePath::TearDown();
+        velm::audio::use_recording_sink(false);
+    }
+    void deliver(std::vector<BYTE>& samples) {
+        ORVSDI_FrameInfo info{};
+        info.dwStatus = DMA_STATUS_OK;
+        info.lpRawBuffer = samples.data();
+        info.dwRawSize = DWORD(samples.size());
+        info.dwCount = DWORD(samples.size() / 6); // 24-bit stereo
+        frame().OnFrameReady(info, GRAB_KIND_AUDIO);
+    }
+};
+
+TEST_F(AudioPreview, BlocksWithPreviewOffReachNeitherTheSinkNorTheDisplay) {
+    std::vector<BYTE> off(600, 0x11);
+    std::vector<BYTE> on(1200, 0x22);
+    frame().m_CameraParamsDlg.SetAudioPreview(FALSE);
+    deliver(off);
+    frame().m_CameraParamsDlg.SetAudioPreview(TRUE);
+    deliver(on);
+    // The device plays its queue in order: once the second block is in, the first would be too.
+    EXPECT_TRUE(pump_until([] { return velm::audio::recorded_bytes().size() >= 1200; }));
+    EXPECT_EQ(velm::audio::recorded_bytes(), on);
+    EXPECT_EQ(frame().m_Holder.m_pRaw, nullptr);
+    EXPECT_FALSE(frame().m_bFrameSeen);
 }
 
 } // namespace
