@@ -2,6 +2,12 @@
 // read-out panes.
 #include "viewer_fixture.h"
 
+#include "velm/ui/modal_hook.h"
+#include "velm/ui/surface.h"
+
+#include <QMenu>
+#include <QTest>
+
 #include <cstring>
 
 namespace velm::viewer::testing {
@@ -140,6 +146,29 @@ TEST_F(View, ReadOutPanesNameTheChannelsOfTheFormat) {
     frame().ShowPixelInfo(CPoint(1, 1), -1);
     EXPECT_EQ(pane(ID_INDICATOR_POSITION), CString());
     EXPECT_EQ(pane(ID_INDICATOR_PIXEL), CString());
+}
+
+// Opened from the keyboard, the context menu shows its zoom items at the view's corner; the
+// choice reaches the view through the main window.
+TEST_F(View, ContextMenuFromTheKeyboardZoomsTheView) {
+    QStringList items;
+    QPoint at;
+    velm::ui::set_modal_hook([&](HWND window) {
+        auto* shown = velm::ui::widget_of(window)->findChild<QMenu*>();
+        ASSERT_NE(shown, nullptr);
+        for (QAction* action : shown->actions())
+            items << action->text();
+        at = shown->pos();
+        QTest::keyClick(shown, Qt::Key_Down);
+        QTest::keyClick(shown, Qt::Key_Return);
+    });
+    view().SendMessage(WM_CONTEXTMENU, WPARAM(view().m_hWnd), MAKELPARAM(-1, -1));
+    velm::ui::set_modal_hook({});
+    EXPECT_TRUE(pump_until([&] { return view().GetZoom() == 2.0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(items, QStringList({"Zoom &in", "Zoom &out", "Zoom 1:1", "Fit to window"}));
+    CPoint corner(0, 0);
+    view().ClientToScreen(&corner);
+    EXPECT_EQ(at, QPoint(corner.x, corner.y));
 }
 
 } // namespace

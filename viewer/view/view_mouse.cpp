@@ -1,6 +1,9 @@
-// The view's mouse: the pixel read-out, the cursor over the picture and the selection.
+// The view's mouse: the pixel read-out, the cursor over the picture, the selection and the
+// context menu.
 #include "frame/main_frame.h"
 #include "view/child_view.h"
+
+#include "resource.h"
 
 void CChildView::UpdatePixelReadout(CPoint client) {
     CMainFrame* pFrame = MainFrame();
@@ -54,4 +57,21 @@ void CChildView::OnLButtonDown(UINT nFlags, CPoint point) {
 // stays as dragged, normalised when drawn.
 void CChildView::OnLButtonUp(UINT, CPoint) {
     ReleaseCapture();
+}
+
+// Menu 102 at the cursor; opened from the keyboard (-1, -1), at the view's top-left corner. The
+// main window gets the command, which it offers to the view first.
+void CChildView::OnContextMenu(CWnd*, CPoint point) {
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_VIEW_POPUP))
+        return;
+    if (point.x == -1 && point.y == -1) {
+        point = CPoint(0, 0);
+        ClientToScreen(&point);
+    } else {
+        GetCursorPos(&point);
+    }
+    CWnd* pOwner = MainFrame();
+    menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y,
+                                       pOwner ? pOwner : this);
 }
