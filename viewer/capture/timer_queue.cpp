@@ -44,6 +44,11 @@ void CTimerQueue::RemoveTimer(ULONGLONG id) {
     PurgeRetired(false);
 }
 
+BOOL CTimerQueue::HasTimer(ULONGLONG id) {
+    std::lock_guard guard(m_Lock);
+    return m_Timers.contains(id);
+}
+
 void CTimerQueue::RemoveAll() {
     std::lock_guard guard(m_Lock);
     if (!m_hQueue)

@@ -36,6 +36,8 @@ public:
     void RemoveTimer(ULONGLONG id);
     // Deletes the queue with all its timers and starts an empty one.
     void RemoveAll();
+    // Whether a timer of the id is set.
+    BOOL HasTimer(ULONGLONG id);
     // Deletes the queue for good, waiting with no lock held until every callback has returned.
     void Close();
 
