@@ -3,6 +3,7 @@
 #include "classes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace velm::dshow {
@@ -126,10 +127,11 @@ void AviMux::input_connected(AviMuxInput* pin) {
         return p.get() != pin && !p->IsConnected();
     });
     if (!free_left) {
-        std::string number = std::to_string(inputs_.size() + 1);
-        if (number.size() < 2)
-            number.insert(0, "0");
-        const std::u16string name = u"Input " + std::u16string(number.begin(), number.end());
+        char number[24];
+        std::snprintf(number, sizeof number, "%02zu", inputs_.size() + 1);
+        std::u16string name = u"Input ";
+        for (const char* digit = number; *digit; ++digit)
+            name += char16_t(*digit);
         HRESULT hr = S_OK;
         inputs_.push_back(std::make_unique<AviMuxInput>(this, &lock_, &hr, name.c_str()));
     }
