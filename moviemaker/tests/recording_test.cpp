@@ -1,18 +1,13 @@
-// The library through its exports: refusals, the recorded files judged by ffprobe and framemd5,
-// and the hand-off with a short wait limit.
-#include "TalMovieMaker.h"
-
+// The library through its exports: refusals, compressor lists, drops, the hand-off with a short
+// wait limit and recordings judged by ffprobe and framemd5.
 #include "fake_mux.h"
+#include "recorder.h"
 
 #include "velm/dshow/devices.h"
 #include "velm/dshow/test_api.h"
 #include "velm/dshow/testing/avi_judge.h"
-#include "velm/dshow/testing/temp_home.h"
-#include "velm/win32/paths.h"
 
 #include <streams.h>
-
-#include <gtest/gtest.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,46 +21,11 @@
 CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, nullptr}};
 int g_cTemplates = 1;
 
-extern "C" void VelmMovieMakerSetWaitLimit(DWORD milliseconds);
-
 namespace {
 
 using namespace velm::dshow::testing;
+using namespace moviemaker_test;
 using velm::com::ComPtr;
-
-struct Recorder : ::testing::Test {
-    void SetUp() override { VelmMovieMakerSetWaitLimit(300); }
-    void TearDown() override {
-        for (UINT id : ids)
-            TalMovieMakerRelease(id);
-        VelmMovieMakerSetWaitLimit(10000);
-    }
-    UINT init(int width, int height, double fps, UINT code = MOVIE_PIXEL_RGB24) {
-        UINT id = 0;
-        EXPECT_EQ(TalMovieMakerInitEx(width, height, fps, &code, &id), S_OK);
-        ids.push_back(id);
-        return id;
-    }
-    std::filesystem::path file(const char* name) { return velm::win32::drive_c() / name; }
-
-    TempHome home;
-    std::vector<UINT> ids;
-};
-
-int BitsOf(UINT code) {
-    return code == 0 ? 24 : code == 1 ? 32 : code == 2 ? 8 : 16;
-}
-
-size_t FrameBytes(int width, int height, UINT code) {
-    return size_t((width * BitsOf(code) + 31) / 32 * 4) * size_t(std::abs(height));
-}
-
-std::vector<uint8_t> Pattern(size_t bytes, int n) {
-    std::vector<uint8_t> v(bytes);
-    for (size_t i = 0; i < bytes; ++i)
-        v[i] = uint8_t((i * 7 + size_t(n) * 31 + i / 97) & 0xFF);
-    return v;
-}
 
 constexpr int kTwoProcessFrames = 20;
 
@@ -177,96 +137,6 @@ TEST_F(Recorder, CompressorListsTwoCalls) {
     EXPECT_EQ(hasDialog, 0);
     EXPECT_EQ(TalMovieMakerSetCompressor(id, u"Uncompressed", &hasDialog), S_OK);
     EXPECT_EQ(hasDialog, 0);
-}
-
-// Every pixel code with both row orders uncompressed, the audio widths (none, 16, 24) in turn,
-// and every code through MJPEG: the streams ffprobe sees, and the frames and audio that decode.
-TEST_F(Recorder, ContentOfTheFile) {
-    struct Format {
-        UINT code;
-        int width;
-        const char* pixFmt; // as ffmpeg's rawvideo reads the caller's rows
-        const char* compareAs;
-    } formats[] = {
-        {MOVIE_PIXEL_RGB24, 641, "bgr24", ""},
-        {MOVIE_PIXEL_RGB32, 641, "bgra", ""},
-        {MOVIE_PIXEL_GRAY8, 641, "gray", "rgb24"}, // the file's grey palette, as RGB
-        {MOVIE_PIXEL_YUY2, 640, "yuyv422", ""},
-    };
-    struct Row {
-        const Format* f;
-        int height;
-        UINT audioBits;
-        bool mjpeg;
-    };
-    const int rows = 16, frames = 3;
-    const UINT audioWidths[] = {0, 16, 24};
-    std::vector<Row> table;
-    for (const Format& f : formats) {
-        for (int height : {rows, -rows})
-            table.push_back({&f, height, audioWidths[table.size() % 3], false});
-        table.push_back({&f, table.size() % 2 ? rows : -rows, audioWidths[table.size() % 3], true});
-    }
-    for (const Row& r : table) {
-        const Format& f = *r.f;
-        SCOPED_TRACE(::testing::Message() << "code " << f.code << " height " << r.height
-                                          << " audio " << r.audioBits << " mjpeg " << r.mjpeg);
-        UINT id = init(f.width, r.height, 29.97, f.code);
-        ASSERT_EQ(TalMovieMakerSetAudioStream(id, r.audioBits), S_OK);
-        BYTE hasDialog = 0;
-        ASSERT_EQ(TalMovieMakerSetCompressor(id, r.mjpeg ? u"MJPEG" : u"Uncompressed", &hasDialog),
-                  S_OK);
-        ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\content.avi"), S_OK);
-        std::vector<uint8_t> images, sound;
-        const size_t bytes = FrameBytes(f.width, r.height, f.code);
-        const UINT block = r.audioBits == 16 ? 6400 : 9600;
-        for (int n = 0; n < frames; ++n) {
-            auto image = Pattern(bytes, n);
-            if (r.audioBits) {
-                auto audio = Pattern(block, 100 + n);
-                ASSERT_EQ(TalMovieMakerAddAudioSample2(id, audio.data(), block, 0, n), S_OK);
-                sound.insert(sound.end(), audio.begin(), audio.end());
-            }
-            ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, image.data(), UINT(bytes), 0, n), S_OK);
-            images.insert(images.end(), image.begin(), image.end());
-        }
-        ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
-        TalMovieMakerRelease(id);
-        ids.pop_back();
-
-        Probe p = probe(file("content.avi"));
-        ASSERT_TRUE(p.ok) << p.error;
-        ASSERT_EQ(p.streams.size(), r.audioBits ? 2u : 1u);
-        const ProbedStream& video =
-            p.streams[0].codec_type == "video" ? p.streams[0] : p.streams[1];
-        EXPECT_EQ(video.codec_name, r.mjpeg ? "mjpeg" : "rawvideo");
-        EXPECT_EQ(video.width, f.width);
-        EXPECT_EQ(video.height, rows);
-        EXPECT_EQ(video.r_frame_rate, "10000000/333667");
-        EXPECT_EQ(video.nb_frames, frames);
-        if (r.audioBits) {
-            const ProbedStream& audio =
-                p.streams[0].codec_type == "audio" ? p.streams[0] : p.streams[1];
-            EXPECT_EQ(audio.sample_rate, 48000);
-            EXPECT_EQ(audio.channels, 2);
-            EXPECT_EQ(decoded_audio(file("content.avi"), r.audioBits == 16 ? "s16le" : "s24le"),
-                      sound);
-        }
-        if (r.mjpeg)
-            continue;
-        std::vector<uint8_t> packed;
-        size_t row = size_t(f.width * BitsOf(f.code) / 8), stride = (row + 3) / 4 * 4;
-        for (size_t i = 0; i < images.size(); i += stride)
-            packed.insert(packed.end(), images.begin() + long(i), images.begin() + long(i + row));
-        // A negative height stores the caller's rows in reverse order; RGB files are bottom-up,
-        // YUY2 files top-down.
-        bool flip = (f.code != MOVIE_PIXEL_YUY2) == (r.height > 0);
-        auto reference = framemd5_raw(packed, f.pixFmt, f.width, rows, flip, f.compareAs);
-        auto decoded = framemd5(file("content.avi"), f.compareAs);
-        ASSERT_EQ(decoded.size(), reference.size());
-        for (size_t i = 0; i < decoded.size(); ++i)
-            EXPECT_EQ(decoded[i].md5, reference[i].md5) << "frame " << i;
-    }
 }
 
 TEST_F(Recorder, HandOffFailuresAndRetries) {

@@ -12,9 +12,13 @@ void PictureConverter::Free::operator()(SwsContext* c) const {
 
 bool PictureConverter::open(int width, int height, AVPixelFormat from, AVPixelFormat to) {
     // Point sampling at equal sizes keeps repacking and planar splits bit-exact.
-    context_.reset(sws_getContext(width, height, from, width, height, to,
-                                  SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
-                                  nullptr));
+    int flags = SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT;
+    // At an odd width the last chroma sample of RGB input would average in the pixel past the
+    // row's end (the next row's first, or beyond the buffer); chroma read at full width does not.
+    if (width % 2)
+        flags |= SWS_FULL_CHR_H_INP;
+    context_.reset(
+        sws_getContext(width, height, from, width, height, to, flags, nullptr, nullptr, nullptr));
     height_ = height;
     return is_open();
 }

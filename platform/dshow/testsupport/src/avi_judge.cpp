@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -81,6 +83,41 @@ public:
 private:
     std::string path_;
 };
+
+// A directory for one judgement's files, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/velm_judge_XXXXXX";
+        if (mkdtemp(pattern))
+            path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> raw_input(const std::string& pix_fmt, int width, int height,
+                                   const std::string& path) {
+    return {"-f",    "rawvideo", "-pix_fmt",
+            pix_fmt, "-s",       std::to_string(width) + "x" + std::to_string(height),
+            "-i",    path};
+}
+
+void append(std::vector<std::string>* to, const std::vector<std::string>& more) {
+    to->insert(to->end(), more.begin(), more.end());
+}
 
 uint32_t le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -203,17 +240,81 @@ std::vector<FrameSum> framemd5_raw(const std::vector<uint8_t>& images, const std
                                    int width, int height, bool flip,
                                    const std::string& as_pix_fmt) {
     TempFile raw(images);
-    std::vector<std::string> argv = {
-        "ffmpeg",   "-nostdin",
-        "-v",       "error",
-        "-f",       "rawvideo",
-        "-pix_fmt", pix_fmt,
-        "-s",       std::to_string(width) + "x" + std::to_string(height),
-        "-i",       raw.path()};
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error"};
+    append(&argv, raw_input(pix_fmt, width, height, raw.path()));
     if (flip)
-        argv.insert(argv.end(), {"-vf", "vflip"});
+        append(&argv, {"-vf", "vflip"});
     add_framemd5_output(&argv, as_pix_fmt);
     return parse_framemd5(run_process(argv).out);
+}
+
+Content judge_content(const std::vector<JudgedFile>& files, const RawImages& images,
+                      const ReferenceEncoding& encoding, const std::string& as_pix_fmt) {
+    Content c;
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("images.raw"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(images.bytes.data()),
+                  std::streamsize(images.bytes.size()));
+    }
+    const std::vector<std::string> raw =
+        raw_input(images.pix_fmt, images.width, images.height, dir.file("images.raw"));
+    std::string flip = images.flip ? "vflip" : "";
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error"};
+    for (const JudgedFile& f : files)
+        append(&argv, {"-i", f.avi.string()});
+    if (!encoding.options.empty()) {
+        std::vector<std::string> encode = {"ffmpeg", "-nostdin", "-v", "error"};
+        append(&encode, raw);
+        const std::string chain = flip.empty() || encoding.filters.empty()
+                                      ? flip + encoding.filters
+                                      : flip + "," + encoding.filters;
+        if (!chain.empty())
+            append(&encode, {"-vf", chain});
+        append(&encode, encoding.options);
+        encode.push_back(dir.file("reference.avi"));
+        ProcessResult r = run_process(encode);
+        if (r.status != 0) {
+            c.error = "reference: " + r.err;
+            return c;
+        }
+        append(&argv, {"-i", dir.file("reference.avi")});
+        flip.clear();
+    } else {
+        append(&argv, raw);
+    }
+    std::vector<std::string> pix_fmt;
+    if (!as_pix_fmt.empty())
+        pix_fmt = {"-pix_fmt", as_pix_fmt};
+    auto output = [&](size_t input, const std::string& name) {
+        append(&argv, {"-map", std::to_string(input) + ":v:0"});
+        append(&argv, pix_fmt);
+        append(&argv, {"-f", "framemd5", dir.file(name)});
+    };
+    auto video_of = [](size_t i) { return "video" + std::to_string(i) + ".md5"; };
+    auto audio_of = [](size_t i) { return "audio" + std::to_string(i) + ".raw"; };
+    for (size_t i = 0; i < files.size(); ++i) {
+        output(i, video_of(i));
+        if (!files[i].audio_format.empty())
+            append(&argv, {"-map", std::to_string(i) + ":a:0", "-f", files[i].audio_format,
+                           dir.file(audio_of(i))});
+    }
+    if (!flip.empty())
+        append(&argv, {"-vf", flip});
+    output(files.size(), "reference.md5");
+    ProcessResult r = run_process(argv);
+    c.error = r.status == 0 ? r.err : "exit " + std::to_string(r.status) + ": " + r.err;
+    c.reference = parse_framemd5(read_whole(dir.file("reference.md5")));
+    for (size_t i = 0; i < files.size(); ++i) {
+        FileContent f;
+        f.frames = parse_framemd5(read_whole(dir.file(video_of(i))));
+        if (!files[i].audio_format.empty()) {
+            const std::string audio = read_whole(dir.file(audio_of(i)));
+            f.audio.assign(audio.begin(), audio.end());
+        }
+        c.files.push_back(std::move(f));
+    }
+    return c;
 }
 
 std::vector<uint8_t> decoded_audio(const std::filesystem::path& avi, const std::string& format) {

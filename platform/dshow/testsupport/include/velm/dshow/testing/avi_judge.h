@@ -48,6 +48,38 @@ std::vector<FrameSum> framemd5_raw(const std::vector<uint8_t>& images, const std
                                    int width, int height, bool flip,
                                    const std::string& as_pix_fmt = "");
 
+// Images as ffmpeg's rawvideo input reads them: packed rows, one image after another; flip for
+// bottom-up bitmaps.
+struct RawImages {
+    std::vector<uint8_t> bytes;
+    std::string pix_fmt;
+    int width = 0, height = 0;
+    bool flip = false;
+};
+// How the raw images are encoded before they are decoded as the reference: a filter chain and the
+// output options (none: the images as they are).
+struct ReferenceEncoding {
+    std::string filters;
+    std::vector<std::string> options;
+};
+struct JudgedFile {
+    std::filesystem::path avi;
+    std::string audio_format; // of its decoded audio, as for decoded_audio; empty for none
+};
+struct FileContent {
+    std::vector<FrameSum> frames; // the file's first video stream
+    std::vector<uint8_t> audio;   // its first audio stream, when a format was asked
+};
+struct Content {
+    std::vector<FrameSum> reference; // the raw images, encoded as asked, decoded
+    std::vector<FileContent> files;  // in the order given
+    std::string error;               // ffmpeg's complaints
+};
+// framemd5 of each file and of the reference (converted to `as_pix_fmt` when given) and the
+// files' decoded audio, from one ffmpeg run, with one more for an encoded reference.
+Content judge_content(const std::vector<JudgedFile>& files, const RawImages& images,
+                      const ReferenceEncoding& encoding, const std::string& as_pix_fmt);
+
 // The decoded samples of the first audio stream as raw little-endian PCM ("s16le", "s24le").
 std::vector<uint8_t> decoded_audio(const std::filesystem::path& avi, const std::string& format);
 
