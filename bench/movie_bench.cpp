@@ -11,6 +11,7 @@
 #include "velm/dshow/testing/avi_judge.h"
 
 #include <benchmark/benchmark.h>
+#include <streams.h>
 
 #include <sys/statvfs.h>
 
@@ -21,6 +22,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// The testing library carries the base classes' module server, which reads these.
+CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, nullptr}};
+int g_cTemplates = 1;
 
 namespace {
 
@@ -48,12 +53,15 @@ const Case kCases[] = {
      "bgr24",
      {"-c:a", "copy", "-c:v", "rawvideo", "-flipped_raw_rgb", "1"}},
     {"YUY2", MOVIE_PIXEL_YUY2, u"Uncompressed", "yuyv422", {"-c", "copy"}},
-    // The layer's MJPEG: yuvj420p at quality 0.85 (quantiser 5.5), one thread.
+    // The layer's MJPEG: yuvj420p converted as the layer converts (point sampling, accurate
+    // rounding, bit-exact; ffmpeg's own default filters the chroma), quality 0.85 (quantiser
+    // 5.5), one thread.
     {"MJPEG",
      MOVIE_PIXEL_YUY2,
      u"MJPEG",
      "yuyv422",
-     {"-c:a", "copy", "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "5.5", "-threads", "1"}},
+     {"-c:a", "copy", "-vf", "scale=flags=neighbor+accurate_rnd+bitexact,format=yuvj420p", "-c:v",
+      "mjpeg", "-q:v", "5.5", "-threads", "1"}},
 };
 
 size_t FrameBytes(const Case& c) {

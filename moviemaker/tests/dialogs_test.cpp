@@ -153,6 +153,19 @@ TEST_F(CompressorDialogs, WithoutAudioCapabilitiesOneLineSaysSoAndTheButtonsWork
     EXPECT_FALSE(g_pAudioCompressFormat);
 }
 
+// A button's own click, as a user's: the owned dialog ends. Disabled: the GUI layer disables an
+// owner's widget for the modal loop, and Qt's disabled state reaches the owned dialog's buttons,
+// which then ignore BM_CLICK (without an owner the click ends the dialog).
+TEST_F(CompressorDialogs, DISABLED_ButtonClickEndsAnOwnedDialog) {
+    audio->pin.caps = {{Wave(WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16)}};
+    INT_PTR result = run([&](HWND dialog) {
+        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        // Ends a dialog the click left running, so that the test fails instead of hanging.
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(result, 1);
+}
+
 TEST(AudioCompressorConfig, SetsTheMatchingFormatOrCopiesTheChosenOneOverTheFirst) {
     const WAVEFORMATEX cd = Wave(WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16);
     const WAVEFORMATEX dat = Wave(WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16);
