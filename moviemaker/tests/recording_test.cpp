@@ -129,6 +129,11 @@ TEST_F(Recorder, CompressorListsTwoCalls) {
     UINT one = 1;
     ASSERT_EQ(TalMovieMakerGetCompressors(id, names.data(), &one, &small), S_OK);
     EXPECT_EQ(std::u16string(names[0]), u"Unc");
+    UINT none = 0; // no room even for the terminator: nothing is written
+    std::u16string untouched(2, u'#');
+    WCHAR* small2 = untouched.data();
+    ASSERT_EQ(TalMovieMakerGetCompressors(id, &small2, &one, &none), S_OK);
+    EXPECT_EQ(untouched, u"##");
 
     BYTE hasDialog = 9;
     EXPECT_EQ(TalMovieMakerSetCompressor(id, u"MJPEG", &hasDialog), S_OK);

@@ -48,9 +48,9 @@ struct LoadTimeAttach {
     LoadTimeAttach() { ProcessAttach(nullptr); }
 } g_loadTimeAttach;
 
-void CloseHandOff(HANDLE* handle, const char16_t* failure) {
+void CloseHandOff(HANDLE* handle, const char16_t* name, const char16_t* failure) {
     if (*handle) {
-        MOVIE_TRACE(u"Closing %08x", unsigned(uintptr_t(*handle)));
+        MOVIE_TRACE(u"Closing %08x %s", unsigned(uintptr_t(*handle)), name);
         if (!CloseHandle(*handle))
             MOVIE_ERROR(failure, GetLastError());
     }
@@ -59,42 +59,43 @@ void CloseHandOff(HANDLE* handle, const char16_t* failure) {
 
 struct HandOffObject {
     HANDLE CAviWriter::*member;
+    const char16_t* name;
     const char16_t* closeFailure;
     BOOL initiallySet;
 };
 
 const HandOffObject kEvents[] = {
-    {&CAviWriter::m_hEventFrameReady, u"CloseHandle failed for m_hEventFrameReady, last_err=%08X ",
-     FALSE},
-    {&CAviWriter::m_hEventBufferReady,
+    {&CAviWriter::m_hEventFrameReady, u"m_hEventFrameReady",
+     u"CloseHandle failed for m_hEventFrameReady, last_err=%08X ", FALSE},
+    {&CAviWriter::m_hEventBufferReady, u"m_hEventBufferReady",
      u"CloseHandle failed for m_hEventBufferReady, last_err=%08X ", TRUE},
-    {&CAviWriter::m_hEventBufferDone, u"CloseHandle failed for m_hEventBufferDone, last_err=%08X ",
-     FALSE},
-    {&CAviWriter::m_hEventSampleReady,
+    {&CAviWriter::m_hEventBufferDone, u"m_hEventBufferDone",
+     u"CloseHandle failed for m_hEventBufferDone, last_err=%08X ", FALSE},
+    {&CAviWriter::m_hEventSampleReady, u"m_hEventSampleReady",
      u"CloseHandle failed for m_hEventSampleReady, last_err=%08X ", FALSE},
-    {&CAviWriter::m_hEventAudioBufferReady,
+    {&CAviWriter::m_hEventAudioBufferReady, u"m_hEventAudioBufferReady",
      u"CloseHandle failed for m_hEventAudioBufferReady, last_err=%08X ", TRUE},
-    {&CAviWriter::m_hEventAudioBufferDone,
+    {&CAviWriter::m_hEventAudioBufferDone, u"m_hEventAudioBufferDone",
      u"CloseHandle failed for m_hEventAudioBufferDone, last_err=%08X ", FALSE},
 };
 const char16_t kMutexCloseFailure[] = u"CloseHandle failed for m_hMainMutex, last_err=%08X ";
 
 void CloseHandOffObjects(CAviWriter& writer) {
     for (const auto& e : kEvents)
-        CloseHandOff(&(writer.*e.member), e.closeFailure);
-    CloseHandOff(&writer.m_hMainMutex, kMutexCloseFailure);
+        CloseHandOff(&(writer.*e.member), e.name, e.closeFailure);
+    CloseHandOff(&writer.m_hMainMutex, u"m_hMainMutex", kMutexCloseFailure);
 }
 
 HRESULT CreateHandOffObjects(CAviWriter& writer) {
     for (const auto& e : kEvents) {
-        CloseHandOff(&(writer.*e.member), e.closeFailure);
+        CloseHandOff(&(writer.*e.member), e.name, e.closeFailure);
         writer.*e.member = CreateEventW(nullptr, FALSE, e.initiallySet, nullptr);
         if (!(writer.*e.member)) {
             MOVIE_ERROR(u"CreateEvent");
             return E_FAIL;
         }
     }
-    CloseHandOff(&writer.m_hMainMutex, kMutexCloseFailure);
+    CloseHandOff(&writer.m_hMainMutex, u"m_hMainMutex", kMutexCloseFailure);
     writer.m_hMainMutex = CreateMutexW(nullptr, FALSE, u"AviWrt_MainMutex");
     if (!writer.m_hMainMutex) {
         MOVIE_ERROR(u"CreateMutex");

@@ -19,6 +19,8 @@ std::u16string_view View(const WCHAR* s) {
 }
 
 void CopyName(WCHAR* dst, size_t capacity, std::u16string_view name) {
+    if (capacity == 0)
+        return; // no room even for the terminator
     size_t n = std::min(name.size(), capacity - 1);
     std::copy_n(name.data(), n, dst);
     dst[n] = 0;
