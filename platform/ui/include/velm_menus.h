@@ -36,6 +36,7 @@ VELM_DECLARE_HANDLE(HACCEL);
 #define TPM_NONOTIFY 0x0080L
 #define TPM_RETURNCMD 0x0100L
 
+#define ERROR_CHILD_WINDOW_MENU 1436L
 #define ERROR_POPUP_ALREADY_ACTIVE 1446L
 
 typedef struct tagTPMPARAMS {
@@ -86,6 +87,12 @@ VELM_API BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HW
                                       LPTPMPARAMS lptpm);
 VELM_API BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved,
                                     HWND hWnd, const RECT* prcRect);
+
+/* The menu bar of a top-level window: shown above the client area, which loses its height. */
+VELM_API HMENU WINAPI GetMenu(HWND hWnd);
+VELM_API BOOL WINAPI SetMenu(HWND hWnd, HMENU hMenu);
+/* Shows the menu's items again after they changed. */
+VELM_API BOOL WINAPI DrawMenuBar(HWND hWnd);
 
 VELM_API HACCEL WINAPI LoadAcceleratorsW(HINSTANCE hInstance, LPCWSTR lpTableName);
 VELM_API HACCEL WINAPI CreateAcceleratorTableW(LPACCEL paccel, int cAccel);

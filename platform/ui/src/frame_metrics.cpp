@@ -25,8 +25,8 @@ RECT frame_insets(DWORD style, DWORD ex_style, bool menu) {
     return RECT{border, top, border, border};
 }
 
-RECT client_of(const RECT& window, DWORD style, DWORD ex_style) {
-    RECT in = frame_insets(style, ex_style);
+RECT client_of(const RECT& window, DWORD style, DWORD ex_style, bool menu) {
+    RECT in = frame_insets(style, ex_style, menu);
     RECT client{window.left + in.left, window.top + in.top, window.right - in.right,
                 window.bottom - in.bottom};
     if (style & WS_VSCROLL)

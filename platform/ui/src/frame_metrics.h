@@ -26,7 +26,7 @@ inline int height(const RECT& r) {
 
 // The client area of a window rectangle, in the same coordinates: inside the frame and the
 // scroll bars of WS_HSCROLL and WS_VSCROLL.
-RECT client_of(const RECT& window, DWORD style, DWORD ex_style);
+RECT client_of(const RECT& window, DWORD style, DWORD ex_style, bool menu = false);
 // A client rectangle grown by the scroll bars below and right of it.
 RECT with_scroll_bars(const RECT& client, DWORD style);
 

@@ -6,6 +6,7 @@
 #include "velm/ui/create_observer.h"
 #include "gui_call.h"
 #include "cursor.h"
+#include "menus/menu_bar.h"
 #include "monitors.h"
 #include "paint.h"
 #include "sys_colors.h"
@@ -62,6 +63,7 @@ void on_created(HWND hwnd, const CREATESTRUCTW& cs) {
     record->visible_at_create = cs.style & WS_VISIBLE;
     change_style(hwnd, 0, WS_VISIBLE); // shown after WM_CREATE
     add_record(record);
+    sync_menu_bar(*record);
     place_window(*record, record->rect, SWP_NOREDRAW | SWP_NOSIZE | SWP_NOMOVE);
 }
 

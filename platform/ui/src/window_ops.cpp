@@ -1,8 +1,10 @@
 #include "window_ops.h"
 
+#include "menus/menu_bar.h"
 #include "scroll_bars.h"
 #include "window_widget.h"
 
+#include <QMenuBar>
 #include <QPainter>
 
 namespace velm::ui {
@@ -21,7 +23,8 @@ void change_style(HWND hwnd, DWORD set, DWORD clear) {
 
 RECT client_in_parent(const WindowRecord& record) {
     auto lock = window_lock();
-    return client_of(record.rect, style_of(record.hwnd), ex_style_of(record.hwnd));
+    return client_of(record.rect, style_of(record.hwnd), ex_style_of(record.hwnd),
+                     record.top_level && window_menu(record.hwnd));
 }
 
 namespace {
@@ -50,7 +53,13 @@ void apply_geometry(WindowRecord& record) {
     resize_surface(*record.surface, QSize(width(client), height(client)));
     auto* widget = record.widget;
     if (record.top_level) {
-        widget->setGeometry(qrect(with_scroll_bars(client, style_of(record.hwnd))));
+        RECT area = with_scroll_bars(client, style_of(record.hwnd));
+        int bar = window_menu(record.hwnd) ? kMenuHeight : 0;
+        area.top -= bar;
+        widget->set_client_offset(QPoint(0, bar));
+        widget->setGeometry(qrect(area));
+        if (record.menu_bar)
+            record.menu_bar->setGeometry(0, 0, width(area), bar);
     } else {
         QPoint parent_offset;
         if (auto* parent = dynamic_cast<WindowWidget*>(widget->parentWidget()))

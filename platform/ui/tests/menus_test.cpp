@@ -1,4 +1,4 @@
-// Pop-up menus tracked in a nested loop, and the cursor position.
+// Pop-up menus tracked in a nested loop, the cursor position, and menu bars of top-level windows.
 #include "gui_fixture.h"
 
 #include "velm/ui/modal_hook.h"
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <algorithm>
@@ -233,6 +234,120 @@ TEST_F(PopupMenus, CursorPositionOnAnyThread) {
     EXPECT_EQ(there.x, 123);
     EXPECT_EQ(there.y, 45);
     EXPECT_FALSE(GetCursorPos(nullptr));
+}
+
+class MenuBars : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        view = CreatePopupMenu();
+        AppendMenuW(view, MF_STRING, kOpen, u"&Grid\tCtrl+G");
+        AppendMenuW(view, MF_STRING, kLast, u"&Toolbar");
+        menu = CreateMenu();
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(view), u"&View");
+    }
+    void TearDown() override {
+        GuiTest::TearDown();
+        DestroyMenu(menu);
+    }
+
+    HWND framed() {
+        return CreateWindowExW(0, kClass, u"framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 400,
+                               300, nullptr, menu, nullptr, nullptr);
+    }
+    static QMenuBar* bar_of(HWND hwnd) { return widget_of(hwnd)->findChild<QMenuBar*>(); }
+    static RECT client_on_screen(HWND hwnd) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+
+    HMENU menu = nullptr;
+    HMENU view = nullptr;
+};
+
+bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(MenuBars, BarTakesItsHeightFromTheClientAreaAndFollowsSetMenu) {
+    HWND plain = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {40, 40, 440, 340});
+    HWND hwnd = framed();
+    const int bar_height = GetSystemMetrics(SM_CYMENU);
+    RECT without = client_on_screen(plain), with = client_on_screen(hwnd);
+    EXPECT_EQ(with.top, without.top + bar_height);
+    EXPECT_EQ(with.bottom, without.bottom);
+    RECT adjusted = with, window;
+    AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    GetWindowRect(hwnd, &window);
+    EXPECT_TRUE(adjusted == window);
+    EXPECT_EQ(GetMenu(hwnd), menu);
+    EXPECT_EQ(GetMenu(plain), nullptr);
+
+    QMenuBar* bar = bar_of(hwnd);
+    ASSERT_NE(bar, nullptr);
+    QWidget* widget = widget_of(hwnd);
+    EXPECT_EQ(widget->mapToGlobal(bar->geometry().bottomLeft()) + QPoint(0, 1),
+              QPoint(with.left, with.top));
+    EXPECT_EQ(bar->width(), with.right - with.left);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text(), "&View");
+
+    take({});
+    EXPECT_TRUE(SetMenu(hwnd, nullptr));
+    EXPECT_EQ(bar_of(hwnd), nullptr);
+    EXPECT_TRUE(client_on_screen(hwnd) == without);
+    auto sizes = take({WM_SIZE});
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(HIWORD(sizes[0].lparam), without.bottom - without.top);
+
+    AppendMenuW(menu, MF_STRING, kZoomIn, u"&Help");
+    EXPECT_TRUE(SetMenu(hwnd, menu));
+    EXPECT_TRUE(client_on_screen(hwnd) == with);
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, kZoomOut, u"&Off");
+    EXPECT_EQ(bar_of(hwnd)->actions().size(), 2); // until drawn again
+    EXPECT_TRUE(DrawMenuBar(hwnd));
+    ASSERT_EQ(bar_of(hwnd)->actions().size(), 3);
+    EXPECT_FALSE(bar_of(hwnd)->actions()[2]->isEnabled());
+
+    HWND child = make(WS_CHILD | WS_VISIBLE, {0, 0, 20, 20}, hwnd, 9);
+    EXPECT_FALSE(SetMenu(child, menu));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CHILD_WINDOW_MENU));
+    EXPECT_EQ(GetMenu(child), nullptr);
+    HMENU stale = CreateMenu();
+    DestroyMenu(stale);
+    EXPECT_FALSE(SetMenu(hwnd, stale));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_MENU_HANDLE));
+}
+
+TEST_F(MenuBars, OpeningAMenuAppliesItsInitStatesAndAChoicePostsItsCommand) {
+    handler = [&](HWND, UINT msg, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
+        if (msg == WM_INITMENUPOPUP && reinterpret_cast<HMENU>(wparam) == view) {
+            CheckMenuItem(view, kOpen, MF_CHECKED);
+            EnableMenuItem(view, kLast, MF_GRAYED);
+        }
+        return std::nullopt;
+    };
+    HWND hwnd = framed();
+    QMenuBar* bar = bar_of(hwnd);
+    take({});
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions()[0]).center());
+    auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(take({WM_INITMENUPOPUP}),
+              (std::vector<Seen>{{hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 0}}));
+    ASSERT_EQ(open->actions().size(), 2);
+    EXPECT_EQ(open->actions()[0]->text(), "&Grid\tCtrl+G"); // shown with its accelerator
+    EXPECT_TRUE(open->actions()[0]->isChecked());
+    EXPECT_FALSE(open->actions()[1]->isEnabled());
+    QTest::keyClick(open, Qt::Key_Down);
+    QTest::keyClick(open, Qt::Key_Return);
+    EXPECT_TRUE(take({WM_COMMAND}).empty()); // posted
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(take({WM_COMMAND}), (std::vector<Seen>{{hwnd, WM_COMMAND, kOpen, 0}}));
 }
 
 } // namespace

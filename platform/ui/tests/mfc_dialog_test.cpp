@@ -10,6 +10,10 @@
 #include <afxdlgs.h>
 #include <afxext.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
@@ -234,6 +238,33 @@ TEST_F(MfcDialogs, LoadedFramesTakeTitleMenuAndAcceleratorsFromTheirResources) {
     EXPECT_TRUE(view->GetMenuState(ID_GRID, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_FALSE(view->GetMenuState(ID_SNAP, MF_BYCOMMAND) & MF_GRAYED);
     EXPECT_TRUE(view->GetMenuState(ID_HISTO, MF_BYCOMMAND) & MF_GRAYED); // nobody handles it
+    frame->DestroyWindow();
+}
+
+TEST_F(MfcDialogs, LoadedFramesShowTheirMenuWithUpdateUiStatesAndRunItsCommands) {
+    auto* frame = new Viewer;
+    ASSERT_TRUE(frame->LoadFrame(IDR_FRAME, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    ASSERT_NE(frame->GetMenu(), nullptr);
+    EXPECT_EQ(frame->GetMenu()->GetSafeHmenu(), frame->m_hMenuDefault);
+    auto* bar = widget_of(frame->m_hWnd)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    frame->grid = TRUE;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions()[0]).center());
+    auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(open, nullptr);
+    auto items = open->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]->text(), "&Grid\tCtrl+G");
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_TRUE(items[2]->isEnabled());
+    EXPECT_FALSE(items[3]->isEnabled()); // nobody handles it
+    QTest::keyClick(open, Qt::Key_Down);
+    QTest::keyClick(open, Qt::Key_Return);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_FALSE(frame->grid);
     frame->DestroyWindow();
 }
 

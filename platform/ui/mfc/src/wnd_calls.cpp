@@ -1,6 +1,7 @@
 // CWnd's wrappers of the window calls.
 #include "velm/mfc/app.h"
 #include "velm/mfc/frame.h"
+#include "velm/mfc/menu.h"
 
 #include <climits>
 
@@ -128,6 +129,14 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
 
 int CWnd::SetDlgCtrlID(int nID) {
     return int(::SetWindowLongPtrW(m_hWnd, GWLP_ID, nID));
+}
+
+CMenu* CWnd::GetMenu() const {
+    return CMenu::FromHandle(::GetMenu(m_hWnd));
+}
+
+BOOL CWnd::SetMenu(CMenu* pMenu) {
+    return ::SetMenu(m_hWnd, pMenu ? pMenu->GetSafeHmenu() : nullptr);
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const {

@@ -3,6 +3,7 @@
 #include "../resources/menu.h"
 
 #include <QMenu>
+#include <QMenuBar>
 
 namespace velm::ui {
 namespace {
@@ -16,7 +17,8 @@ std::vector<MenuItem> items_of(HMENU menu) {
 }
 
 // Texts need no change: "&&" and "&x" mean the same to Qt, and a tab starts the shortcut column.
-void add_item(QMenu* view, const MenuItem& item, UINT index,
+template <class View>
+void add_item(View* view, const MenuItem& item, UINT index,
               const std::shared_ptr<MenuOwner>& owner) {
     if (item.flags & MF_SEPARATOR) {
         view->addSeparator();
@@ -42,15 +44,23 @@ void add_item(QMenu* view, const MenuItem& item, UINT index,
     }
 }
 
-} // namespace
-
-void fill_menu_view(QMenu* view, HMENU menu, const std::shared_ptr<MenuOwner>& owner) {
+template <class View> void fill(View* view, HMENU menu, const std::shared_ptr<MenuOwner>& owner) {
     view->clear();
-    for (auto* sub : view->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+    for (auto* sub : view->template findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
         delete sub;
     UINT index = 0;
     for (const auto& item : items_of(menu))
         add_item(view, item, index++, owner);
+}
+
+} // namespace
+
+void fill_menu_view(QMenu* view, HMENU menu, const std::shared_ptr<MenuOwner>& owner) {
+    fill(view, menu, owner);
+}
+
+void fill_menu_bar(QMenuBar* bar, HMENU menu, const std::shared_ptr<MenuOwner>& owner) {
+    fill(bar, menu, owner);
 }
 
 void fill_menu_view_on_open(QMenu* view, HMENU menu, UINT index,

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QMenu;
+class QMenuBar;
 
 namespace velm::ui {
 
@@ -19,6 +20,9 @@ struct MenuOwner {
 
 // Fills `view` from `menu` now; its pop-ups are filled as they open.
 void fill_menu_view(QMenu* view, HMENU menu, const std::shared_ptr<MenuOwner>& owner);
+
+// Fills a menu bar from `menu`: its pop-ups are filled as they open.
+void fill_menu_bar(QMenuBar* bar, HMENU menu, const std::shared_ptr<MenuOwner>& owner);
 
 // Sends WM_INITMENUPOPUP for `menu` (its `index` in the parent menu) and fills `view` each
 // time `view` is about to show.
