@@ -144,6 +144,59 @@ TEST_F(Controls, ComboSelectionFromCodeOrAnotherThreadIsQuietAndFromTheUserNotif
     EXPECT_EQ(notifications(), (Got{{1, CBN_SELCHANGE}}));
 }
 
+TEST_F(Controls, DropDownListTextIsTheSelectedItems) {
+    HWND combo = control(u"ComboBox", CBS_DROPDOWNLIST, 1);
+    for (LPCWSTR item : {u"one", u"three"})
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    WCHAR text[16];
+    EXPECT_EQ(GetWindowTextW(combo, text, 16), 0);
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(GetWindowTextLengthW(combo), 5);
+    EXPECT_EQ(GetWindowTextW(combo, text, 16), 5);
+    EXPECT_EQ(std::u16string(text), u"three");
+    EXPECT_EQ(GetWindowTextW(combo, text, 3), 2); // cut to the buffer, terminated
+    EXPECT_EQ(std::u16string(text), u"th");
+    QTest::keyClick(inner<QComboBox>(combo), Qt::Key_Up);
+    GetWindowTextW(combo, text, 16);
+    EXPECT_EQ(std::u16string(text), u"one");
+}
+
+// The first and last columns of an edit's text (dark pixels), in the edit's own coordinates.
+std::pair<int, int> ink_columns(QWidget* edit) {
+    QImage image = edit->grab().toImage();
+    int first = image.width(), last = -1;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            if (qGray(image.pixel(x, y)) < 100) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+TEST_F(Controls, EditsAlignTheirTextAsTheirStyleSays) {
+    struct Case {
+        DWORD style;
+        const char* where;
+    };
+    for (const auto& c :
+         {Case{ES_LEFT, "left"}, Case{ES_CENTER, "centre"}, Case{ES_RIGHT, "right"}}) {
+        SCOPED_TRACE(c.where);
+        HWND edit = control(u"Edit", c.style, 1, u"WW");
+        auto* line = inner<QLineEdit>(edit);
+        auto [first, last] = ink_columns(line);
+        ASSERT_LT(first, last);
+        int middle = line->width() / 2, ink_middle = (first + last) / 2;
+        if (c.style == ES_LEFT)
+            EXPECT_LT(first, 10);
+        else if (c.style == ES_CENTER)
+            EXPECT_NEAR(ink_middle, middle, 4);
+        else
+            EXPECT_GT(last, line->width() - 10);
+        DestroyWindow(edit);
+    }
+}
+
 TEST_F(Controls, TrackbarSettersAreQuietAndStepsScrollThenEndTrack) {
     HWND bar = control(TRACKBAR_CLASSW, 0, 1);
     take({});

@@ -1,4 +1,5 @@
-// COMBOBOX: drop-down lists. Only a user's choice sends CBN_SELCHANGE.
+// COMBOBOX: drop-down lists, whose text is the selected item's. Only a user's choice sends
+// CBN_SELCHANGE.
 #include "control_host.h"
 #include "controls.h"
 
@@ -27,20 +28,25 @@ LRESULT copy_item(const QComboBox* combo, WPARAM index, LPWSTR buffer) {
     return copy_text(combo->itemText(int(index)), buffer);
 }
 
+// A list without a selection keeps none (Qt selects the first item added).
+LRESULT insert(QComboBox* combo, int at, const QString& text) {
+    if (at > combo->count())
+        return CB_ERR;
+    bool none = combo->currentIndex() < 0;
+    combo->insertItem(at, text);
+    if (none)
+        combo->setCurrentIndex(-1);
+    return at;
+}
+
 LRESULT setter(HWND hwnd, QComboBox* combo, UINT msg, WPARAM wparam, LPARAM lparam) {
     QSignalBlocker quiet(combo);
     auto text = [lparam] { return qstring(reinterpret_cast<LPCWSTR>(lparam)); };
     switch (msg) {
     case CB_ADDSTRING:
-        combo->addItem(text());
-        return combo->count() - 1;
-    case CB_INSERTSTRING: {
-        int at = int(wparam) < 0 ? combo->count() : int(wparam);
-        if (at > combo->count())
-            return CB_ERR;
-        combo->insertItem(at, text());
-        return at;
-    }
+        return insert(combo, combo->count(), text());
+    case CB_INSERTSTRING:
+        return insert(combo, int(wparam) < 0 ? combo->count() : int(wparam), text());
     case CB_DELETESTRING:
         if (!valid(combo, wparam))
             return CB_ERR;
@@ -86,6 +92,10 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         return copy_item(combo, wparam, reinterpret_cast<LPWSTR>(lparam));
     case CB_GETLBTEXTLEN:
         return copy_item(combo, wparam, nullptr);
+    case WM_GETTEXT:
+        return copy_window_text(combo->currentText(), wparam, reinterpret_cast<LPWSTR>(lparam));
+    case WM_GETTEXTLENGTH:
+        return combo->currentText().size();
     case CB_GETITEMDATA:
         return valid(combo, wparam) ? LRESULT(combo->itemData(int(wparam)).toLongLong()) : CB_ERR;
     case WM_GETDLGCODE:

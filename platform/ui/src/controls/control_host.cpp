@@ -13,6 +13,8 @@
 
 #include <unordered_map>
 
+#include <algorithm>
+
 namespace velm::ui {
 namespace {
 
@@ -191,6 +193,16 @@ LRESULT copy_text(const QString& text, LPWSTR buffer) {
         buffer[chars.size()] = 0;
     }
     return LRESULT(chars.size());
+}
+
+LRESULT copy_window_text(const QString& text, WPARAM size, LPWSTR buffer) {
+    if (!size || !buffer)
+        return 0;
+    auto chars = text.toStdU16String();
+    size_t count = std::min<size_t>(chars.size(), size - 1);
+    chars.copy(reinterpret_cast<char16_t*>(buffer), count);
+    buffer[count] = 0;
+    return LRESULT(count);
 }
 
 } // namespace velm::ui

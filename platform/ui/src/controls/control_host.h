@@ -69,6 +69,8 @@ template <class W> W* control_widget(HWND hwnd) {
 QString qstring(LPCWSTR text);
 // Copies `text` with its terminator into `buffer` (when not null); returns its length.
 LRESULT copy_text(const QString& text, LPWSTR buffer);
+// WM_GETTEXT: as much of `text` as `size` characters hold with the terminator; the count copied.
+LRESULT copy_window_text(const QString& text, WPARAM size, LPWSTR buffer);
 
 void register_controls();
 void unregister_controls();

@@ -20,17 +20,11 @@ QWidget* make_edit(HWND, const CREATESTRUCTW& cs) {
     if (cs.style & ES_PASSWORD)
         edit->setEchoMode(QLineEdit::Password);
     edit->setReadOnly(cs.style & ES_READONLY);
+    if (cs.style & ES_CENTER)
+        edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    else if (cs.style & ES_RIGHT)
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return edit;
-}
-
-LRESULT get_text(QLineEdit* edit, WPARAM size, LPWSTR buffer) {
-    if (!size || !buffer)
-        return 0;
-    auto text = edit->text().toStdU16String();
-    size_t count = std::min<size_t>(text.size(), size - 1);
-    text.copy(reinterpret_cast<char16_t*>(buffer), count);
-    buffer[count] = 0;
-    return LRESULT(count);
 }
 
 LRESULT get_selection(QLineEdit* edit, WPARAM wparam, LPARAM lparam) {
@@ -81,7 +75,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         return TRUE;
     }
     case WM_GETTEXT:
-        return get_text(edit, wparam, reinterpret_cast<LPWSTR>(lparam));
+        return copy_window_text(edit->text(), wparam, reinterpret_cast<LPWSTR>(lparam));
     case WM_GETTEXTLENGTH:
         return LRESULT(edit->text().size());
     case EM_GETSEL:
