@@ -142,7 +142,7 @@ int WINAPI GetSystemMetrics(int nIndex) {
         return height(primary);
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
-        return 17;
+        return kScrollBarSize;
     case SM_CYCAPTION:
         return kCaptionHeight;
     case SM_CXBORDER:
