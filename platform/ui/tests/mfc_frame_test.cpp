@@ -151,34 +151,38 @@ TEST_F(Frames, UpdateUiAsksTheRouteAndDisablesCommandsNobodyHandles) {
 }
 
 TEST_F(Frames, BarsAndThePaneShareTheClientAreaAndTheBarCommandTogglesTheBar) {
-    TestBar bar;
-    bar.m_dwStyle = CBRS_BOTTOM;
-    ASSERT_TRUE(
-        bar.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 10, 10), frame, ID_VIEW_STATUS_BAR));
-    frame->RecalcLayout();
-    CRect client, pane, bar_rect;
-    frame->GetClientRect(client);
-    view->GetWindowRect(pane);
-    bar.GetWindowRect(bar_rect);
-    frame->ScreenToClient(pane);
-    frame->ScreenToClient(bar_rect);
-    EXPECT_EQ(pane, CRect(0, 0, client.right, client.bottom - 20));
-    EXPECT_EQ(bar_rect, CRect(0, client.bottom - 20, client.right, client.bottom));
+    for (bool shown : {true, false}) { // bars made before the frame shows get their place too
+        SCOPED_TRACE(shown ? "frame shown" : "frame not shown yet");
+        frame->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+        TestBar bar;
+        bar.m_dwStyle = CBRS_BOTTOM;
+        ASSERT_TRUE(
+            bar.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 10, 10), frame, ID_VIEW_STATUS_BAR));
+        frame->RecalcLayout();
+        CRect client, pane, bar_rect;
+        frame->GetClientRect(client);
+        view->GetWindowRect(pane);
+        bar.GetWindowRect(bar_rect);
+        frame->ScreenToClient(pane);
+        frame->ScreenToClient(bar_rect);
+        EXPECT_EQ(pane, CRect(0, 0, client.right, client.bottom - 20));
+        EXPECT_EQ(bar_rect, CRect(0, client.bottom - 20, client.right, client.bottom));
 
-    RecordingCmdUI state;
-    state.m_nID = ID_VIEW_STATUS_BAR;
-    state.DoUpdate(frame, TRUE);
-    EXPECT_EQ(state.checked, 1);
+        RecordingCmdUI state;
+        state.m_nID = ID_VIEW_STATUS_BAR;
+        state.DoUpdate(frame, TRUE);
+        EXPECT_EQ(state.checked, 1);
 
-    command(ID_VIEW_STATUS_BAR);
-    EXPECT_FALSE(bar.IsWindowVisible());
-    view->GetWindowRect(pane);
-    EXPECT_EQ(pane.Height(), client.Height()); // the pane took the bar's place
-    state.DoUpdate(frame, TRUE);
-    EXPECT_EQ(state.checked, 0);
-    command(ID_VIEW_STATUS_BAR);
-    EXPECT_TRUE(bar.IsWindowVisible());
-    bar.DestroyWindow();
+        command(ID_VIEW_STATUS_BAR);
+        EXPECT_FALSE(bar.GetStyle() & WS_VISIBLE);
+        view->GetWindowRect(pane);
+        EXPECT_EQ(pane.Height(), client.Height()); // the pane took the bar's place
+        state.DoUpdate(frame, TRUE);
+        EXPECT_EQ(state.checked, 0);
+        command(ID_VIEW_STATUS_BAR);
+        EXPECT_TRUE(bar.GetStyle() & WS_VISIBLE);
+        bar.DestroyWindow();
+    }
 }
 
 TEST_F(Frames, ScrollViewsScrollBeyondSixteenBitsAndStayWithinTheirSizes) {

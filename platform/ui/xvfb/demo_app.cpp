@@ -1,7 +1,8 @@
 // The GUI layer end to end on a real X server: a frame with menu, toolbar and status bar, a view
 // painting colour bars and a modeless panel with a few controls. Once shown, the program takes
-// screenshots until they show the bars and the panel's coloured boxes where GetWindowRect and
-// GetClientRect say they are (exit 0), or gives up after a bounded wait (exit 1).
+// screenshots until they show the colour bars, the toolbar and status bar faces, the menu's and
+// the status bar's texts and the panel's coloured boxes where GetWindowRect and GetClientRect say
+// they are (exit 0), or gives up after a bounded wait (exit 1).
 #include "demo_resource.h"
 #include "screen_check.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 
 using velm::ui::xvfb::Fill;
+using velm::ui::xvfb::Ink;
 
 namespace {
 
@@ -23,6 +25,8 @@ constexpr COLORREF kBars[] = {RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255)
 constexpr int kBarCount = int(std::size(kBars));
 constexpr COLORREF kRedBox = RGB(200, 30, 30);
 constexpr COLORREF kBlueBox = RGB(30, 30, 200);
+constexpr COLORREF kBarFace = RGB(240, 240, 240); // toolbar and status bar background
+constexpr int kTextWidth = 60; // where the first menu title and the first pane's text are
 constexpr UINT_PTR kCheckTimer = 1;
 constexpr auto kPatience = std::chrono::seconds(30);
 
@@ -90,7 +94,10 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent) {
         if (nIDEvent != kCheckTimer)
             return;
-        auto failures = velm::ui::xvfb::check_fills(velm::ui::xvfb::take_screenshot(), Expected());
+        QImage screen = velm::ui::xvfb::take_screenshot();
+        auto failures = velm::ui::xvfb::check_fills(screen, Expected());
+        for (auto& failure : velm::ui::xvfb::check_ink(screen, Texts()))
+            failures.push_back(std::move(failure));
         bool late = std::chrono::steady_clock::now() - m_start > kPatience;
         if (!failures.empty() && !late)
             return; // not painted yet: look again at the next tick
@@ -112,6 +119,12 @@ private:
             fills.push_back({"bar " + std::to_string(i),
                              screen_client(view, bar_rect(i, client.Width(), client.Height())),
                              kBars[i]});
+        for (auto [bar, name] : {std::pair<CWnd*, const char*>{&toolbar, "toolbar"},
+                                 std::pair<CWnd*, const char*>{&status, "status bar"}}) {
+            CRect rect;
+            bar->GetWindowRect(rect);
+            fills.push_back({name, rect, kBarFace});
+        }
         for (auto [id, colour, name] : {std::tuple{IDC_RED_BOX, kRedBox, "red box"},
                                         std::tuple{IDC_BLUE_BOX, kBlueBox, "blue box"}}) {
             CRect box;
@@ -119,6 +132,19 @@ private:
             fills.push_back({name, box, colour});
         }
         return fills;
+    }
+
+    // The menu bar above the client area and the status bar's first pane.
+    std::vector<Ink> Texts() {
+        CRect client;
+        GetClientRect(client);
+        ClientToScreen(client);
+        CRect menu(client.left, client.top - GetSystemMetrics(SM_CYMENU), client.left + kTextWidth,
+                   client.top);
+        CRect pane;
+        status.GetWindowRect(pane);
+        pane.right = pane.left + kTextWidth;
+        return {{"menu bar", menu}, {"status text", pane}};
     }
 
     std::chrono::steady_clock::time_point m_start;

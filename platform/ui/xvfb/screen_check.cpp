@@ -59,4 +59,17 @@ std::vector<std::string> check_fills(const QImage& screen, const std::vector<Fil
     return failures;
 }
 
+std::vector<std::string> check_ink(const QImage& screen, const std::vector<Ink>& inks) {
+    std::vector<std::string> failures;
+    for (const auto& ink : inks) {
+        bool dark = false;
+        for (int y = int(ink.rect.top); y < int(ink.rect.bottom) && !dark; ++y)
+            for (int x = int(ink.rect.left); x < int(ink.rect.right) && !dark; ++x)
+                dark = screen.valid(x, y) && qGray(screen.pixel(x, y)) < 96;
+        if (!dark)
+            failures.push_back(ink.name + ": no text");
+    }
+    return failures;
+}
+
 } // namespace velm::ui::xvfb

@@ -24,4 +24,13 @@ struct Fill {
 // One line per fill that does not hold; empty when all do.
 std::vector<std::string> check_fills(const QImage& screen, const std::vector<Fill>& fills);
 
+// A rectangle (screen coordinates) the program wrote text in: some of its pixels are dark.
+struct Ink {
+    std::string name;
+    RECT rect;
+};
+
+// One line per rectangle without dark pixels.
+std::vector<std::string> check_ink(const QImage& screen, const std::vector<Ink>& inks);
+
 } // namespace velm::ui::xvfb

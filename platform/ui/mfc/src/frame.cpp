@@ -7,6 +7,15 @@ IMPLEMENT_DYNCREATE(CMiniFrameWnd, CFrameWnd)
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 
+namespace {
+
+// A bar is shown by its own style, whether or not its frame is visible yet.
+bool bar_shown(const CWnd* bar) {
+    return bar->GetStyle() & WS_VISIBLE;
+}
+
+} // namespace
+
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_SIZE()
@@ -158,7 +167,7 @@ void CFrameWnd::RecalcLayout(BOOL) {
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
         CWnd* wnd = FromHandlePermanent(child);
-        if (!wnd || !wnd->IsKindOf(RUNTIME_CLASS(CControlBar)) || !::IsWindowVisible(child))
+        if (!wnd || !wnd->IsKindOf(RUNTIME_CLASS(CControlBar)) || !bar_shown(wnd))
             continue;
         auto* bar = static_cast<CControlBar*>(wnd);
         CSize size = bar->CalcFixedLayout(TRUE, TRUE);
@@ -208,13 +217,13 @@ BOOL CFrameWnd::OnBarCheck(UINT nID) {
     CControlBar* bar = GetControlBar(nID);
     if (!bar)
         return FALSE;
-    ShowControlBar(bar, !bar->IsWindowVisible(), FALSE);
+    ShowControlBar(bar, !bar_shown(bar), FALSE);
     return TRUE;
 }
 
 void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
     if (CControlBar* bar = GetControlBar(pCmdUI->m_nID))
-        pCmdUI->SetCheck(bar->IsWindowVisible());
+        pCmdUI->SetCheck(bar_shown(bar));
     else
         pCmdUI->ContinueRouting();
 }
