@@ -6,6 +6,11 @@
 
 enum : DWORD { CAPTURE_KIND_VIDEO = 0, CAPTURE_KIND_AUDIO = 1 };
 
+// Allocates the copy of a block's bytes (committed, read/write), null when that fails.
+using CaptureAllocator = LPVOID (*)(SIZE_T size);
+// The allocator of records made from now on; null restores VirtualAlloc (tests make it fail).
+void SetCaptureAllocator(CaptureAllocator pfnAllocate);
+
 class CCaptureFrame {
 public:
     // Copies the block's bytes (lpRawBuffer is NULL when that fails) and the table when given.

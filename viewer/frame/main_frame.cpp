@@ -66,13 +66,21 @@ const UINT kIndicators[] = {
 
 } // namespace
 
-CMainFrame::CMainFrame() : m_mtxDisplay(CreateMutexW(nullptr, FALSE, nullptr)) {
+CMainFrame::CMainFrame()
+    : m_mtxDisplay(CreateMutexW(nullptr, FALSE, nullptr)),
+      m_mtxCapture(CreateMutexW(nullptr, FALSE, nullptr)),
+      m_evQuit(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_evStartSaving(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_evFrameAvailable(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_evStopCapture(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    m_CaptureSettingsDlg.SetMovieWriter(&m_AVIWriter.m_nId);
     RenderLetters();
 }
 
 CMainFrame::~CMainFrame() {
     // A capture timer's callback may still run against the capture state.
     m_TimerQueue.Close();
+    EndSaveThread(); // a window that was never destroyed
     if (m_hGrabber) {
         ORVSDI_Done(m_hGrabber);
         m_hGrabber = nullptr;
@@ -119,6 +127,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SetTimer(IDT_CAMERA_STATUS, 1000);
     SetTimer(IDT_DMA_PANE, 1000);
     SetTimer(IDT_GRAB_STAT, 1000);
+    StartSaveThread();
     RestorePlacement();
     return 0;
 }
@@ -183,6 +192,9 @@ void CMainFrame::OnDestroy() {
     WaitForSingleObject(m_mtxDisplay, INFINITE);
     ReleaseMutex(m_mtxDisplay);
     m_PendingDecodes.WaitIdle();
+    FlushCaptureQueue();
+    EndSaveThread();
+    m_CaptureSettingsDlg.SaveSettings();
     SavePlacement();
     CFrameWnd::OnDestroy();
 }
@@ -196,21 +208,4 @@ void CMainFrame::SetPaneText(UINT nPaneID, LPCTSTR lpszText) {
     const int index = m_wndStatusBar.CommandToIndex(nPaneID);
     if (index >= 0)
         m_wndStatusBar.SetPaneText(index, lpszText);
-}
-
-// The capture queue and the saving thread come with their own part of the window; until then
-// frames are offered to nobody and these messages have no sender.
-void CMainFrame::QueueCaptureFrame(const ORVSDI_FrameInfo&, DWORD) {}
-void CMainFrame::ToggleCapture() {}
-LRESULT CMainFrame::OnSavingDone(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CMainFrame::OnOutOfMemory(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CMainFrame::OnSavingProgress(WPARAM, LPARAM) {
-    return 0;
-}
-LRESULT CMainFrame::OnSavingRange(WPARAM, LPARAM) {
-    return 0;
 }

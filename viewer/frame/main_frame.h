@@ -12,13 +12,23 @@
 #include "stamps/overlay_manager.h"
 
 #include "audio/wave_out.h"
+#include "capture/avi_writer.h"
+#include "capture/capture_frame.h"
 #include "panels/panels.h"
+
+#include "velm/win32/unique_handle.h"
 
 #include <afxext.h>
 
 #include <ORVSDI.h>
 
+#include <atomic>
+#include <deque>
+#include <memory>
 #include <set>
+#include <string>
+
+struct CSaveThreadState;
 
 // User messages of the main window.
 #define WM_FRAME_READY (WM_USER + 1)
@@ -57,11 +67,18 @@ public:
     void ShowPixelInfo(CPoint point, LONGLONG value);
     void AddFloatingWindow(HWND hWnd) { m_FloatingWindows.insert(hWnd); }
 
-    // Capture (built with the capture queue): offered every frame, toggled with the grab.
+    // Capture: the feed on the grab threads, start and stop, the saving thread.
     void QueueCaptureFrame(const ORVSDI_FrameInfo& info, DWORD nKind);
     void ToggleCapture();
     // The timed-capture timers, on a timer-queue thread.
     void OnCaptureTimer(ULONGLONG id);
+    static UINT SaveThreadProc(LPVOID pParam);
+    LRESULT ShowMemoryError(WPARAM nFrames, LPARAM nBytes);
+    // AVI recording on the saving thread.
+    HRESULT SetupMovieWriter(const ORVSDI_CameraData& camera, const CaptureModeOptions& avi);
+    void StopMovieRecording(CSaveThreadState& state);
+    // True when a box was shown (for a negative result).
+    BOOL ShowMovieError(HWND hOwner, HRESULT hr);
 
     CFrameHolder m_Holder;
     HANDLE m_mtxDisplay;
@@ -94,6 +111,26 @@ public:
     CTimerQueue m_TimerQueue;
     COverlayManager m_OverlayManager;
 
+    // Capture queue and saving thread.
+    CAVIWriter m_AVIWriter;
+    std::deque<std::unique_ptr<CCaptureFrame>> m_CaptureQueue;
+    velm::win32::UniqueHandle m_mtxCapture;
+    // Read without the lock by the capture feed's first test.
+    std::atomic<bool> m_bCaptureArmed{false};
+    velm::win32::UniqueHandle m_evQuit;
+    velm::win32::UniqueHandle m_evStartSaving;
+    velm::win32::UniqueHandle m_evFrameAvailable;
+    velm::win32::UniqueHandle m_evStopCapture;
+    DWORD m_nCapturedFrames = 0;
+    DWORD m_nEventFrames = 0;
+    CWinThread* m_pSaveThread = nullptr;
+    // Recording state, used by the saving thread only.
+    bool m_bMovieStarted = false;
+    DWORD m_nLastFrameNumber = 0;
+    DWORD m_nLastTimeStamp = 0;
+    ULONGLONG m_nFrameNumberWraps = 0;
+    ULONGLONG m_nTimeStampWraps = 0;
+
 protected:
     BYTE VideoPort() const { return BYTE(2 * m_nChannel); }
     BYTE AudioPort() const { return BYTE(2 * m_nChannel + 1); }
@@ -113,6 +150,38 @@ protected:
     void PushConverterValues();
     void PushRgbValues();
     void ShowGrabStat();
+
+    // Capture.
+    void OnCaptureMemoryFailure();
+    // Sets the capture panel to stopped and has the window stop the capture; waits for it.
+    void EndCaptureFromThread(LPARAM lParam);
+    void StartCapture();
+    void StopCapture();
+    void ArmCaptureTimers();
+    void ClearCaptureTimers();
+    // Frees every queued record but the one being written.
+    void DiscardQueuedRecords();
+    void StartSaveThread();
+    void EndSaveThread();
+    void FlushCaptureQueue();
+    bool WaitForSavingStart();
+    void RunSavingLoop();
+    void WriteQueuedRecords(CSaveThreadState& state);
+    void WriteRecord(CSaveThreadState& state, const CCaptureFrame& record,
+                     const CaptureModeOptions& options);
+    bool WriteImageFile(CSaveThreadState& state, const std::u16string& name,
+                        const CCaptureFrame& record, const CaptureModeOptions& options,
+                        DWORD imageType);
+    CWnd* SavingProgressBar();
+    bool StartMovieRecording(CSaveThreadState& state, const CCaptureFrame& record,
+                             const CaptureModeOptions& avi);
+    void AbortRecording(HRESULT hr);
+    ULONGLONG MovieTime(DWORD timeStamp) const;
+    ULONGLONG MovieFrameNumber(DWORD frameNumber) const;
+    void WriteMovieFrame(CSaveThreadState& state, const CCaptureFrame& record,
+                         const CaptureModeOptions& avi);
+    void WriteMovieAudio(CSaveThreadState& state, const CCaptureFrame& record,
+                         const CaptureModeOptions& avi);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();

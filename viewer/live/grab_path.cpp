@@ -36,7 +36,9 @@ void CMainFrame::OnFrameReady(const ORVSDI_FrameInfo& info, DWORD nKind) {
     }
 
     QueueCaptureFrame(info, nKind);
-    // The live window stays frozen during a capture that asks for it; nothing does yet.
+    // The live window stays frozen during a capture that asks for it.
+    if (m_CaptureSettingsDlg.IsCapturing() && m_CaptureSettingsDlg.m_pCurrentOptions->FreezeLive)
+        return;
     if (nKind == GRAB_KIND_AUDIO) {
         if (m_CameraParamsDlg.IsAudioPreview())
             m_WaveOut.Write(info.lpRawBuffer, CFrameHolder::AudioBlockBytes(

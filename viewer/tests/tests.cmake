@@ -37,3 +37,17 @@ add_test(NAME viewer_xvfb_end_to_end
     COMMAND xvfb-run -a -s "-screen 0 2560x1600x24" $<TARGET_FILE:viewer_xvfb_check>)
 set_tests_properties(viewer_xvfb_end_to_end PROPERTIES LABELS "viewer;xvfb" TIMEOUT 240
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${VELM_XVFB_DIR}/lsan.supp")
+
+# The capture queue, the saving thread and AVI recording, on the same fixture; images read back
+# with the JPEG and TIFF libraries.
+find_package(TIFF REQUIRED)
+find_package(JPEG REQUIRED)
+velm_add_test(viewer_capture_tests LABEL viewer
+    SOURCES tests/viewer_fixture.cpp tests/capture_fixture.cpp tests/capture_saving_test.cpp
+        tests/capture_avi_test.cpp
+    LIBS velmora_app velmui_testmain velmkernel velmsim velmwin32 TIFF::TIFF JPEG::JPEG)
+velm_add_resources(viewer_capture_tests ${VELMORA_RC})
+target_include_directories(viewer_capture_tests PRIVATE ${CMAKE_SOURCE_DIR}/sim/include
+    ${CMAKE_SOURCE_DIR}/driver/include)
+target_compile_definitions(viewer_capture_tests PRIVATE VELMKD_PATH="$<TARGET_FILE:VELMKD>")
+add_dependencies(viewer_capture_tests VELMKD)
