@@ -155,18 +155,29 @@ private:
             Fail("xdotool failed: " + command);
     }
 
-    // The camera panel shows at first start: it must not cover the picture.
-    void MovePanelsOffTheView(CMainFrame& frame) {
+    // The camera panel shows at first start: it must not cover the picture. The frame grows
+    // when the grab fits it to the picture, so this runs again before each look; true when a
+    // panel had to move (the view then needs time to repaint).
+    bool MovePanelsOffTheView(CMainFrame& frame) {
         CRect window;
         frame.GetWindowRect(&window);
+        bool moved = false;
         for (HWND hWnd : frame.m_FloatingWindows) {
-            if (IsWindowVisible(hWnd) && !(GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_CHILD))
-                SetWindowPos(hWnd, nullptr, window.right, window.top, 0, 0,
-                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            CRect panel;
+            ::GetWindowRect(hWnd, &panel);
+            if (!IsWindowVisible(hWnd) || (GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_CHILD) ||
+                panel.left >= window.right)
+                continue;
+            SetWindowPos(hWnd, nullptr, window.right, window.top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            moved = true;
         }
+        return moved;
     }
 
     void Look(CMainFrame& frame) {
+        if (MovePanelsOffTheView(frame))
+            return;
         const ORVSDI_CameraStatus& status = frame.m_Holder.m_CameraData.CameraStatus;
         CRect view;
         frame.m_wndView.GetClientRect(&view);
