@@ -1,6 +1,7 @@
 // The timed-capture timers turned into changes of the capture state.
 #include "capture/capture_timer.h"
 
+#include "capture/capture_lock.h"
 #include "frame/main_frame.h"
 
 void CaptureTimerCallback(ULONGLONG id, void* data) {
@@ -15,6 +16,20 @@ void CMainFrame::OnCaptureTimer(ULONGLONG id) {
         PostMessageW(WM_COMMAND, MAKEWPARAM(IDD_CAPTURE_SETTINGS, PN_CAPTURE_TOGGLE),
                      LPARAM(m_CaptureSettingsDlg.GetSafeHwnd()));
         break;
+    case TIMER_EVENT_END: {
+        CCaptureLock lock(m_mtxCapture.get());
+        m_bCaptureArmed = false; // the capture feed drops frames until the next event
+        break;
+    }
+    case TIMER_CAPTURE_EVERY: {
+        CCaptureLock lock(m_mtxCapture.get());
+        m_bCaptureArmed = true;
+        m_nEventFrames = 0;
+        // Replaces an event end still pending.
+        if (const DWORD duration = DurationMs(m_CaptureSettingsDlg.m_pCurrentOptions->LimitTime))
+            m_TimerQueue.AddTimer(TIMER_EVENT_END, CaptureTimerCallback, this, duration, 0);
+        break;
+    }
     default:
         break;
     }
