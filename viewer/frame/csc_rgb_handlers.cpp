@@ -90,6 +90,7 @@ void CMainFrame::OnCscApply() {
     csc.BMin = ClampLimit(panel.GetBMin());
     csc.BMax = ClampLimit(panel.GetBMax());
     ORVSDI_SetColorSpaceConverterParams(m_hGrabber, VideoPort(), &csc);
+    m_CaptureSettingsDlg.SaveSettings();
 }
 
 void CMainFrame::OnCscRefresh() {
@@ -118,6 +119,7 @@ void CMainFrame::OnRgbApply() {
     csc.GreenGain = float(panel.GetGreenGain());
     csc.BlueGain = float(panel.GetBlueGain());
     ORVSDI_SetColorSpaceConverterParams(m_hGrabber, VideoPort(), &csc);
+    m_CaptureSettingsDlg.SaveSettings();
 }
 
 void CMainFrame::OnRgbRefresh() {

@@ -28,6 +28,7 @@ CString ChooseLutFile(BOOL bOpen, CWnd* pOwner, CString& folder, CString& title)
 void CMainFrame::OnLutTransfer() {
     m_RGBLutDlg.GetLUT(&m_Holder.m_Lut);
     ORVSDI_SetLUT(m_hGrabber, VideoPort(), &m_Holder.m_Lut);
+    m_CaptureSettingsDlg.SaveSettings();
 }
 
 void CMainFrame::OnLutLoad() {

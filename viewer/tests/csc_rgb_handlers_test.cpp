@@ -123,6 +123,25 @@ TEST_F(PanelHandlers, RgbChangesReachTheCardClampedAndRefreshOnlyWhileShown) {
     EXPECT_EQ(text(rgb(), IDC_RGB_RED_GAIN), CString(u"2.0000"));
 }
 
+// Apply and Transfer end by writing the capture settings.
+TEST_F(PanelHandlers, ApplyAndTransferWriteTheCaptureSettings) {
+    start_on(Pattern::bars);
+    struct Case {
+        CFloatingDlg& panel;
+        WORD code;
+    };
+    const Case cases[] = {
+        {csc(), PN_CSC_APPLY}, {rgb(), PN_RGB_APPLY}, {frame().m_RGBLutDlg, PN_LUT_TRANSFER}};
+    DWORD quality = 1;
+    for (const Case& c : cases) {
+        frame().m_CaptureSettingsDlg.m_nJpgQuality = quality;
+        c.panel.NotifyParent(c.code);
+        const UINT stored = AfxGetApp()->GetProfileInt(u"Settings", u"JPGQuality", 99);
+        EXPECT_EQ(stored, quality) << c.panel.GetID();
+        ++quality;
+    }
+}
+
 TEST_F(PanelHandlers, AnalyzeSuggestsGainsFromTheHeldFrame) {
     start_on(Pattern::grey);
     command(ID_VIEW_RGB_CONTROL);

@@ -110,7 +110,7 @@ TEST_F(TimedCapture, TotalTimeEndsTheCaptureInTheMiddleOfAnEvent) {
     start_on("1080i50");
     every(50, 20, 0, 60);
     toggle_capture();
-    run({{0, 2, 2}, {50000, 2, 2}, {9999, 2, 2}});
+    run({{0, 2, 2}, {20000, 2, 0}, {30000, 2, 2}, {9999, 2, 2}});
     advance(1);
     EXPECT_FALSE(capturing());
     ASSERT_TRUE(pump_until([&] { return !frame().m_TimerQueue.HasTimer(TIMER_CAPTURE_EVERY); }));
