@@ -153,10 +153,8 @@ TEST_F(CompressorDialogs, WithoutAudioCapabilitiesOneLineSaysSoAndTheButtonsWork
     EXPECT_FALSE(g_pAudioCompressFormat);
 }
 
-// A button's own click, as a user's: the owned dialog ends. Disabled: the GUI layer disables an
-// owner's widget for the modal loop, and Qt's disabled state reaches the owned dialog's buttons,
-// which then ignore BM_CLICK (without an owner the click ends the dialog).
-TEST_F(CompressorDialogs, DISABLED_ButtonClickEndsAnOwnedDialog) {
+// A button's own click, as a user's, ends a dialog whose owner the modal loop disabled.
+TEST_F(CompressorDialogs, ButtonClickEndsAnOwnedDialog) {
     audio->pin.caps = {{Wave(WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16)}};
     INT_PTR result = run([&](HWND dialog) {
         SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);

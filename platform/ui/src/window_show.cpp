@@ -154,14 +154,32 @@ BOOL WINAPI IsZoomed(HWND hWnd) {
     return (style_of(hWnd) & WS_MAXIMIZE) != 0;
 }
 
+namespace {
+
+// Qt passes a widget's disabled state on to every child widget, owned top-level windows
+// included; Windows does not disable the windows a window owns. Those follow their own style.
+void enable_owned_windows(QWidget* widget) {
+    for (QObject* child : widget->children()) {
+        auto* window = dynamic_cast<WindowWidget*>(child);
+        if (!window || !window->isWindow() || !window->hwnd())
+            continue;
+        window->setEnabled(!(style_of(window->hwnd()) & WS_DISABLED));
+        enable_owned_windows(window);
+    }
+}
+
+} // namespace
+
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
     return BOOL(call_on_gui_thread([&]() -> LRESULT {
         bool was_disabled = style_of(hWnd) & WS_DISABLED;
         if (was_disabled == !bEnable)
             return was_disabled;
         change_style(hWnd, bEnable ? 0 : WS_DISABLED, bEnable ? WS_DISABLED : 0);
-        if (auto record = find_record(hWnd))
+        if (auto record = find_record(hWnd)) {
             record->widget->setEnabled(bEnable);
+            enable_owned_windows(record->widget);
+        }
         if (!bEnable && GetFocus() == hWnd)
             focus_changed(nullptr);
         SendMessageW(hWnd, WM_ENABLE, bEnable, 0);
