@@ -266,6 +266,13 @@ TEST_F(Controls, BitmapStaticsShowTheirImageAtItsSize) {
                                    5, 5, parent, nullptr, nullptr, nullptr);
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(SendMessageW(missing, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+
+    // The template's own form of an ordinal: 0xFFFF, then the number.
+    const char16_t ordinal[] = {0xFFFF, IDB_PIXELS, 0};
+    HWND from_template = CreateWindowExW(0, u"Static", ordinal, WS_CHILD | SS_BITMAP, 0, 0, 5, 5,
+                                         parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(from_template, nullptr);
+    EXPECT_NE(SendMessageW(from_template, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
 }
 
 TEST_F(Controls, IconStaticsLoadTheirIconAndShowItAtIconSize) {

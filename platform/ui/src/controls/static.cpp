@@ -117,15 +117,19 @@ HANDLE set_image(HWND hwnd, StaticWidget& widget, UINT type, HANDLE image, bool 
 }
 
 // SS_BITMAP and SS_ICON: the window text names the image resource.
+// A dialog template names the image by ordinal as the text 0xFFFF followed by the number.
 void load_image(HWND hwnd, StaticWidget& widget, const CREATESTRUCTW& cs) {
     DWORD type = type_of(DWORD(cs.style));
-    if (!shows_image(type) || !cs.lpszName || (!IS_INTRESOURCE(cs.lpszName) && !*cs.lpszName))
+    LPCWSTR name = cs.lpszName;
+    if (!shows_image(type) || !name || (!IS_INTRESOURCE(name) && !*name))
         return;
+    if (!IS_INTRESOURCE(name) && name[0] == 0xFFFF)
+        name = MAKEINTRESOURCEW(name[1]);
     if (type == SS_ICON) {
-        if (HICON icon = LoadIconW(cs.hInstance, cs.lpszName))
+        if (HICON icon = LoadIconW(cs.hInstance, name))
             set_image(hwnd, widget, IMAGE_ICON, icon, true);
     } else if (HANDLE bitmap =
-                   LoadImageW(cs.hInstance, cs.lpszName, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)) {
+                   LoadImageW(cs.hInstance, name, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)) {
         set_image(hwnd, widget, IMAGE_BITMAP, bitmap, true);
     }
 }
