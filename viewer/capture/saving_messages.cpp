@@ -1,5 +1,4 @@
 // The saving thread's messages to the main window: progress, done, and running out of memory.
-#include "app/message.h"
 #include "capture/capture_resource.h"
 #include "capture/flushing_dlg.h"
 #include "frame/main_frame.h"
@@ -66,7 +65,7 @@ LRESULT CMainFrame::OnSavingDone(WPARAM wParam, LPARAM) {
     if (wParam) {
         CString text;
         text.Format(u"%d frames could not be written.", int(wParam));
-        ViewerMessageBox(text);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     }
     return 0;
 }
@@ -83,6 +82,6 @@ LRESULT CMainFrame::ShowMemoryError(WPARAM nFrames, LPARAM nBytes) {
     CString format, text;
     format.LoadString(IDS_OUT_OF_MEMORY);
     text.Format(format, int(nFrames), int(DWORDLONG(nBytes) / kMB));
-    ViewerMessageBox(text);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }

@@ -2,7 +2,6 @@
 // register tester's access.
 #include "frame/main_frame.h"
 
-#include "app/message.h"
 #include "frame/color_math.h"
 
 #include <ippi.h>
@@ -164,7 +163,7 @@ void CMainFrame::OnTesterVisibility() {
             m_bTesterAccess = true;
             return;
         }
-        ViewerMessageBox(IDS_CANT_ACCESS_REGISTERS);
+        AfxMessageBox(IDS_CANT_ACCESS_REGISTERS, MB_OK | MB_ICONEXCLAMATION);
         m_CardTesterDlg.PostMessage(WM_CLOSE);
     } else if (m_bTesterAccess) {
         noexp_ORVSDI_ReleaseTesterAccess(m_hGrabber);
