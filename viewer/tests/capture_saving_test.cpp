@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace velm::viewer::testing {
 namespace {
@@ -280,14 +281,19 @@ TEST_F(CaptureSaving, ClosingWritesTheQueuedFramesUnderTheFlushingDialog) {
 namespace velm::viewer::testing {
 namespace {
 
-class CaptureGrabbed : public CaptureTest {};
+class CaptureGrabbed : public CaptureTest {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        boot({{"576i50"}});
+        start();
+        poll();
+        command(ID_GRAB_SEQUENCE);
+        ASSERT_TRUE(show_next_frame());
+    }
+};
 
 TEST_F(CaptureGrabbed, GrabbedFramesReachTheFilesAndAFrozenPreviewShowsNone) {
-    boot({{"576i50"}});
-    start();
-    poll();
-    command(ID_GRAB_SEQUENCE);
-    ASSERT_TRUE(show_next_frame());
     const DWORD shown = frame().m_Holder.m_FrameInfo.dwFrameNumber;
     CaptureModeOptions& record = numbered("grabbed", IMAGE_TYPE_BMP);
     record.FreezeLive = 1;
@@ -300,6 +306,26 @@ TEST_F(CaptureGrabbed, GrabbedFramesReachTheFilesAndAFrozenPreviewShowsNone) {
     toggle_capture();
     ASSERT_TRUE(pump_until([&] { return wide(record.FileName) == wide(out() / "grabbed1"); }));
     EXPECT_EQ(files(out() / "grabbed"), (std::vector<std::string>{"00.bmp", "01.bmp", "02.bmp"}));
+}
+
+// The display is busy for every frame: none is shown, each one is captured all the same.
+TEST_F(CaptureGrabbed, FramesMetByABusyDisplayAllReachTheCapture) {
+    const DWORD shown = frame().m_Holder.m_FrameInfo.dwFrameNumber;
+    numbered("busy", IMAGE_TYPE_RAW);
+    toggle_capture();
+    {
+        const std::unique_ptr<void, decltype(&ReleaseMutex)> busy(frame().m_mtxDisplay,
+                                                                  ReleaseMutex);
+        WaitForSingleObject(busy.get(), INFINITE);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(step_captured());
+        ASSERT_TRUE(wait_files(out() / "busy", 3));
+        EXPECT_EQ(frame().m_Holder.m_FrameInfo.dwFrameNumber, shown);
+        EXPECT_EQ(frame().m_PendingDecodes.Count(), 0);
+    }
+    toggle_capture();
+    ASSERT_TRUE(wait_queue_empty());
+    EXPECT_EQ(files(out() / "busy"), (std::vector<std::string>{"00.raw", "01.raw", "02.raw"}));
 }
 
 } // namespace

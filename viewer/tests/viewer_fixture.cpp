@@ -57,6 +57,10 @@ void ViewerTest::start() {
     frame_ = static_cast<CMainFrame*>(app_->m_pMainWnd);
     ASSERT_NE(frame_, nullptr);
     ASSERT_TRUE(IsWindow(frame_->m_hWnd));
+    // The tests poll and tick the DMA pane themselves: the status poll's timer holds the display
+    // lock (a frame arriving meanwhile is not shown), the pane's clears the frame-seen flag.
+    frame_->KillTimer(IDT_CAMERA_STATUS);
+    frame_->KillTimer(IDT_DMA_PANE);
 }
 
 void ViewerTest::close() {
@@ -65,6 +69,11 @@ void ViewerTest::close() {
     frame_ = nullptr;
     if (app_)
         app_->m_pMainWnd = nullptr;
+    // The main window's end posts the quit that ends the program's message loop. Left in the
+    // thread's queue, it would end every later loop of this process at once.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 }
 
 void ViewerTest::step(unsigned frames) {
@@ -95,15 +104,11 @@ bool ViewerTest::step_captured() {
 }
 
 bool ViewerTest::show_next_frame() {
+    // A decode still in flight would hold the display lock when the frame arrives.
+    if (!pump_until([&] { return frame_->m_PendingDecodes.Count() == 0; }))
+        return false;
     frame_->m_bFrameSeen = false;
-    // A frame that arrives while the window holds the display lock is not shown: step another.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!step_captured())
-            return frame_->m_bFrameSeen;
-        if (wait_displayed(std::chrono::seconds(4)))
-            return true;
-    }
-    return false;
+    return step_captured() && wait_displayed();
 }
 
 bool ViewerTest::pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {

@@ -54,7 +54,7 @@ protected:
     void poll();
     // Pumps until a frame is displayed (the frame-seen flag set); false when none comes.
     bool wait_displayed(std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    // Steps captured frames until one is displayed (a frame met by a busy display is skipped).
+    // Steps one captured frame and pumps until it is displayed.
     bool show_next_frame();
     CString pane(UINT id) const;
     std::vector<std::u16string> message_texts();
