@@ -57,8 +57,7 @@ void CMainFrame::OnAppAbout() {
     about.DoModal();
 }
 
-// The player and the register tester are not part of this program yet.
-void CMainFrame::OnPlayFiles() {}
+// The register tester is not part of this program yet.
 void CMainFrame::OnDebug() {}
 
 void CMainFrame::OnUpdateDebug(CCmdUI* pCmdUI) {

@@ -15,6 +15,7 @@
 #include "capture/avi_writer.h"
 #include "capture/capture_frame.h"
 #include "panels/panels.h"
+#include "panels/player/player.h"
 
 #include "velm/win32/unique_handle.h"
 
@@ -93,6 +94,8 @@ public:
     CRGBLutDlg m_RGBLutDlg;
     CCardTesterDlg m_CardTesterDlg;
     std::set<HWND> m_FloatingWindows;
+    std::unique_ptr<CPlayer> m_pPlayer; // kept after closing, until the next "Play Files"
+    HWND m_hPlayerWnd = nullptr;        // its window in m_FloatingWindows
     ORVSDI_HGRABBER m_hGrabber = nullptr;
     UINT m_nChannel = NO_CHANNEL;
     // The register tester's access is held by this window.

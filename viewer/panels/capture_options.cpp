@@ -1,11 +1,11 @@
 #include "capture_options.h"
 
 #include "file_naming.h"
+#include "folder_browser.h"
 
 #include <TalMovieMaker.h>
 #include <afxdlgs.h>
 #include <commctrl.h>
-#include <velm_shell_browse.h>
 
 #include <algorithm>
 #include <string_view>
@@ -345,21 +345,9 @@ void CCaptureOptions::BrowseFile() {
 }
 
 void CCaptureOptions::BrowseFolder() {
-    WCHAR display[MAX_PATH] = {};
-    BROWSEINFOW info{};
-    info.hwndOwner = m_hWnd;
-    info.pszDisplayName = display;
-    info.lpszTitle = u"Browse for folder";
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE pidl = ::SHBrowseForFolderW(&info);
-    if (!pidl)
-        return;
-    WCHAR path[MAX_PATH] = {};
-    if (::SHGetPathFromIDListW(pidl, path))
-        CopyName(m_Options.FileName, path);
-    else
-        AfxMessageBox(u"Unacceptable folder selected.");
-    ::ILFree(pidl);
+    CString folder;
+    if (BrowseForFolder(m_hWnd, folder))
+        CopyName(m_Options.FileName, folder);
 }
 
 // --- OK ---

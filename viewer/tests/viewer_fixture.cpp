@@ -1,5 +1,7 @@
 #include "viewer_fixture.h"
 
+#include "panels/tests/message_pump.h"
+
 #include "velm/kernel/test_api.h"
 #include "velm/ui/gui_thread.h"
 #include "velm/win32/registry.h"
@@ -112,16 +114,7 @@ bool ViewerTest::show_next_frame() {
 }
 
 bool ViewerTest::pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    // A thread timer wakes the loop so that the deadline is seen without other messages.
-    const UINT_PTR tick = SetTimer(nullptr, 0, 20, nullptr);
-    bool met = false;
-    velm::ui::run_modal_loop([&] {
-        met = pred();
-        return met || std::chrono::steady_clock::now() > deadline;
-    });
-    KillTimer(nullptr, tick);
-    return met;
+    return velmora::testing::PumpUntil(pred, timeout);
 }
 
 void ViewerTest::command(UINT id) {
