@@ -1,7 +1,9 @@
 // The decoder and the image writers against FFmpeg, libyuv, TurboJPEG and libtiff on the same
-// picture. Ratios are printed after the run; none of them is asserted.
+// picture, alone and beside threads that keep cores busy. Ratios are printed after the run; none
+// of them is asserted.
 #include "ORVSDI.h"
 #include "bench_frames.h"
+#include "codec/row_team.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -121,16 +123,15 @@ void BM_Memcpy_floor(benchmark::State& state) {
     }
 }
 
-// The same copy split in one slice per core by OpenMP: a floor for an idle machine only, as its
-// static split waits for every thread.
+// The same copy in the decoder's row pieces, on the decoder's thread team.
 void BM_Memcpy_floor_allcores(benchmark::State& state) {
-    const int64_t slices = omp_get_num_procs(), bytes = int64_t(frames().bgr.size());
+    const int workers = omp_get_num_procs();
+    const int64_t line = kBgrStride, chunk = std::max(1, kHeight / (8 * workers));
     for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-        for (int64_t i = 0; i < slices; ++i) {
-            const int64_t first = bytes * i / slices, end = bytes * (i + 1) / slices;
-            std::memcpy(bgr_out().data() + first, frames().bgr.data() + first, size_t(end - first));
-        }
+        orvsdi::run_rows(kHeight, chunk, workers, [&](int64_t first, int64_t end, int) {
+            std::memcpy(bgr_out().data() + first * line, frames().bgr.data() + first * line,
+                        size_t((end - first) * line));
+        });
         benchmark::ClobberMemory();
     }
 }
@@ -242,63 +243,126 @@ void BM_Libyuv8(benchmark::State& state) {
     }
 }
 
-// ---- JPEG and TIFF files ------------------------------------------------------------------
+// ---- stills of the 10-bit frame, under load ------------------------------------------------
 
-void BM_OursJpeg(benchmark::State& state) {
-    const std::string name = temp_file("ours.jpg");
-    for (auto _ : state)
-        if (ORVSDI_SaveRawToJPGFileA(&frames().bgr_data, frames().bgr.data(), name.c_str(),
-                                     kJpegQuality, nullptr, nullptr) != 0)
-            state.SkipWithError("save failed");
+enum class Writer { Bmp, Jpeg, Tiff };
+constexpr Writer kWriters[] = {Writer::Bmp, Writer::Jpeg, Writer::Tiff};
+
+const char* writer_name(Writer w) {
+    return w == Writer::Bmp ? "Bmp" : w == Writer::Jpeg ? "Jpeg" : "Tiff";
 }
 
-void BM_TurboJpeg(benchmark::State& state) {
-    const std::string name = temp_file("turbo.jpg");
+// Ours and the reference write the same file.
+std::string still_file(Writer w) {
+    return temp_file(w == Writer::Bmp    ? "still.bmp"
+                     : w == Writer::Jpeg ? "still.jpg"
+                                         : "still.tif");
+}
+
+// "ours_1core", "ours_allcores" or "reference", then the load when there is one.
+std::string still_name(Writer w, const std::string& who, int load) {
+    std::string name = std::string("BM_Still") + writer_name(w) + "_" + who;
+    return load == 0 ? name : name + "_load" + std::to_string(load);
+}
+
+BYTE save_ours(Writer w, const char* name) {
+    const ORVSDI_CameraData* cd = &frames().card10_data;
+    const void* raw = frames().card10.data();
+    switch (w) {
+    case Writer::Bmp:
+        return ORVSDI_SaveRawToBMPFileA(cd, raw, name, nullptr, nullptr);
+    case Writer::Jpeg:
+        return ORVSDI_SaveRawToJPGFileA(cd, raw, name, kJpegQuality, nullptr, nullptr);
+    case Writer::Tiff:
+        return ORVSDI_SaveRawToTIFFFileA(cd, raw, name, 0, nullptr, nullptr);
+    }
+    return ORVSDI_STATUS_FAILED;
+}
+
+void BM_StillOurs(benchmark::State& state, Writer w, int threads) {
+    const std::string name = still_file(w);
+    omp_set_num_threads(threads);
+    for (auto _ : state)
+        if (save_ours(w, name.c_str()) != 0)
+            state.SkipWithError("save failed");
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+bool write_file(const std::string& name, const unsigned char* data, size_t size) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool turbojpeg_file(tjhandle tj, const std::string& name) {
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const bool ok = tjCompress2(tj, bgr_out().data(), kWidth, kBgrStride, kHeight, TJPF_BGR, &jpeg,
+                                &size, TJSAMP_422, kJpegQuality, 0) == 0 &&
+                    write_file(name, jpeg, size);
+    tjFree(jpeg);
+    return ok;
+}
+
+// The tags ours writes, the RGB image as one strip.
+bool libtiff_file(std::vector<uint8_t>& rgb, const std::string& name) {
+    libyuv::RAWToRGB24(bgr_out().data(), kBgrStride, rgb.data(), kBgrStride, kWidth, kHeight);
+    TIFF* tif = TIFFOpen(name.c_str(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kHeight));
+    const bool ok = TIFFWriteEncodedStrip(tif, 0, rgb.data(), tmsize_t(rgb.size())) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+// The SDK's one-core decode, then TurboJPEG 4:2:2 or libtiff's one strip by hand.
+void BM_StillReference(benchmark::State& state, Writer w) {
+    const std::string name = still_file(w);
     tjhandle tj = tjInitCompress();
+    std::vector<uint8_t> rgb(bgr_out().size());
+    omp_set_num_threads(1);
     for (auto _ : state) {
-        unsigned char* jpeg = nullptr;
-        unsigned long size = 0;
-        if (tjCompress2(tj, frames().bgr.data(), kWidth, kBgrStride, kHeight, TJPF_BGR, &jpeg,
-                        &size, TJSAMP_422, kJpegQuality, 0) != 0) {
-            state.SkipWithError("tjCompress2 failed");
+        int stride = kBgrStride;
+        const bool ok = ORVSDI_Decode(&frames().card10_data, frames().card10.data(),
+                                      bgr_out().data(), &stride, 2, nullptr, nullptr) == 0 &&
+                        (w == Writer::Jpeg ? turbojpeg_file(tj, name) : libtiff_file(rgb, name));
+        if (!ok) {
+            state.SkipWithError("reference failed");
             break;
         }
-        FILE* f = std::fopen(name.c_str(), "wb");
-        std::fwrite(jpeg, 1, size, f);
-        std::fclose(f);
-        tjFree(jpeg);
     }
+    omp_set_num_threads(omp_get_num_procs());
     tjDestroy(tj);
 }
 
-void BM_OursTiff(benchmark::State& state) {
-    const std::string name = temp_file("ours.tif");
-    for (auto _ : state)
-        if (ORVSDI_SaveRawToTIFFFileA(&frames().bgr_data, frames().bgr.data(), name.c_str(), 0,
-                                      nullptr, nullptr) != 0)
-            state.SkipWithError("save failed");
-}
-
-// libtiff on its own: the same tags, the RGB image written as one strip.
-void BM_Libtiff(benchmark::State& state) {
-    const std::string name = temp_file("libtiff.tif");
-    std::vector<uint8_t> rgb = frames().bgr;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-        std::swap(rgb[i], rgb[i + 2]);
-    for (auto _ : state) {
-        TIFF* tif = TIFFOpen(name.c_str(), "w");
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kHeight));
-        if (TIFFWriteEncodedStrip(tif, 0, rgb.data(), tmsize_t(rgb.size())) < 0)
-            state.SkipWithError("TIFFWriteEncodedStrip failed");
-        TIFFClose(tif);
-    }
+void register_stills() {
+    const int cores = omp_get_num_procs();
+    for (int load : background_loads())
+        for (Writer w : kWriters) {
+            auto add = [&](const std::string& who, auto body) {
+                benchmark::RegisterBenchmark(still_name(w, who, load).c_str(),
+                                             [load, body](benchmark::State& s) {
+                                                 Spinners busy(load);
+                                                 body(s);
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            };
+            add("ours_1core", [w](benchmark::State& s) { BM_StillOurs(s, w, 1); });
+            add("ours_allcores", [w, cores](benchmark::State& s) { BM_StillOurs(s, w, cores); });
+            if (w != Writer::Bmp)
+                add("reference", [w](benchmark::State& s) { BM_StillReference(s, w); });
+        }
 }
 
 BENCHMARK(BM_FFmpeg10_swscale)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -308,10 +372,35 @@ BENCHMARK(BM_Memcpy_floor_allcores)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_Ours8_1core)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Swscale8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Libyuv8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OursJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TurboJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OursTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Libtiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Stills through the SDK against the one-core decode and the library by hand, then how many
+// stills a second each writer keeps up.
+void print_stills(const bench::RatioReporter& r) {
+    for (int load : background_loads())
+        for (Writer w : {Writer::Jpeg, Writer::Tiff}) {
+            const double ours = r.time(still_name(w, "ours_allcores", load));
+            const double reference = r.time(still_name(w, "reference", load));
+            const std::string what = std::string(writer_name(w)) + " still, all cores / 1 core + " +
+                                     (w == Writer::Jpeg ? "TurboJPEG" : "libtiff") + ", load " +
+                                     std::to_string(load);
+            if (ours > 0 && reference > 0)
+                std::printf("%-52s %8.3f  (%d spinning threads; target <= 1.2)\n", what.c_str(),
+                            ours / reference, load);
+        }
+    bool header = false;
+    for (Writer w : kWriters)
+        for (int load : background_loads()) {
+            const double one = r.time(still_name(w, "ours_1core", load));
+            const double all = r.time(still_name(w, "ours_allcores", load));
+            if (one <= 0 || all <= 0)
+                continue;
+            if (!header)
+                std::printf("\n1080 stills a second (the viewer saves series at 25 or 50):\n");
+            header = true;
+            std::printf("%-4s load %-2d  1 core %6.1f/s  all cores %6.1f/s  (targets 25 and 50)\n",
+                        writer_name(w), load, 1e9 / one, 1e9 / all);
+        }
+}
 
 void print_ratios(const bench::RatioReporter& r) {
     using bench::print_ratio;
@@ -336,28 +425,65 @@ void print_ratios(const bench::RatioReporter& r) {
                     "10-bit to BGR, scaling efficiency, load 0", t1 / tn / cores, t1 / tn, cores);
     print_ratio(r, "10-bit to BGR, 1 core: ours / memcpy of the output", "BM_Ours10_1core",
                 "BM_Memcpy_floor", "floor; closer to 1 is better");
-    print_ratio(r, "10-bit to BGR, all cores: ours / all-cores memcpy", "BM_Ours10_allcores",
-                "BM_Memcpy_floor_allcores", "target <= 1.5, or the efficiency above >= 0.7");
+    // A copy on all cores that is slower than on one core is no floor: take the faster.
+    const double floor_1 = r.time("BM_Memcpy_floor"), floor_n = r.time("BM_Memcpy_floor_allcores");
+    if (tn > 0 && floor_1 > 0 && floor_n > 0)
+        std::printf("%-52s %8.3f  (BM_Ours10_allcores / faster of BM_Memcpy_floor and "
+                    "BM_Memcpy_floor_allcores; target <= 1.5, or the efficiency above >= 0.7)\n",
+                    "10-bit to BGR, all cores: ours / all-cores memcpy",
+                    tn / std::min(floor_1, floor_n));
     print_ratio(r, "8-bit to BGR, 1 core: swscale / ours", "BM_Swscale8", "BM_Ours8_1core",
                 "above 1: ours faster");
     print_ratio(r, "8-bit to BGR, 1 core: libyuv / ours", "BM_Libyuv8", "BM_Ours8_1core",
                 "above 1: ours faster");
-    print_ratio(r, "JPEG file (BGR in, decode included): TurboJPEG / ours", "BM_TurboJpeg",
-                "BM_OursJpeg", "above 1: ours faster");
-    print_ratio(r, "TIFF file (BGR in, decode included): libtiff / ours", "BM_Libtiff",
-                "BM_OursTiff", "above 1: ours faster");
+    print_stills(r);
+}
+
+// The load averages and the running / all threads of the machine, as /proc/loadavg gives them.
+std::string machine_load() {
+    std::string text;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f))
+            text = line;
+        std::fclose(f);
+    }
+    return text.substr(0, text.rfind(' '));
+}
+
+// Other work on a shared machine comes and goes during a run: unless told otherwise, every
+// benchmark runs three times, the repetitions of all of them shuffled, and ratios use medians.
+std::vector<char*> arguments(int argc, char** argv) {
+    static char repetitions[] = "--benchmark_repetitions=3";
+    static char shuffled[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_display_aggregates_only=true";
+    std::vector<char*> args(argv, argv + argc);
+    const bool told = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+    });
+    if (!told)
+        args.insert(args.end(), {repetitions, shuffled, aggregates});
+    args.push_back(nullptr);
+    return args;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args = arguments(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     bench::frames();
     register_ours10();
+    register_stills();
+    const std::string load_before = machine_load();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nMachine load (1, 5, 15 minutes; running / threads): %s at the start, %s at the "
+                "end\n",
+                load_before.c_str(), machine_load().c_str());
     print_ratios(reporter);
     benchmark::Shutdown();
     std::error_code ec;

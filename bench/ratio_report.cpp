@@ -5,14 +5,22 @@
 namespace bench {
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
-    for (const Run& run : runs)
-        if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-            times_[run.run_name.function_name] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+    for (const Run& run : runs) {
+        if (run.error_occurred)
+            continue;
+        const double ns =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+        if (run.run_type == Run::RT_Iteration)
+            times_[run.run_name.function_name] = ns;
+        else if (run.aggregate_name == "median")
+            medians_[run.run_name.function_name] = ns;
+    }
     ConsoleReporter::ReportRuns(runs);
 }
 
 double RatioReporter::time(const std::string& name) const {
+    if (const auto it = medians_.find(name); it != medians_.end())
+        return it->second;
     const auto it = times_.find(name);
     return it == times_.end() ? 0.0 : it->second;
 }

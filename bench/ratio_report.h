@@ -11,11 +11,13 @@ namespace bench {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
-    // Real time per iteration in nanoseconds, or 0 when the benchmark did not run.
+    // Real time per iteration in nanoseconds (the median of the repetitions when the run repeats
+    // benchmarks), or 0 when the benchmark did not run.
     double time(const std::string& name) const;
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 // Prints "what: a / b = ratio (target ...)" when both ran.

@@ -5,6 +5,7 @@
 #include "codec/work_memory.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstring>
 #include <thread>
@@ -386,6 +387,48 @@ TEST(DecodeTables, SharedOutPicturesMatchTheReference) {
     tc.join();
     EXPECT_EQ(bad_a, 0);
     EXPECT_EQ(bad_b, 0);
+}
+
+// Whatever number of threads the caller allows (and so whatever piece size), every output is the
+// one-thread output, and BGR is the reference's.
+TEST(DecodeTables, EveryThreadCountGivesTheSameImage) {
+    std::mt19937 rng(23);
+    const int width = 1366, lines = 67; // pieces of uneven length; 4100-byte BGR lines
+    const ORVSDI_CSC csc = ref::random_csc(rng);
+    const ORVSDI_LUT lut = ref::random_lut(rng);
+    struct Case {
+        DWORD format;
+        bool interlaced;
+        DWORD out;
+    } cases[] = {{PIXEL_FORMAT_YCRCB_20BIT, true, 2}, {PIXEL_FORMAT_YCRCB_20BIT, false, 2},
+                 {PIXEL_FORMAT_YCRCB_16BIT, true, 2}, {PIXEL_FORMAT_YCRCB_20BIT, false, 1},
+                 {PIXEL_FORMAT_YCRCB_20BIT, true, 0}, {PIXEL_FORMAT_YCRCB_16BIT, false, 1},
+                 {PIXEL_FORMAT_RGB_24BIT, true, 2}};
+    const int allowed = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const int depth = c.format == PIXEL_FORMAT_YCRCB_20BIT ? 10 : 8;
+        const ref::Samples s = ref::random_samples(rng, width, lines, (1 << depth) - 1);
+        const ORVSDI_CameraData cd = ref::camera(c.format, width, lines, c.interlaced);
+        std::vector<uint8_t> raw = c.format == PIXEL_FORMAT_RGB_24BIT
+                                       ? std::vector<uint8_t>(4100 * size_t(lines))
+                                       : pack(c.format, s, width);
+        for (size_t i = 0; c.format == PIXEL_FORMAT_RGB_24BIT && i < raw.size(); ++i)
+            raw[i] = uint8_t(rng());
+        const int stride = c.out == 0 ? 4 * width : c.out == 1 ? 2 * width : 4100;
+        omp_set_num_threads(1);
+        const Decoded one = decode(cd, raw, c.out, stride, lines, &csc, &lut);
+        ASSERT_EQ(one.status, 0);
+        if (c.out == 2 && c.format != PIXEL_FORMAT_RGB_24BIT) {
+            EXPECT_EQ(one.image, ref::decode_bgr(cd, s, depth, csc, &lut, stride, kFill))
+                << "format " << c.format;
+        }
+        for (int threads : {2, 3, 5, 8, 64}) {
+            omp_set_num_threads(threads);
+            EXPECT_EQ(decode(cd, raw, c.out, stride, lines, &csc, &lut).image, one.image)
+                << "format " << c.format << " out " << c.out << ", " << threads << " threads";
+        }
+    }
+    omp_set_num_threads(allowed);
 }
 
 TEST(DecodeTables, SetsAreKeptPerDepthAndConverterValues) {

@@ -45,4 +45,15 @@ TEST(RowTeam, ConcurrentCallersEachGetEveryRow) {
     b.join();
 }
 
+// A piece that shares out rows of its own finds the team taken and runs them itself.
+TEST(RowTeam, CallsFromInsideAPieceComplete) {
+    std::atomic<int> inner_rows{0};
+    orvsdi::run_rows(64, 4, orvsdi::row_workers(), [&](int64_t first, int64_t end, int) {
+        for (int64_t i = first; i < end; ++i)
+            orvsdi::run_rows(10, 1, orvsdi::row_workers(),
+                             [&](int64_t a, int64_t b, int) { inner_rows += int(b - a); });
+    });
+    EXPECT_EQ(inner_rows.load(), 640);
+}
+
 } // namespace

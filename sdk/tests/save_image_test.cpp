@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <jpeglib.h>
 #include <sstream>
 #include <tiffio.h>
@@ -94,40 +95,64 @@ TEST_F(SaveImage, BmpHandleIsWrittenAtItsPositionAndLeftOpen) {
     EXPECT_EQ(file.back(), '!');
 }
 
+// Small frames and frames large enough to have their channels swapped by several threads.
 TEST_F(SaveImage, TiffStoresRgbAndIsReadableByLibtiff) {
-    const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_RGB_24BIT, 6, 3);
-    const std::vector<uint8_t> raw = bgr_frame(6, 3);
-    ASSERT_EQ(
-        ORVSDI_SaveRawToTIFFFileW(&cd, raw.data(), wpath("t.tif").c_str(), 0, nullptr, nullptr), 0);
-    TIFF* tif = TIFFOpen(path("t.tif").c_str(), "r");
-    ASSERT_NE(tif, nullptr);
-    uint32_t width = 0, length = 0;
-    uint16_t spp = 0, bps = 0, photometric = 0, planar = 0, compression = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
-    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-    EXPECT_EQ(width, 6u);
-    EXPECT_EQ(length, 3u);
-    EXPECT_EQ(spp, 3);
-    EXPECT_EQ(bps, 8);
-    EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
-    EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
-    EXPECT_EQ(compression, COMPRESSION_NONE);
-    std::vector<uint8_t> line(18);
-    ASSERT_EQ(TIFFReadScanline(tif, line.data(), 0), 1);
-    EXPECT_EQ(std::vector<uint8_t>(line.begin(), line.begin() + 3),
-              (std::vector<uint8_t>{30, 20, 10}));
-    for (uint32_t row = 0; row < 3; ++row) {
-        ASSERT_EQ(TIFFReadScanline(tif, line.data(), row), 1);
-        for (int x = 0; x < 6; ++x)
-            for (int c = 0; c < 3; ++c)
-                ASSERT_EQ(line[3 * x + c], raw[row * 20 + 3 * x + 2 - c]) << row << "," << x;
+    for (const auto& [w, h] : {std::pair{6, 3}, std::pair{1366, 61}}) {
+        const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_RGB_24BIT, w, h);
+        const std::vector<uint8_t> raw = bgr_frame(w, h);
+        const size_t raw_line = (3 * size_t(w) + 3) & ~size_t(3);
+        ASSERT_EQ(
+            ORVSDI_SaveRawToTIFFFileW(&cd, raw.data(), wpath("t.tif").c_str(), 0, nullptr, nullptr),
+            0);
+        TIFF* tif = TIFFOpen(path("t.tif").c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        uint32_t width = 0, length = 0;
+        uint16_t spp = 0, bps = 0, photometric = 0, planar = 0, compression = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+        TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+        TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(tif, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+        EXPECT_EQ(width, uint32_t(w));
+        EXPECT_EQ(length, uint32_t(h));
+        EXPECT_EQ(spp, 3);
+        EXPECT_EQ(bps, 8);
+        EXPECT_EQ(photometric, PHOTOMETRIC_RGB);
+        EXPECT_EQ(planar, PLANARCONFIG_CONTIG);
+        EXPECT_EQ(compression, COMPRESSION_NONE);
+        std::vector<uint8_t> line(3 * size_t(w));
+        ASSERT_EQ(TIFFReadScanline(tif, line.data(), 0), 1);
+        EXPECT_EQ(std::vector<uint8_t>(line.begin(), line.begin() + 3),
+                  (std::vector<uint8_t>{30, 20, 10}));
+        for (uint32_t row = 0; row < uint32_t(h); ++row) {
+            ASSERT_EQ(TIFFReadScanline(tif, line.data(), row), 1);
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(line[3 * x + c], raw[row * raw_line + 3 * x + 2 - c])
+                        << w << "x" << h << " at " << row << "," << x;
+        }
+        TIFFClose(tif);
     }
-    TIFFClose(tif);
+}
+
+// The decoded image's memory is reused between saves: lines a frame does not fill (the last line
+// of an odd woven copy) are black, not left from the frame before.
+TEST_F(SaveImage, UnwrittenLinesStayBlackAfterALargerFrame) {
+    const ORVSDI_CameraData big = ref::camera(PIXEL_FORMAT_RGB_24BIT, 64, 16);
+    ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&big, bgr_frame(64, 16).data(), path("big.bmp").c_str(),
+                                       nullptr, nullptr),
+              0);
+    const ORVSDI_CameraData odd = ref::camera(PIXEL_FORMAT_RGB_24BIT, 4, 5, true);
+    std::vector<uint8_t> raw(12 * 5, 200);
+    ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&odd, raw.data(), path("odd.bmp").c_str(), nullptr, nullptr),
+              0);
+    std::ifstream in(path("odd.bmp"), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 54u + 12 * 5);
+    EXPECT_EQ(file.substr(54, 12), std::string(12, '\0')); // bottom-up: the last line comes first
+    EXPECT_EQ(file.substr(66), std::string(48, char(200)));
 }
 
 // Reads a JPEG file's header and pixels (RGB order) with libjpeg.

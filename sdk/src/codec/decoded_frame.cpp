@@ -1,8 +1,13 @@
 #include "decoded_frame.h"
 
 #include <cstring>
+#include <utility>
 
 namespace orvsdi {
+
+DecodedFrame::~DecodedFrame() {
+    give_back(std::move(memory_));
+}
 
 BYTE DecodedFrame::decode(const log::Site& site, const ORVSDI_CameraData& cd, const void* raw,
                           const ORVSDI_CSC* csc, const ORVSDI_LUT* lut, bool bottom_up) {
@@ -13,7 +18,7 @@ BYTE DecodedFrame::decode(const log::Site& site, const ORVSDI_CameraData& cd, co
     stride_ = stride;
     width_ = cd.CameraStatus.Width;
     height_ = cd.CameraStatus.Height;
-    memory_ = WorkMemory(bytes());
+    memory_ = reused_memory(bytes());
     if (!memory_) {
         log::record(site, log::kError, ORVSDI_STATUS_NO_MEMORY,
                     u"Can't allocate %I64u bytes for the decoded image", bytes());

@@ -9,6 +9,11 @@ namespace orvsdi {
 
 class DecodedFrame {
 public:
+    DecodedFrame() = default;
+    ~DecodedFrame(); // gives the memory back for the next frame
+    DecodedFrame(const DecodedFrame&) = delete;
+    DecodedFrame& operator=(const DecodedFrame&) = delete;
+
     // Decodes top-down, or bottom-up (memory in BMP row order). Lines the decoder does not
     // write (a single field, the last line of an odd woven frame) stay black. Returns the
     // decoder's status, or 5 when the memory cannot be had.

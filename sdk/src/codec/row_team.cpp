@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <memory>
+#include <chrono>
 #include <mutex>
 #include <omp.h>
 #include <thread>
@@ -14,7 +13,19 @@ namespace orvsdi {
 namespace {
 
 int cores() {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, omp_get_num_procs());
+}
+
+// How many helpers each thread that joins a call wakes, and how long a caller that has run out of
+// pieces spins for the helpers' last ones before it sleeps (a sleeping caller is woken late on a
+// busy machine, while a piece takes tens of microseconds).
+constexpr int kWakesPerJoin = 3;
+constexpr auto kFinishSpin = std::chrono::microseconds(200);
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 struct Job {
@@ -24,82 +35,110 @@ struct Job {
     int64_t chunk = 1;
     uint32_t pieces = 0;
     int workers = 1;
+    uint32_t generation = 0;
 };
 
-// Helper threads sleep on a condition variable between calls and never spin. One call uses the
-// team at a time; a call that finds it taken runs on its own thread.
+// A helper's word: idle (asleep or about to be), taken (a waker is writing its job), armed (its
+// job is ready), or stop.
+enum State : uint32_t { kIdle, kTaken, kArmed, kStop };
+
+// Helper threads sleep between calls, each on a word of its own, and never spin. A call wakes
+// kWakesPerJoin helpers, and every helper that starts while pieces are still unclaimed wakes as
+// many more: on an idle machine the whole team joins within a few wake-ups, while on a busy one
+// helpers that start late find the rows taken and wake nobody. Pieces are claimed one at a time,
+// the caller takes them too, and it never waits for a helper that has not begun a piece.
 //
-// `next_` holds the job's generation (high half) and its next unclaimed piece (low half): a
-// helper that read an older job claims nothing from a newer one, and only a claimed piece
-// touches the caller's context, which the caller keeps alive until `done_` counts every piece.
+// One call uses the team at a time; a call that finds it taken runs on its own thread. `next_`
+// holds the job's generation (high half) and its next unclaimed piece (low half): a helper woken
+// for an older job claims nothing from a newer one, and only a claimed piece touches the caller's
+// context, which the caller keeps alive until `done_` counts every piece.
 class RowTeam {
 public:
-    RowTeam() {
-        for (int i = 1; i < cores(); ++i)
-            helpers_.push_back(std::make_unique<Helper>());
-        for (int i = 1; i < cores(); ++i)
-            helpers_[i - 1]->thread = std::thread([this, i] { serve(i); });
+    RowTeam() : helpers_(static_cast<size_t>(cores() - 1)) {
+        for (size_t i = 0; i < helpers_.size(); ++i)
+            helpers_[i].thread = std::thread([this, i] { serve(helpers_[i], int(i) + 1); });
     }
     ~RowTeam() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
+        std::lock_guard busy(busy_);
+        for (Helper& h : helpers_) {
+            h.state.exchange(kStop, std::memory_order_acq_rel);
+            h.state.notify_one();
         }
-        for (auto& h : helpers_)
-            h->wake.notify_one();
-        for (auto& h : helpers_)
-            h->thread.join();
+        for (Helper& h : helpers_)
+            h.thread.join();
     }
     RowTeam(const RowTeam&) = delete;
     RowTeam& operator=(const RowTeam&) = delete;
 
     // False when another call holds the team.
-    bool try_run(const Job& job) {
+    bool try_run(Job job) {
         std::unique_lock busy(busy_, std::try_to_lock);
         if (!busy)
             return false;
-        uint32_t generation;
-        {
-            std::lock_guard lock(mutex_);
-            generation = ++generation_;
-            job_ = job;
-            done_.store(0, std::memory_order_relaxed);
-            next_.store(uint64_t{generation} << 32, std::memory_order_release);
-        }
-        // Only the helpers the job may use are woken: a woken helper with nothing to do still
-        // costs a switch to it and back, which is most of a small call on a busy machine.
-        for (int i = 1; i < job.workers && i <= static_cast<int>(helpers_.size()); ++i)
-            helpers_[i - 1]->wake.notify_one();
-        work(job, generation, 0);
-        for (uint32_t d = done_.load(std::memory_order_acquire); d != job.pieces;
-             d = done_.load(std::memory_order_acquire))
-            done_.wait(d, std::memory_order_acquire);
+        job.generation = ++generation_;
+        job.workers = std::min<int>(job.workers, static_cast<int>(helpers_.size()) + 1);
+        done_.store(0, std::memory_order_relaxed);
+        next_wake_.store(0, std::memory_order_relaxed);
+        next_.store(uint64_t{job.generation} << 32, std::memory_order_release);
+        wake_more(job);
+        work(job, 0);
+        wait_for_pieces(job.pieces);
         return true;
     }
 
 private:
-    void serve(int index) {
-        uint32_t seen = 0;
+    struct alignas(64) Helper {
+        std::atomic<uint32_t> state{kIdle};
+        Job job; // written by a waker between taking and arming the helper
+        std::thread thread;
+    };
+
+    void serve(Helper& self, int worker) {
         for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                helpers_[index - 1]->wake.wait(
-                    lock, [&] { return stop_ || (generation_ != seen && index < job_.workers); });
-                if (stop_)
-                    return;
-                seen = generation_;
-                job = job_;
+            uint32_t s = self.state.load(std::memory_order_acquire);
+            while (s == kIdle || s == kTaken) {
+                self.state.wait(s, std::memory_order_acquire);
+                s = self.state.load(std::memory_order_acquire);
             }
-            work(job, seen, index);
+            if (s == kStop)
+                return;
+            const Job job = self.job;
+            wake_more(job);
+            work(job, worker);
+            uint32_t armed = kArmed;
+            if (!self.state.compare_exchange_strong(armed, kIdle, std::memory_order_acq_rel))
+                return; // stopped
         }
     }
 
-    void work(const Job& job, uint32_t generation, int worker) {
+    bool pieces_left(const Job& job) const {
+        const uint64_t claim = next_.load(std::memory_order_relaxed);
+        return claim >> 32 == job.generation && static_cast<uint32_t>(claim) + 1 < job.pieces;
+    }
+
+    // Wakes up to kWakesPerJoin idle helpers of the job while it has pieces to spare. A helper
+    // still busy with an older job is passed over: it will find nothing to claim in it.
+    void wake_more(const Job& job) {
+        for (int n = 0; n < kWakesPerJoin && pieces_left(job); ++n) {
+            const int index = next_wake_.fetch_add(1, std::memory_order_relaxed);
+            if (index + 1 >= job.workers)
+                return;
+            Helper& h = helpers_[static_cast<size_t>(index)];
+            uint32_t idle = kIdle;
+            if (!h.state.compare_exchange_strong(idle, kTaken, std::memory_order_acquire))
+                continue;
+            h.job = job;
+            uint32_t taken = kTaken; // or stop, when the team is being destroyed
+            if (h.state.compare_exchange_strong(taken, kArmed, std::memory_order_release))
+                h.state.notify_one();
+        }
+    }
+
+    void work(const Job& job, int worker) {
         for (;;) {
             uint64_t claim = next_.load(std::memory_order_acquire);
             do {
-                if (claim >> 32 != generation || static_cast<uint32_t>(claim) >= job.pieces)
+                if (claim >> 32 != job.generation || static_cast<uint32_t>(claim) >= job.pieces)
                     return;
             } while (!next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel));
             const int64_t first = static_cast<int64_t>(static_cast<uint32_t>(claim)) * job.chunk;
@@ -109,19 +148,27 @@ private:
         }
     }
 
-    struct Helper {
-        std::condition_variable wake;
-        std::thread thread;
-    };
+    // Every piece is claimed by now; those still running on helpers end soon unless a helper
+    // lost its core, so spin a little before sleeping.
+    void wait_for_pieces(uint32_t pieces) {
+        const auto spin_end = std::chrono::steady_clock::now() + kFinishSpin;
+        uint32_t d = done_.load(std::memory_order_acquire);
+        for (int i = 0; d != pieces; ++i) {
+            if (i % 64 == 63 && std::chrono::steady_clock::now() > spin_end)
+                break;
+            cpu_relax();
+            d = done_.load(std::memory_order_acquire);
+        }
+        for (; d != pieces; d = done_.load(std::memory_order_acquire))
+            done_.wait(d, std::memory_order_acquire);
+    }
 
     std::mutex busy_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Helper>> helpers_; // helper i is worker i + 1
-    bool stop_ = false;
+    std::vector<Helper> helpers_; // helper i is worker i + 1
     uint32_t generation_ = 0;
-    Job job_;
-    std::atomic<uint64_t> next_{0};
-    std::atomic<uint32_t> done_{0};
+    alignas(64) std::atomic<uint64_t> next_{0};
+    alignas(64) std::atomic<uint32_t> done_{0};
+    alignas(64) std::atomic<int> next_wake_{0};
 };
 
 RowTeam& team() {

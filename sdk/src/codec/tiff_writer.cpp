@@ -1,5 +1,6 @@
 #include "tiff_writer.h"
 #include "ippi.h"
+#include "row_team.h"
 
 #include <memory>
 #include <tiffio.h>
@@ -37,9 +38,16 @@ private:
     BYTE status_ = ORVSDI_STATUS_OK;
 };
 
+// A pass over the whole image, shared out like the decode (small images stay on this thread).
 void bgr_to_rgb(DecodedFrame& frame) {
     static const int kOrder[3] = {2, 1, 0};
-    ippiSwapChannels_8u_C3IR(frame.data(), frame.stride(), {frame.width(), frame.height()}, kOrder);
+    constexpr int64_t kRowsPerPiece = 16, kParallelPixels = 1 << 16;
+    const int64_t rows = frame.height();
+    const int workers = rows * frame.width() < kParallelPixels ? 1 : row_workers();
+    run_rows(rows, kRowsPerPiece, workers, [&](int64_t first, int64_t end, int) {
+        ippiSwapChannels_8u_C3IR(frame.line(static_cast<int>(first)), frame.stride(),
+                                 {frame.width(), static_cast<int>(end - first)}, kOrder);
+    });
 }
 
 void write_lines(TIFF* tif, TagWriter& tags, const DecodedFrame& frame) {

@@ -1,6 +1,7 @@
 #include "work_memory.h"
 
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -15,6 +16,9 @@ bool allowed(uint64_t bytes) {
     const uint64_t limit = g_limit.load(std::memory_order_relaxed);
     return bytes <= SIZE_MAX && (limit == 0 || bytes <= limit);
 }
+
+std::mutex g_kept_mutex;
+WorkMemory g_kept;
 
 } // namespace
 
@@ -61,8 +65,28 @@ uint8_t* thread_scratch(uint64_t bytes) {
     return kept ? kept.data() : nullptr;
 }
 
+WorkMemory reused_memory(uint64_t bytes) {
+    if (!allowed(bytes))
+        return {};
+    {
+        std::lock_guard lock(g_kept_mutex);
+        if (g_kept.size() >= bytes)
+            return std::move(g_kept);
+    }
+    return WorkMemory(bytes);
+}
+
+void give_back(WorkMemory block) {
+    std::lock_guard lock(g_kept_mutex);
+    if (block.size() > g_kept.size())
+        g_kept = std::move(block);
+}
+
 void set_work_memory_limit(uint64_t bytes) {
     g_limit.store(bytes, std::memory_order_relaxed);
+    WorkMemory released;
+    std::lock_guard lock(g_kept_mutex);
+    released = std::move(g_kept);
 }
 
 } // namespace orvsdi

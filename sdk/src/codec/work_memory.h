@@ -31,8 +31,14 @@ private:
 // Per-thread memory kept between calls: at least `bytes`, or nullptr when it cannot be had.
 uint8_t* thread_scratch(uint64_t bytes);
 
-// Largest block the process hands out; 0 means no limit beyond the system's (tests use it to
-// make allocations fail).
+// A block of at least `bytes`: the one last given back when it is large enough (a new block costs
+// a page fault per page on first touch), else a new one; empty when the memory cannot be had.
+WorkMemory reused_memory(uint64_t bytes);
+// Keeps `block` for the next reused_memory call; one block is kept, the larger one.
+void give_back(WorkMemory block);
+
+// Largest block the process hands out (the kept block is released); 0 means no limit beyond the
+// system's (tests use it to make allocations fail).
 void set_work_memory_limit(uint64_t bytes);
 
 } // namespace orvsdi
