@@ -1,6 +1,7 @@
 #include "ORVSDI.h"
 #include "decode_reference.h"
 #include "temp_home.h"
+#include "codec/vector_level.h"
 #include "codec/work_memory.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,11 @@
 #include <jpeglib.h>
 #include <sstream>
 #include <tiffio.h>
+#include <tuple>
 
 namespace {
+
+using orvsdi::VectorLevel;
 
 uint32_t le32(const std::string& s, size_t at) {
     uint32_t v;
@@ -95,9 +99,12 @@ TEST_F(SaveImage, BmpHandleIsWrittenAtItsPositionAndLeftOpen) {
     EXPECT_EQ(file.back(), '!');
 }
 
-// Small frames and frames large enough to have their channels swapped by several threads.
+// Widths below one vector step, and above it with a scalar tail, with and without vectors.
 TEST_F(SaveImage, TiffStoresRgbAndIsReadableByLibtiff) {
-    for (const auto& [w, h] : {std::pair{6, 3}, std::pair{1366, 61}}) {
+    for (const auto& [w, h, level] :
+         {std::tuple{6, 3, VectorLevel::Avx512}, std::tuple{1366, 5, VectorLevel::Avx512},
+          std::tuple{1366, 5, VectorLevel::Scalar}, std::tuple{7, 2, VectorLevel::Avx512}}) {
+        orvsdi::set_vector_level_limit(level);
         const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_RGB_24BIT, w, h);
         const std::vector<uint8_t> raw = bgr_frame(w, h);
         const size_t raw_line = (3 * size_t(w) + 3) & ~size_t(3);
@@ -135,6 +142,7 @@ TEST_F(SaveImage, TiffStoresRgbAndIsReadableByLibtiff) {
         }
         TIFFClose(tif);
     }
+    orvsdi::set_vector_level_limit(VectorLevel::Avx512);
 }
 
 // The decoded image's memory is reused between saves: lines a frame does not fill (the last line
