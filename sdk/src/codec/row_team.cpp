@@ -46,7 +46,8 @@ enum State : uint32_t { kIdle, kTaken, kArmed, kStop };
 // kWakesPerJoin helpers, and every helper that starts while pieces are still unclaimed wakes as
 // many more: on an idle machine the whole team joins within a few wake-ups, while on a busy one
 // helpers that start late find the rows taken and wake nobody. Pieces are claimed one at a time,
-// the caller takes them too, and it never waits for a helper that has not begun a piece.
+// the caller takes them too, and it never waits for a helper that has not begun a piece; it does
+// wait for one that lost its core inside a piece, which makes the team wake fewer helpers.
 //
 // One call uses the team at a time; a call that finds it taken runs on its own thread. `next_`
 // holds the job's generation (high half) and its next unclaimed piece (low half): a helper woken
@@ -54,7 +55,7 @@ enum State : uint32_t { kIdle, kTaken, kArmed, kStop };
 // context, which the caller keeps alive until `done_` counts every piece.
 class RowTeam {
 public:
-    RowTeam() : helpers_(static_cast<size_t>(cores() - 1)) {
+    RowTeam() : helpers_(static_cast<size_t>(cores() - 1)), trusted_helpers_(cores() - 1) {
         for (size_t i = 0; i < helpers_.size(); ++i)
             helpers_[i].thread = std::thread([this, i] { serve(helpers_[i], int(i) + 1); });
     }
@@ -76,13 +77,19 @@ public:
         if (!busy)
             return false;
         job.generation = ++generation_;
-        job.workers = std::min<int>(job.workers, static_cast<int>(helpers_.size()) + 1);
+        job.workers = std::min(job.workers, trusted_helpers_ + 1);
         done_.store(0, std::memory_order_relaxed);
         next_wake_.store(0, std::memory_order_relaxed);
         next_.store(uint64_t{job.generation} << 32, std::memory_order_release);
         wake_more(job);
         work(job, 0);
-        wait_for_pieces(job.pieces);
+        // A helper that kept the caller waiting past the spin lost its core inside a piece: the
+        // machine is busy, so the next calls wake half as many helpers, and one more after each
+        // call that ends without such a wait.
+        if (wait_for_pieces(job.pieces))
+            trusted_helpers_ /= 2;
+        else
+            trusted_helpers_ = std::min(trusted_helpers_ + 1, static_cast<int>(helpers_.size()));
         return true;
     }
 
@@ -149,8 +156,8 @@ private:
     }
 
     // Every piece is claimed by now; those still running on helpers end soon unless a helper
-    // lost its core, so spin a little before sleeping.
-    void wait_for_pieces(uint32_t pieces) {
+    // lost its core, so spin a little before sleeping. True when the caller had to sleep.
+    bool wait_for_pieces(uint32_t pieces) {
         const auto spin_end = std::chrono::steady_clock::now() + kFinishSpin;
         uint32_t d = done_.load(std::memory_order_acquire);
         for (int i = 0; d != pieces; ++i) {
@@ -159,13 +166,16 @@ private:
             cpu_relax();
             d = done_.load(std::memory_order_acquire);
         }
+        const bool slept = d != pieces;
         for (; d != pieces; d = done_.load(std::memory_order_acquire))
             done_.wait(d, std::memory_order_acquire);
+        return slept;
     }
 
     std::mutex busy_;
     std::vector<Helper> helpers_; // helper i is worker i + 1
     uint32_t generation_ = 0;
+    int trusted_helpers_ = 0; // how many helpers a call may wake; held by `busy_`
     alignas(64) std::atomic<uint64_t> next_{0};
     alignas(64) std::atomic<uint32_t> done_{0};
     alignas(64) std::atomic<int> next_wake_{0};
