@@ -19,9 +19,11 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -451,6 +453,34 @@ std::string machine_load() {
     return text.substr(0, text.rfind(' '));
 }
 
+// How many cores' worth of time one spinning thread per core of this process gets in 200 ms: on
+// a machine busy with other work, the bound of any all-cores speed-up.
+double cores_to_be_had() {
+    const int n = omp_get_num_procs();
+    std::atomic<bool> stop{false};
+    std::vector<double> seconds(size_t(n), 0.0);
+    std::vector<std::thread> threads;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            volatile uint64_t x = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                x = x + 1;
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            seconds[size_t(i)] = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    double busy = 0;
+    for (double s : seconds)
+        busy += s;
+    return busy / wall.count();
+}
+
 // Other work on a shared machine comes and goes during a run: unless told otherwise, every
 // benchmark runs three times, the repetitions of all of them shuffled, and ratios use medians.
 std::vector<char*> arguments(int argc, char** argv) {
@@ -479,11 +509,15 @@ int main(int argc, char** argv) {
     register_ours10();
     register_stills();
     const std::string load_before = machine_load();
+    const double cores_before = cores_to_be_had();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMachine load (1, 5, 15 minutes; running / threads): %s at the start, %s at the "
                 "end\n",
                 load_before.c_str(), machine_load().c_str());
+    std::printf("Cores this process gets with a thread per core (no spinning threads of ours): "
+                "%.2f of %d at the start, %.2f at the end\n",
+                cores_before, omp_get_num_procs(), cores_to_be_had());
     print_ratios(reporter);
     benchmark::Shutdown();
     std::error_code ec;
