@@ -44,11 +44,14 @@ enum : UINT_PTR { IDT_CAMERA_STATUS = 1, IDT_DMA_PANE = 2, IDT_GRAB_STAT = 3 };
 // The input the viewer has no board for.
 enum : UINT { NO_CHANNEL = 255 };
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public CTesterHost {
     DECLARE_DYNAMIC(CMainFrame)
 public:
     CMainFrame();
     ~CMainFrame() override;
+
+    ORVSDI_HGRABBER TesterGrabber() const override { return m_hGrabber; }
+    UINT TesterChannel() const override { return m_nChannel; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
