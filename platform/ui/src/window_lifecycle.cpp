@@ -57,6 +57,8 @@ void on_created(HWND hwnd, const CREATESTRUCTW& cs) {
     if (!child && (cs.dwExStyle & WS_EX_TOOLWINDOW))
         flags |= Qt::Tool;
     record->widget = new WindowWidget(hwnd, parent_widget, flags);
+    // Shown by WS_VISIBLE only: Qt would show an unhidden child with its parent.
+    record->widget->hide();
     // By its own style: a window made while its owner is disabled (a modal dialog) is not.
     record->widget->setEnabled(!(cs.style & WS_DISABLED));
     record->surface = std::make_shared<WidgetSurface>(record->widget);

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -562,6 +563,8 @@ TEST_F(Notified, TabsAskBeforeAUserChangeAndSettersStayQuiet) {
     EXPECT_TRUE(log.empty());
 
     auto* bar = inner<QTabBar>(tabs);
+    bar->parentWidget()->layout()->activate();
+    EXPECT_EQ(bar->y(), 0); // at the top of the taller control, not in its middle
     const std::string changing = "notify " + std::to_string(int(TCN_SELCHANGING));
     const std::string changed = "notify " + std::to_string(int(TCN_SELCHANGE));
     veto = true;

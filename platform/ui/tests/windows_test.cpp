@@ -45,6 +45,17 @@ TEST_F(Windows, ShowWindowSendsShowMessagesOnlyOnChangeAndOwnedPopupsFollowTheOw
                                      }));
 }
 
+TEST_F(Windows, ChildrenMadeWithoutVisibleStayHiddenWhenTheirParentShows) {
+    HWND top = make(WS_OVERLAPPEDWINDOW, {0, 0, 300, 200});
+    HWND hidden = make(WS_CHILD, {10, 10, 60, 60}, top);
+    HWND shown = make(WS_CHILD | WS_VISIBLE, {70, 10, 120, 60}, top);
+    ShowWindow(top, SW_SHOW);
+    EXPECT_FALSE(widget_of(hidden)->isVisible());
+    EXPECT_TRUE(widget_of(shown)->isVisible());
+    ShowWindow(hidden, SW_SHOW);
+    EXPECT_TRUE(widget_of(hidden)->isVisible());
+}
+
 TEST_F(Windows, FramesPlacementAndMaximizeAgreeWithFixedMetrics) {
     set_monitor_layout({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
     struct Frame {

@@ -6,6 +6,7 @@
 #include "controls.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -156,6 +157,9 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         return DefWindowProcW(hwnd, msg, wparam, lparam);
     switch (msg) {
     case WM_CREATE:
+        // The tabs stand at the top; the rest of the control is the pages' display area.
+        if (QLayout* layout = tabs->parentWidget()->layout())
+            layout->setAlignment(tabs, Qt::AlignTop);
         QObject::connect(tabs, &QTabBar::currentChanged, tabs, [hwnd] {
             NMHDR header{};
             ControlHost::of(hwnd)->notify(header, TCN_SELCHANGE);
