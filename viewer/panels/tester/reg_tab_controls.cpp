@@ -107,9 +107,9 @@ int CRegTab::CreateRow(const REG_TAB_ENTRY& row, int y) {
         AddControl(u"STATIC", row.pszLabel, SS_LEFT, x, y + 2, 24, 8);
         x += 26;
     }
-    AddControl(u"EDIT", u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, x, y, 84, 12,
+    AddControl(u"EDIT", u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, x, y, 96, 12,
                row.nValueEditID);
-    x += 88;
+    x += 100;
     AddControl(u"BUTTON", u"Read value", BS_PUSHBUTTON | WS_TABSTOP, x, y - 1, 48, 14,
                row.nReadButtonID);
     x += 52;
