@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -150,26 +152,78 @@ protected:
     void TearDown() override { orvsdi::set_vector_level_limit(orvsdi::VectorLevel::Avx512); }
 };
 
+// Converters of four kinds: the defaults (unit gains), random ones, random ones with three equal
+// gains and random ones with unit gains; the kernels take a different path for each.
+ORVSDI_CSC converter_of_kind(int kind, std::mt19937& rng) {
+    if (kind == 0)
+        return ref::defaults();
+    ORVSDI_CSC csc = ref::random_csc(rng);
+    if (kind >= 2)
+        csc.GreenGain = csc.BlueGain = csc.RedGain = kind == 2 ? csc.RedGain : 1.0f;
+    return csc;
+}
+
 TEST_P(EveryKernel, ConversionMatchesTheScalarReferenceBitForBit) {
     std::mt19937 rng(2024);
-    for (int round = 0; round < 24; ++round) {
-        const DWORD format = round % 2 ? PIXEL_FORMAT_YCRCB_16BIT : PIXEL_FORMAT_YCRCB_20BIT;
+    // Whole vector groups, their tails and odd widths, for both depths.
+    static const int kWidths[] = {2, 8, 10, 30, 33, 64, 66, 94, 127, 720, 1366, 1920};
+    int round = 0;
+    for (DWORD format : {PIXEL_FORMAT_YCRCB_20BIT, PIXEL_FORMAT_YCRCB_16BIT}) {
         const int depth = format == PIXEL_FORMAT_YCRCB_20BIT ? 10 : 8;
-        static const int kWidths[] = {2, 8, 10, 30, 94, 720, 1366, 1920};
-        const int width = kWidths[round % 8];
-        const int lines = 3 + round % 4;
-        const bool interlaced = round % 3 == 0;
-        const ORVSDI_CSC csc = round < 4 ? ref::defaults() : ref::random_csc(rng);
-        const ORVSDI_LUT lut = ref::random_lut(rng);
-        const ORVSDI_LUT* use_lut = round % 4 == 1 ? &lut : nullptr;
+        for (int width : kWidths) {
+            ++round;
+            const int lines = 3 + round % 4;
+            const bool interlaced = round % 3 == 0;
+            const ORVSDI_CSC csc = converter_of_kind(round % 4, rng);
+            const ORVSDI_LUT lut = ref::random_lut(rng);
+            const ORVSDI_LUT* use_lut = round % 5 == 1 ? &lut : nullptr;
 
-        const ref::Samples s = ref::random_samples(rng, width, lines, (1 << depth) - 1);
-        const ORVSDI_CameraData cd = ref::camera(format, width, lines, interlaced);
-        const int stride = ((3 * width + 3) & ~3) + 4 * (round % 2);
-        const Decoded got = decode(cd, pack(format, s, width), 2, stride, lines, &csc, use_lut);
-        ASSERT_EQ(got.status, 0);
-        ASSERT_EQ(got.image, ref::decode_bgr(cd, s, depth, csc, use_lut, stride, kFill))
-            << "round " << round << " width " << width;
+            const ref::Samples s = ref::random_samples(rng, width, lines, (1 << depth) - 1);
+            const ORVSDI_CameraData cd = ref::camera(format, width, lines, interlaced);
+            const int stride = ((3 * width + 3) & ~3) + 4 * (round % 2);
+            const Decoded got = decode(cd, pack(format, s, width), 2, stride, lines, &csc, use_lut);
+            ASSERT_EQ(got.status, 0);
+            ASSERT_EQ(got.image, ref::decode_bgr(cd, s, depth, csc, use_lut, stride, kFill))
+                << "depth " << depth << " width " << width << " converter " << round % 4;
+        }
+    }
+}
+
+// Converters whose products leave the int range or are not numbers, and offsets at the int
+// limits: every kernel writes what the scalar one writes.
+TEST_P(EveryKernel, ExtremeConvertersMatchTheScalarKernel) {
+    auto extreme = [](int offset, float coefficient, float gain) {
+        ORVSDI_CSC c = ref::defaults();
+        c.YOff = c.CrOff = c.CbOff = offset;
+        c.Y1 = c.R1 = c.G1 = c.G2 = c.B1 = coefficient;
+        c.RedGain = c.GreenGain = c.BlueGain = gain;
+        return c;
+    };
+    ORVSDI_CSC mixed = extreme(INT_MAX, -1e30f, 1.0f);
+    mixed.RedGain = -1e30f;
+    mixed.GreenGain = std::numeric_limits<float>::quiet_NaN();
+    mixed.RedOffset = -128;
+    mixed.BlueOffset = 127;
+    const ORVSDI_CSC converters[] = {extreme(INT_MIN, 1e30f, 1.0f), extreme(INT_MAX, 1e30f, 3e9f),
+                                     extreme(INT_MIN + 5, 2e9f, 1.0f),
+                                     extreme(0, std::numeric_limits<float>::infinity(), 1.0f),
+                                     mixed};
+    std::mt19937 rng(99);
+    const int width = 70, lines = 2;
+    for (DWORD format : {PIXEL_FORMAT_YCRCB_20BIT, PIXEL_FORMAT_YCRCB_16BIT}) {
+        const ref::Samples s =
+            ref::random_samples(rng, width, lines, format == PIXEL_FORMAT_YCRCB_20BIT ? 1023 : 255);
+        const ORVSDI_CameraData cd = ref::camera(format, width, lines);
+        const std::vector<uint8_t> raw = pack(format, s, width);
+        for (const ORVSDI_CSC& csc : converters) {
+            const int stride = (3 * width + 3) & ~3;
+            const Decoded got = decode(cd, raw, 2, stride, lines, &csc);
+            orvsdi::set_vector_level_limit(orvsdi::VectorLevel::Scalar);
+            const Decoded want = decode(cd, raw, 2, stride, lines, &csc);
+            orvsdi::set_vector_level_limit(GetParam());
+            ASSERT_EQ(got.status, 0);
+            ASSERT_EQ(got.image, want.image) << "format " << format << " Y1 " << csc.Y1;
+        }
     }
 }
 
