@@ -1,8 +1,9 @@
 // The AVX-512 form of the vector conversion (see bgr_converter_avx2.cpp): thirty-two pixels at
-// once. The chroma products are computed once per pair and the luma product once per pixel when
-// the three gains are equal (once without the gain when they are 1, as a product by 1 is exact).
-// The offsets are folded into the chroma terms, and the sums are saturated to bytes before the
-// clip limits, which gives the same bytes as clipping the 32-bit sums.
+// once. Lanes hold pairs: the first and the second pixels of 16 pairs, beside their chroma, which
+// is computed once per pair. Equal gains take one luma product per pixel (none when they are 1,
+// as a product by 1 is exact). The offsets are folded into the chroma terms, and the sums are
+// saturated to bytes before the clip limits, which gives the same bytes as clipping the 32-bit
+// sums; so does shifting the 16-bit saturated sums of 10-bit input.
 #include "bgr_converter.h"
 
 #include <cstring>
@@ -27,40 +28,32 @@ struct Pattern {
     alignas(64) uint8_t bytes[64];
 };
 
-// Byte lanes of 32-bit values taken from 64 bytes of 8-bit samples (Y0, Cb, Y1, Cr): the luma
-// of pixels 0-15 and 16-31, and the Cb and Cr of the 16 pairs.
-constexpr Pattern sample_pattern(int first, int step) {
+// Sample `which` (0 Y0, 1 Cb, 2 Y1, 3 Cr) of the 16 pairs in the low byte (8-bit samples) or
+// the low word (16-bit samples) of 32-bit lanes.
+constexpr Pattern sample_pattern(int which) {
     Pattern p{};
-    for (int lane = 0; lane < 16; ++lane)
-        p.bytes[4 * lane] = static_cast<uint8_t>(first + step * lane);
+    for (int pair = 0; pair < 16; ++pair)
+        p.bytes[4 * pair] = static_cast<uint8_t>(4 * pair + which);
     return p;
 }
 
-// Word lanes of 32-bit values taken from 64 16-bit samples: the Cb or the Cr of the 16 pairs.
-constexpr Pattern chroma_word_pattern(int first) {
-    Pattern p{};
-    for (int lane = 0; lane < 16; ++lane)
-        p.bytes[4 * lane] = static_cast<uint8_t>(first + 4 * lane);
-    return p;
-}
-
-// After the saturating packs, byte j of 128-bit lane L holds pixel 4L + j (j < 4) or
-// 16 + 4L + j - 4 (j < 8); the blue-green vector holds green 8 bytes further on, and the red
-// vector is the second source (64 on). Output byte o is channel o % 3 of pixel o / 3.
+// After the saturating packs, byte j of 128-bit lane L holds the first pixel of pair 4L + j
+// (j < 4) or the second pixel of pair 4L + j - 4 (j < 8); the blue-green vector holds green 8
+// bytes further on, and the red vector is the second source (64 on). Output byte o is channel
+// o % 3 of pixel o / 3.
 constexpr Pattern output_pattern(int first) {
     Pattern p{};
     for (int o = 0; o < 64; ++o) {
         const int pixel = (first + o) / 3, channel = (first + o) % 3;
-        const int lane = (pixel % 16) / 4, j = pixel % 4 + (pixel < 16 ? 0 : 4);
-        const int at = 16 * lane + j;
+        const int pair = pixel / 2, second = pixel % 2;
+        const int at = 16 * (pair / 4) + pair % 4 + 4 * second;
         p.bytes[o] = static_cast<uint8_t>(channel == 0 ? at : channel == 1 ? at + 8 : 64 + at);
     }
     return p;
 }
 
-constexpr Pattern kLumaLow = sample_pattern(0, 2), kLumaHigh = sample_pattern(32, 2);
-constexpr Pattern kCb = sample_pattern(1, 4), kCr = sample_pattern(3, 4);
-constexpr Pattern kCbWords = chroma_word_pattern(1), kCrWords = chroma_word_pattern(3);
+constexpr Pattern kY0 = sample_pattern(0), kCb = sample_pattern(1), kY1 = sample_pattern(2),
+                  kCr = sample_pattern(3);
 constexpr Pattern kOut0 = output_pattern(0), kOut1 = output_pattern(64);
 
 constexpr __mmask64 kDwordLowBytes = 0x1111111111111111ull;
@@ -71,9 +64,7 @@ struct Vectors {
     __m512i r_off, g_off, b_off;
     __m512 y1, r1, g1, g2, b1;
     __m512 r_gain, g_gain, b_gain;
-    __m128i shift;
-    __m512i luma_low, luma_high, cb, cr, cb_words, cr_words;
-    __m512i pair_low, pair_high; // pair p to pixels 2p and 2p + 1
+    __m512i take_y0, take_cb, take_y1, take_cr; // the samples of 16 pairs
     __m512i out0, out1;
     __m512i bg_min, bg_max, r_min, r_max;
 };
@@ -105,15 +96,10 @@ AVX512 Vectors load_vectors(const BgrConverter& c) {
     v.r_gain = _mm512_set1_ps(k.RedGain);
     v.g_gain = _mm512_set1_ps(k.GreenGain);
     v.b_gain = _mm512_set1_ps(k.BlueGain);
-    v.shift = _mm_cvtsi32_si128(c.shift);
-    v.luma_low = pattern(kLumaLow);
-    v.luma_high = pattern(kLumaHigh);
-    v.cb = pattern(kCb);
-    v.cr = pattern(kCr);
-    v.cb_words = pattern(kCbWords);
-    v.cr_words = pattern(kCrWords);
-    v.pair_low = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-    v.pair_high = _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    v.take_y0 = pattern(kY0);
+    v.take_cb = pattern(kCb);
+    v.take_y1 = pattern(kY1);
+    v.take_cr = pattern(kCr);
     v.out0 = pattern(kOut0);
     v.out1 = pattern(kOut1);
     v.bg_min = lane_halves(k.BMin, k.GMin);
@@ -125,24 +111,23 @@ AVX512 Vectors load_vectors(const BgrConverter& c) {
 
 // The samples of 16 pairs as 32-bit lanes.
 struct Group {
-    __m512i y_low, y_high; // luma of pixels 0-15 and 16-31
-    __m512i cb, cr;        // chroma of pairs 0-15
+    __m512i y0, y1, cb, cr;
 };
 
 AVX512 inline Group load_group(const Vectors& v, const uint8_t* s) {
     const __m512i in = _mm512_loadu_si512(s);
-    return {_mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.luma_low, in),
-            _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.luma_high, in),
-            _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.cb, in),
-            _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.cr, in)};
+    return {_mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.take_y0, in),
+            _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.take_y1, in),
+            _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.take_cb, in),
+            _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.take_cr, in)};
 }
 
 AVX512 inline Group load_group(const Vectors& v, const uint16_t* s) {
     const __m512i a = _mm512_loadu_si512(s), b = _mm512_loadu_si512(s + 32);
-    const __m512i low_words = _mm512_set1_epi32(0xFFFF);
-    return {_mm512_and_si512(a, low_words), _mm512_and_si512(b, low_words),
-            _mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.cb_words, b),
-            _mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.cr_words, b)};
+    return {_mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.take_y0, b),
+            _mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.take_y1, b),
+            _mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.take_cb, b),
+            _mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.take_cr, b)};
 }
 
 // int(product * gain), the product alone when the gain is 1.
@@ -181,24 +166,25 @@ template <Gains G> AVX512 inline Terms chroma(const Vectors& v, const Group& s) 
             _mm512_add_epi32(v.b_off, cb_b)};
 }
 
-// One channel of 16 pixels: (luma + the pair's chroma) >> shift.
-AVX512 inline __m512i channel(const Vectors& v, __m512i luma, __m512i pair_chroma, __m512i pairs) {
-    return _mm512_sra_epi32(_mm512_add_epi32(luma, _mm512_permutexvar_epi32(pairs, pair_chroma)),
-                            v.shift);
+// One channel of 16 pairs as saturated 16-bit sums: luma + chroma, shifted right by 2 for
+// 10-bit samples.
+template <class Sample> AVX512 inline __m512i channel(__m512i y0, __m512i y1, __m512i chroma) {
+    const __m512i sums =
+        _mm512_packs_epi32(_mm512_add_epi32(y0, chroma), _mm512_add_epi32(y1, chroma));
+    if constexpr (sizeof(Sample) == 2)
+        return _mm512_srai_epi16(sums, 2);
+    return sums;
 }
 
 // Sixteen pairs to 96 bytes B, G, R.
 template <Gains G, class Sample>
 AVX512 inline void convert_group(const Vectors& v, const Sample* s, uint8_t* out) {
     const Group in = load_group(v, s);
-    const Terms low = luma<G>(v, in.y_low), high = luma<G>(v, in.y_high);
+    const Terms y0 = luma<G>(v, in.y0), y1 = luma<G>(v, in.y1);
     const Terms c = chroma<G>(v, in);
-    const __m512i b = _mm512_packs_epi32(channel(v, low.b, c.b, v.pair_low),
-                                         channel(v, high.b, c.b, v.pair_high));
-    const __m512i g = _mm512_packs_epi32(channel(v, low.g, c.g, v.pair_low),
-                                         channel(v, high.g, c.g, v.pair_high));
-    const __m512i r = _mm512_packs_epi32(channel(v, low.r, c.r, v.pair_low),
-                                         channel(v, high.r, c.r, v.pair_high));
+    const __m512i b = channel<Sample>(y0.b, y1.b, c.b);
+    const __m512i g = channel<Sample>(y0.g, y1.g, c.g);
+    const __m512i r = channel<Sample>(y0.r, y1.r, c.r);
     const __m512i bg =
         _mm512_max_epu8(v.bg_min, _mm512_min_epu8(_mm512_packus_epi16(b, g), v.bg_max));
     const __m512i rr =
