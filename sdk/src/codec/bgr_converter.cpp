@@ -16,17 +16,21 @@ void convert_pairs_scalar(const BgrConverter& c, const Sample* s, int first, int
                           uint8_t* out) {
     const ColorTables& t = *c.tables;
     const ORVSDI_CSC& k = c.csc;
+    // Plain pointers: unoptimised builds call a function for every std::array index.
+    const int32_t *y_r = t.y_r.data(), *y_g = t.y_g.data(), *y_b = t.y_b.data();
+    const int32_t *cr_r = t.cr_r.data(), *cr_g = t.cr_g.data();
+    const int32_t *cb_g = t.cb_g.data(), *cb_b = t.cb_b.data();
     for (int p = first; p < pairs; ++p) {
         const Sample* q = s + 4 * static_cast<size_t>(p);
         const unsigned cb = q[1], cr = q[3];
-        const int32_t r_c = t.cr_r[cr];
-        const int32_t g_c = wrap_add(t.cb_g[cb], t.cr_g[cr]);
-        const int32_t b_c = t.cb_b[cb];
+        const int32_t r_c = cr_r[cr];
+        const int32_t g_c = wrap_add(cb_g[cb], cr_g[cr]);
+        const int32_t b_c = cb_b[cb];
         uint8_t* o = out + 6 * static_cast<size_t>(p);
-        for (unsigned y : {unsigned(q[0]), unsigned(q[2])}) {
-            o[0] = clip(wrap_add(t.y_b[y], b_c) >> c.shift, k.BMin, k.BMax);
-            o[1] = clip(wrap_sub(t.y_g[y], g_c) >> c.shift, k.GMin, k.GMax);
-            o[2] = clip(wrap_add(t.y_r[y], r_c) >> c.shift, k.RMin, k.RMax);
+        for (const unsigned y : {unsigned(q[0]), unsigned(q[2])}) {
+            o[0] = clip(wrap_add(y_b[y], b_c) >> c.shift, k.BMin, k.BMax);
+            o[1] = clip(wrap_sub(y_g[y], g_c) >> c.shift, k.GMin, k.GMax);
+            o[2] = clip(wrap_add(y_r[y], r_c) >> c.shift, k.RMin, k.RMax);
             o += 3;
         }
     }

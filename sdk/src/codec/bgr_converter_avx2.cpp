@@ -102,6 +102,8 @@ __attribute__((target("avx2"))) inline __m256i load_group(const uint8_t* s) {
 template <class Sample>
 __attribute__((target("avx2"))) int convert_pairs(const BgrConverter& c, const Sample* s, int first,
                                                   int pairs, uint8_t* out) {
+    if (pairs - first < 4)
+        return first;
     const Vectors v = load_vectors(c);
     int p = first;
     for (; p + 4 <= pairs; p += 4)

@@ -1,7 +1,6 @@
 #include "color_tables.h"
 #include "fixed_point.h"
 
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -24,10 +23,6 @@ void set_current_tables(std::shared_ptr<const ColorTables> tables) {
     g_current = std::move(tables);
 }
 
-bool same_bits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 bool same_table_values(const ORVSDI_CSC& a, const ORVSDI_CSC& b) {
     return a.YOff == b.YOff && a.CrOff == b.CrOff && a.CbOff == b.CbOff && same_bits(a.Y1, b.Y1) &&
            same_bits(a.R1, b.R1) && same_bits(a.G1, b.G1) && same_bits(a.G2, b.G2) &&
@@ -47,7 +42,7 @@ ScaledOffsets scaled_offsets(const ORVSDI_CSC& csc, int depth) {
 std::shared_ptr<const ColorTables> build_color_tables(const ORVSDI_CSC& csc, int depth) {
     std::shared_ptr<ColorTables> t;
     try {
-        t = std::make_shared<ColorTables>();
+        t = std::make_shared_for_overwrite<ColorTables>();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -15,9 +15,10 @@ struct ColorTables {
 
     int depth = 0; // 8 or 10
     ORVSDI_CSC built_from{};
-    Table y_r{}, y_g{}, y_b{};
-    Table cr_r{}, cr_g{};
-    Table cb_g{}, cb_b{};
+    // Left uninitialised by make_shared_for_overwrite: the build fills the entries of its depth.
+    Table y_r, y_g, y_b;
+    Table cr_r, cr_g;
+    Table cb_g, cb_b;
 };
 
 // Offsets of the converter on the scale of the given depth (shifted right by 2 for 8 bits).

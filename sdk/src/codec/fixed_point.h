@@ -1,6 +1,7 @@
 // Integer conversions of the converter arithmetic, defined for every input.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace orvsdi {
@@ -19,6 +20,11 @@ inline int32_t wrap_add(int32_t a, int32_t b) {
 }
 inline int32_t wrap_sub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// Floats compared by their bits: NaNs with the same bits are the same value, 0 and -0 are not.
+inline bool same_bits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 } // namespace orvsdi

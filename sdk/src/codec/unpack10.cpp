@@ -115,21 +115,38 @@ constexpr BlockPattern block_pattern() {
 
 constexpr BlockPattern kBlock = block_pattern();
 
+// The 48 samples of a block: 0-31 in `lo`, 32-47 in the first half of `hi`.
+AVX512 inline void unpack_block(__m512i in, const __m512i (&bytes)[2], const __m512i (&shifts)[2],
+                                __m512i& lo, __m512i& hi) {
+    const __m512i mask = _mm512_set1_epi16(1023);
+    lo =
+        _mm512_and_si512(_mm512_srlv_epi16(_mm512_permutexvar_epi8(bytes[0], in), shifts[0]), mask);
+    hi =
+        _mm512_and_si512(_mm512_srlv_epi16(_mm512_permutexvar_epi8(bytes[1], in), shifts[1]), mask);
+}
+
+// Every sample: whole blocks, then the last words of the line through masks.
 AVX512 size_t unpack_blocks_avx512(const uint8_t* line, size_t samples, uint8_t* dst) {
     const auto& [bytes, shifts] = kBlock;
-    const __m512i bytes_lo = _mm512_load_si512(bytes[0]), bytes_hi = _mm512_load_si512(bytes[1]);
-    const __m512i shift_lo = _mm512_load_si512(shifts[0]), shift_hi = _mm512_load_si512(shifts[1]);
-    const __m512i mask = _mm512_set1_epi16(1023);
+    const __m512i byte_pairs[2] = {_mm512_load_si512(bytes[0]), _mm512_load_si512(bytes[1])};
+    const __m512i right_shifts[2] = {_mm512_load_si512(shifts[0]), _mm512_load_si512(shifts[1])};
+    __m512i lo, hi;
     size_t s = 0;
     for (; s + kBlockSamples <= samples; s += kBlockSamples) {
-        const __m512i in = _mm512_loadu_si512(line + 8 * (s / 6));
-        const __m512i lo = _mm512_srlv_epi16(_mm512_permutexvar_epi8(bytes_lo, in), shift_lo);
-        const __m512i hi = _mm512_srlv_epi16(_mm512_permutexvar_epi8(bytes_hi, in), shift_hi);
-        _mm512_storeu_si512(dst + 2 * s, _mm512_and_si512(lo, mask));
+        unpack_block(_mm512_loadu_si512(line + 8 * (s / 6)), byte_pairs, right_shifts, lo, hi);
+        _mm512_storeu_si512(dst + 2 * s, lo);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * s + 64),
-                            _mm512_castsi512_si256(_mm512_and_si512(hi, mask)));
+                            _mm512_castsi512_si256(hi));
     }
-    return s;
+    if (s < samples) {
+        const auto left = static_cast<ptrdiff_t>(samples - s);
+        const __mmask64 words = first_bits(8 * ((left + 5) / 6));
+        unpack_block(_mm512_maskz_loadu_epi8(words, line + 8 * (s / 6)), byte_pairs, right_shifts,
+                     lo, hi);
+        _mm512_mask_storeu_epi8(dst + 2 * s, first_bits(2 * left), lo);
+        _mm512_mask_storeu_epi8(dst + 2 * s + 64, first_bits(2 * left - 64), hi);
+    }
+    return samples;
 }
 
 } // namespace
