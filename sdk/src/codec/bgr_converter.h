@@ -30,7 +30,7 @@ void convert_line(const BgrConverter& c, const uint8_t* samples, int width, uint
 
 // The vector kernels (bgr_converter_avx2.cpp, bgr_converter_avx512.cpp) convert the pairs from
 // pair `first` on, without the lookup table, and return the pair where they stopped: AVX2 whole
-// groups of 4 pairs, AVX-512 every pair (groups of 16, the last one masked).
+// groups of 4 pairs, AVX-512 every pair.
 int convert_pairs_avx2(const BgrConverter& c, const uint16_t* samples, int first, int pairs,
                        uint8_t* out);
 int convert_pairs_avx2(const BgrConverter& c, const uint8_t* samples, int first, int pairs,

@@ -7,10 +7,13 @@
 #include "bgr_converter.h"
 #include "fixed_point.h"
 
+#include <cstring>
+
 // GCC 12's AVX-512 headers start some intrinsics from an undefined register and then warn
 // about it.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -113,26 +116,16 @@ struct Group {
     __m512i y0, y1, cb, cr;
 };
 
-// The samples of `pairs` pairs, the rest zero; all 16 without masks.
-template <bool Tail> AVX512 inline Group load_group(const Vectors& v, const uint8_t* s, int pairs) {
-    const __m512i in =
-        Tail ? _mm512_maskz_loadu_epi8(first_bits(4 * pairs), s) : _mm512_loadu_si512(s);
+AVX512 inline Group load_group(const Vectors& v, const uint8_t* s) {
+    const __m512i in = _mm512_loadu_si512(s);
     return {_mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.take_y0, in),
             _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.take_y1, in),
             _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.take_cb, in),
             _mm512_maskz_permutexvar_epi8(kDwordLowBytes, v.take_cr, in)};
 }
 
-template <bool Tail>
-AVX512 inline Group load_group(const Vectors& v, const uint16_t* s, int pairs) {
-    __m512i a, b;
-    if constexpr (Tail) {
-        a = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(first_bits(4 * pairs)), s);
-        b = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(first_bits(4 * pairs - 32)), s + 32);
-    } else {
-        a = _mm512_loadu_si512(s);
-        b = _mm512_loadu_si512(s + 32);
-    }
+AVX512 inline Group load_group(const Vectors& v, const uint16_t* s) {
+    const __m512i a = _mm512_loadu_si512(s), b = _mm512_loadu_si512(s + 32);
     return {_mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.take_y0, b),
             _mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.take_y1, b),
             _mm512_maskz_permutex2var_epi16(kDwordLowWords, a, v.take_cb, b),
@@ -185,10 +178,10 @@ template <class Sample> AVX512 inline __m512i channel(__m512i y0, __m512i y1, __
     return sums;
 }
 
-// Sixteen pairs to 96 bytes B, G, R; a tail of fewer pairs to 6 bytes each.
-template <Gains G, bool Tail, class Sample>
-AVX512 inline void convert_group(const Vectors& v, const Sample* s, uint8_t* out, int pairs = 16) {
-    const Group in = load_group<Tail>(v, s, pairs);
+// Sixteen pairs to 96 bytes B, G, R.
+template <Gains G, class Sample>
+AVX512 inline void convert_group(const Vectors& v, const Sample* s, uint8_t* out) {
+    const Group in = load_group(v, s);
     const Terms y0 = luma<G>(v, in.y0), y1 = luma<G>(v, in.y1);
     const Terms c = chroma<G>(v, in);
     const __m512i b = channel<Sample>(y0.b, y1.b, c.b);
@@ -198,26 +191,30 @@ AVX512 inline void convert_group(const Vectors& v, const Sample* s, uint8_t* out
         _mm512_max_epu8(v.bg_min, _mm512_min_epu8(_mm512_packus_epi16(b, g), v.bg_max));
     const __m512i rr =
         _mm512_max_epu8(v.r_min, _mm512_min_epu8(_mm512_packus_epi16(r, r), v.r_max));
-    const __m512i first = _mm512_permutex2var_epi8(bg, v.out0, rr);
-    const __m512i second = _mm512_permutex2var_epi8(bg, v.out1, rr);
-    if constexpr (Tail) {
-        _mm512_mask_storeu_epi8(out, first_bits(6 * pairs), first);
-        _mm512_mask_storeu_epi8(out + 64, first_bits(6 * pairs - 64), second);
-    } else {
-        _mm512_storeu_si512(out, first);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm512_castsi512_si256(second));
-    }
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi8(bg, v.out0, rr));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64),
+                        _mm512_castsi512_si256(_mm512_permutex2var_epi8(bg, v.out1, rr)));
+}
+
+// The last pairs of a line, fewer than 16, through a copy: plain copies rather than masked
+// loads and stores, which the address sanitizer checks lane by lane.
+template <Gains G, class Sample>
+AVX512 void convert_tail(const Vectors& v, const Sample* s, int pairs, uint8_t* out) {
+    alignas(64) Sample in[64] = {};
+    alignas(64) uint8_t converted[96];
+    std::memcpy(in, s, 4 * sizeof(Sample) * static_cast<size_t>(pairs));
+    convert_group<G>(v, in, converted);
+    std::memcpy(out, converted, 6 * static_cast<size_t>(pairs));
 }
 
 template <Gains G, class Sample>
 AVX512 int convert_groups(const Vectors& v, const Sample* s, int first, int pairs, uint8_t* out) {
     int p = first;
     for (; p + 16 <= pairs; p += 16)
-        convert_group<G, false>(v, s + 4 * static_cast<size_t>(p),
-                                out + 6 * static_cast<size_t>(p));
+        convert_group<G>(v, s + 4 * static_cast<size_t>(p), out + 6 * static_cast<size_t>(p));
     if (p < pairs)
-        convert_group<G, true>(v, s + 4 * static_cast<size_t>(p), out + 6 * static_cast<size_t>(p),
-                               pairs - p);
+        convert_tail<G>(v, s + 4 * static_cast<size_t>(p), pairs - p,
+                        out + 6 * static_cast<size_t>(p));
     return pairs;
 }
 

@@ -125,7 +125,7 @@ AVX512 inline void unpack_block(__m512i in, const __m512i (&bytes)[2], const __m
         _mm512_and_si512(_mm512_srlv_epi16(_mm512_permutexvar_epi8(bytes[1], in), shifts[1]), mask);
 }
 
-// Every sample: whole blocks, then the last words of the line through masks.
+// Every sample: whole blocks, then the last words of the line.
 AVX512 size_t unpack_blocks_avx512(const uint8_t* line, size_t samples, uint8_t* dst) {
     const auto& [bytes, shifts] = kBlock;
     const __m512i byte_pairs[2] = {_mm512_load_si512(bytes[0]), _mm512_load_si512(bytes[1])};
@@ -139,12 +139,16 @@ AVX512 size_t unpack_blocks_avx512(const uint8_t* line, size_t samples, uint8_t*
                             _mm512_castsi512_si256(hi));
     }
     if (s < samples) {
-        const auto left = static_cast<ptrdiff_t>(samples - s);
-        const __mmask64 words = first_bits(8 * ((left + 5) / 6));
-        unpack_block(_mm512_maskz_loadu_epi8(words, line + 8 * (s / 6)), byte_pairs, right_shifts,
-                     lo, hi);
-        _mm512_mask_storeu_epi8(dst + 2 * s, first_bits(2 * left), lo);
-        _mm512_mask_storeu_epi8(dst + 2 * s + 64, first_bits(2 * left - 64), hi);
+        // Through a copy: plain copies rather than masked loads and stores, which the address
+        // sanitizer checks lane by lane.
+        const size_t left = samples - s;
+        alignas(64) uint8_t in[64] = {};
+        alignas(64) uint16_t out[kBlockSamples];
+        std::memcpy(in, line + 8 * (s / 6), 8 * ((left + 5) / 6));
+        unpack_block(_mm512_load_si512(in), byte_pairs, right_shifts, lo, hi);
+        _mm512_store_si512(out, lo);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + 32), _mm512_castsi512_si256(hi));
+        std::memcpy(dst + 2 * s, out, 2 * left);
     }
     return samples;
 }
