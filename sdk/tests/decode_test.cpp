@@ -407,10 +407,13 @@ TEST(DecodeTables, ConcurrentDecodesWithDifferentConvertersNeverMix) {
                 ++bad;
     };
     int bad_a = 0, bad_b = 0;
+    // The scalar kernel reads the tables; the AVX-512 one needs none.
+    orvsdi::set_vector_level_limit(orvsdi::VectorLevel::Scalar);
     std::thread ta(worker, std::cref(a), std::cref(want_a), std::ref(bad_a));
     std::thread tb(worker, std::cref(b), std::cref(want_b), std::ref(bad_b));
     ta.join();
     tb.join();
+    orvsdi::set_vector_level_limit(orvsdi::VectorLevel::Avx512);
     EXPECT_EQ(bad_a, 0);
     EXPECT_EQ(bad_b, 0);
 }

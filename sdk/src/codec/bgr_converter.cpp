@@ -52,7 +52,8 @@ void convert_line_impl(const BgrConverter& c, const Sample* samples, int width, 
         done = convert_pairs_avx512(c, samples, done, pairs, out);
     if (c.level >= VectorLevel::Avx2)
         done = convert_pairs_avx2(c, samples, done, pairs, out);
-    convert_pairs_scalar(c, samples, done, pairs, out);
+    if (done < pairs)
+        convert_pairs_scalar(c, samples, done, pairs, out);
     if (c.lut)
         apply_lut(*c.lut, 2 * pairs, out);
 }
@@ -61,14 +62,17 @@ void convert_line_impl(const BgrConverter& c, const Sample* samples, int width, 
 
 bool make_bgr_converter(const ORVSDI_CSC& csc, const ORVSDI_LUT* lut, int depth,
                         BgrConverter& out) {
-    out.tables = acquire_color_tables(csc, depth);
-    if (!out.tables)
-        return false;
+    out.level = vector_level();
+    // The AVX-512 kernel converts every pair from the converter values alone.
+    if (out.level < VectorLevel::Avx512) {
+        out.tables = acquire_color_tables(csc, depth);
+        if (!out.tables)
+            return false;
+    }
     out.csc = csc;
     out.offsets = scaled_offsets(csc, depth);
     out.shift = depth == 10 ? 2 : 0;
     out.lut = lut;
-    out.level = vector_level();
     return true;
 }
 

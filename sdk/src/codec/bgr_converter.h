@@ -12,7 +12,7 @@
 namespace orvsdi {
 
 struct BgrConverter {
-    std::shared_ptr<const ColorTables> tables;
+    std::shared_ptr<const ColorTables> tables; // for the scalar pairs; none at AVX-512
     ORVSDI_CSC csc{}; // clip limits, and the values the vector path computes the tables from
     ScaledOffsets offsets{};
     int shift = 0; // right shift of the table sums: 2 for 10-bit samples, 0 for 8-bit
