@@ -24,9 +24,10 @@ using velm::fuzz::fail;
 using velm::fuzz::KeptBuffer;
 using velm::fuzz::require;
 
-// Twice what the decoder splits between its workers, so that large pictures reach its parallel
-// loops.
-constexpr size_t kMaxPixels = 1 << 17;
+// The decoder splits pictures of at least this many pixels between its workers.
+constexpr size_t kParallelPixels = 1 << 16;
+// Twice that, so that the largest pictures reach its parallel loops.
+constexpr size_t kMaxPixels = 2 * kParallelPixels;
 constexpr uint8_t kUntouched = 0xA5;
 
 struct Frame {
@@ -50,12 +51,16 @@ Frame read_frame(FuzzedDataProvider& data) {
     f.camera.TransferMode = small_or_any(data, 1);
     f.camera.CameraStatus.Mode = small_or_any(data, 1);
     // Mostly small pictures, which decode fast; now and then a large one, which costs as much as
-    // hundreds of small ones (one in 64 keeps them under half of the time).
-    const bool large = data.ConsumeIntegralInRange(0, 63) == 0;
+    // hundreds of small ones (one in 64 keeps them under half of the time). One in eight of the
+    // large ones may be split between the decoder's workers: on a busy machine, waiting for a
+    // worker's turn on a core took most of the time of all the inputs.
+    const int size_class = data.ConsumeIntegralInRange(0, 511);
+    const bool large = size_class < 8;
+    const size_t max_pixels = size_class == 0 ? kMaxPixels : kParallelPixels - 1;
     const WORD width =
         large ? data.ConsumeIntegral<WORD>() : data.ConsumeIntegralInRange<WORD>(0, 64);
     const WORD max_lines =
-        static_cast<WORD>(std::min<size_t>(0xFFFF, kMaxPixels / std::max<size_t>(width, 1)));
+        static_cast<WORD>(std::min<size_t>(0xFFFF, max_pixels / std::max<size_t>(width, 1)));
     f.camera.CameraStatus.Width = width;
     f.camera.CameraStatus.Height =
         data.ConsumeIntegralInRange<WORD>(0, large ? max_lines : std::min<WORD>(16, max_lines));
