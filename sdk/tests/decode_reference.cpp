@@ -163,6 +163,14 @@ ORVSDI_CSC random_csc(std::mt19937& rng) {
     return c;
 }
 
+ORVSDI_CSC uniform_csc(int offset, float coefficient, float gain) {
+    ORVSDI_CSC c = defaults();
+    c.YOff = c.CrOff = c.CbOff = offset;
+    c.Y1 = c.R1 = c.G1 = c.G2 = c.B1 = coefficient;
+    c.RedGain = c.GreenGain = c.BlueGain = gain;
+    return c;
+}
+
 ORVSDI_LUT random_lut(std::mt19937& rng) {
     std::uniform_int_distribution<int> byte(0, 255);
     ORVSDI_LUT lut{};

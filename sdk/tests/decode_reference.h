@@ -29,5 +29,7 @@ std::vector<uint8_t> decode_bgr(const ORVSDI_CameraData& cd, const Samples& raw_
 ORVSDI_CSC defaults();
 ORVSDI_CSC random_csc(std::mt19937& rng);
 ORVSDI_LUT random_lut(std::mt19937& rng);
+// The defaults with one offset for Y, Cr and Cb, one coefficient and one gain for all.
+ORVSDI_CSC uniform_csc(int offset, float coefficient, float gain);
 
 } // namespace ref

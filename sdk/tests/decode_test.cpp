@@ -192,13 +192,7 @@ TEST_P(EveryKernel, ConversionMatchesTheScalarReferenceBitForBit) {
 // Converters whose products leave the int range or are not numbers, and offsets at the int
 // limits: every kernel writes what the scalar one writes.
 TEST_P(EveryKernel, ExtremeConvertersMatchTheScalarKernel) {
-    auto extreme = [](int offset, float coefficient, float gain) {
-        ORVSDI_CSC c = ref::defaults();
-        c.YOff = c.CrOff = c.CbOff = offset;
-        c.Y1 = c.R1 = c.G1 = c.G2 = c.B1 = coefficient;
-        c.RedGain = c.GreenGain = c.BlueGain = gain;
-        return c;
-    };
+    const auto extreme = ref::uniform_csc;
     ORVSDI_CSC mixed = extreme(INT_MAX, -1e30f, 1.0f);
     mixed.RedGain = -1e30f;
     mixed.GreenGain = std::numeric_limits<float>::quiet_NaN();

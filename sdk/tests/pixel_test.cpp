@@ -52,13 +52,7 @@ TEST(PixelConversion, LookupTableMapsEachChannel) {
 // and offsets at the int limits: each channel lands on the side of its clip range that the
 // exact arithmetic gives.
 TEST(PixelConversion, ExtremeConvertersClipWithoutOverflow) {
-    auto extreme = [](int offset, float coefficient, float gain) {
-        ORVSDI_CSC c = ref::defaults();
-        c.YOff = c.CrOff = c.CbOff = offset;
-        c.Y1 = c.R1 = c.G1 = c.G2 = c.B1 = coefficient;
-        c.RedGain = c.GreenGain = c.BlueGain = gain;
-        return c;
-    };
+    const auto extreme = ref::uniform_csc;
     const ORVSDI_CSC low = extreme(INT_MIN, 1e30f, 1.0f);
     const ORVSDI_CSC high = extreme(INT_MAX, 1e30f, 1.0f);
     ORVSDI_CSC gains = extreme(INT_MIN, 0.0f, 1e30f);
