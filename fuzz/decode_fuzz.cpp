@@ -28,6 +28,10 @@ using velm::fuzz::require;
 constexpr size_t kParallelPixels = 1 << 16;
 // Twice that, so that the largest pictures reach its parallel loops.
 constexpr size_t kMaxPixels = 2 * kParallelPixels;
+// The other large pictures: wide lines (at least one, of any width) or many lines, at a fraction
+// of that cost. Mutations keep a large input large, so a run whose corpus holds many of them
+// spends most of its time on them.
+constexpr size_t kLargePixels = 1 << 14;
 constexpr uint8_t kUntouched = 0xA5;
 
 struct Frame {
@@ -56,11 +60,11 @@ Frame read_frame(FuzzedDataProvider& data) {
     // worker's turn on a core took most of the time of all the inputs.
     const int size_class = data.ConsumeIntegralInRange(0, 511);
     const bool large = size_class < 8;
-    const size_t max_pixels = size_class == 0 ? kMaxPixels : kParallelPixels - 1;
+    const size_t max_pixels = size_class == 0 ? kMaxPixels : kLargePixels;
     const WORD width =
         large ? data.ConsumeIntegral<WORD>() : data.ConsumeIntegralInRange<WORD>(0, 64);
     const WORD max_lines =
-        static_cast<WORD>(std::min<size_t>(0xFFFF, max_pixels / std::max<size_t>(width, 1)));
+        static_cast<WORD>(std::clamp<size_t>(max_pixels / std::max<size_t>(width, 1), 1, 0xFFFF));
     f.camera.CameraStatus.Width = width;
     f.camera.CameraStatus.Height =
         data.ConsumeIntegralInRange<WORD>(0, large ? max_lines : std::min<WORD>(16, max_lines));
