@@ -148,6 +148,17 @@ TEST_F(View, ReadOutPanesNameTheChannelsOfTheFormat) {
     EXPECT_EQ(pane(ID_INDICATOR_PIXEL), CString());
 }
 
+// Moving over the view's border or scroll bars leaves the picture: the read-out empties.
+TEST_F(View, MovingOverTheViewsFrameEmptiesTheReadOut) {
+    frame().ShowPixelInfo(CPoint(3, 4), packed(940, 512, 64));
+    ASSERT_EQ(pane(ID_INDICATOR_POSITION), CString(u"3 x 4"));
+    CRect window;
+    view().GetWindowRect(&window);
+    view().SendMessage(WM_NCMOUSEMOVE, 0, MAKELPARAM(window.right - 2, window.top + 2));
+    EXPECT_EQ(pane(ID_INDICATOR_POSITION), CString());
+    EXPECT_EQ(pane(ID_INDICATOR_PIXEL), CString());
+}
+
 // Opened from the keyboard, the context menu shows its zoom items at the view's corner; the
 // choice reaches the view through the main window.
 TEST_F(View, ContextMenuFromTheKeyboardZoomsTheView) {

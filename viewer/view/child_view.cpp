@@ -1,6 +1,7 @@
 #include "view/child_view.h"
 
 #include "frame/main_frame.h"
+#include "panels/histogram/graph_view.h"
 #include "resource.h"
 
 #include <gdiplus.h>
@@ -19,14 +20,18 @@ ON_COMMAND(ID_ZOOM_OUT, OnZoomOut)
 ON_COMMAND(ID_ZOOM_FIT, OnZoomFit)
 ON_COMMAND(ID_VIEW_GRID, OnGrid)
 ON_UPDATE_COMMAND_UI(ID_VIEW_GRID, OnUpdateGrid)
-ON_UPDATE_COMMAND_UI(ID_VIEW_HEX_DUMP, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateDisabled)
+ON_COMMAND(ID_VIEW_HEX_DUMP, OnHexDump)
+ON_UPDATE_COMMAND_UI(ID_VIEW_HEX_DUMP, OnUpdateHexDump)
+ON_COMMAND(ID_VIEW_HISTOGRAM, OnHistogram)
+ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateHistogram)
+ON_COMMAND(ID_HISTOGRAM_CLOSED, OnHistogramClosed)
 ON_WM_ERASEBKGND()
 ON_WM_WINDOWPOSCHANGED()
 ON_WM_TIMER()
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_WM_MOUSEMOVE()
+ON_WM_NCMOUSEMOVE()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_SETCURSOR()
@@ -56,6 +61,8 @@ CChildView::CChildView()
 CChildView::~CChildView() {
     m_pOverlay.reset();
     Gdiplus::GdiplusShutdown(m_nGdiplusToken);
+    if (m_HexDumpDlg.m_hWnd)
+        m_HexDumpDlg.DestroyWindow();
     if (CMainFrame* pFrame = MainFrame())
         pFrame->m_Holder.FreeDecoded();
 }
@@ -106,7 +113,15 @@ void CChildView::ResetImage() {
 void CChildView::OnUpdate(CView*, LPARAM, CObject* pHint) {
     if (pHint && pHint->IsKindOf(RUNTIME_CLASS(CImageReadyHint))) {
         m_bRescale = true;
+        if (m_HexDumpDlg.m_hWnd && m_HexDumpDlg.IsWindowVisible()) {
+            if (m_bGeometryChanged)
+                m_HexDumpDlg.AutoSizeCells();
+            m_bGeometryChanged = false;
+            m_HexDumpDlg.Invalidate();
+        }
         RedrawWindow(nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+        if (CGraphView* pGraphs = HistogramView(); pGraphs && m_pHistoFrame->IsWindowVisible())
+            pGraphs->OnUpdate(this, 0, pHint);
         UpdatePixelReadout(m_ptMouse);
         return;
     }
@@ -119,6 +134,15 @@ void CChildView::OnUpdate(CView*, LPARAM, CObject* pHint) {
                    CSize(int(std::ceil(image.cx * m_dZoom)), int(std::ceil(image.cy * m_dZoom))));
     Invalidate();
     m_Scaled.clear();
+    if (m_HexDumpDlg.m_hWnd) {
+        CGridCtrl& grid = m_HexDumpDlg.Grid();
+        grid.SetRowCount(image.cy + 1);
+        grid.SetColumnCount(image.cx + 1);
+        grid.SetFixedRowCount(1);
+        grid.SetFixedColumnCount(1);
+        if (m_HexDumpDlg.IsWindowVisible())
+            m_HexDumpDlg.Invalidate();
+    }
     m_bGeometryChanged = true;
 }
 
@@ -294,11 +318,6 @@ void CChildView::OnGrid() {
 void CChildView::OnUpdateGrid(CCmdUI* pCmdUI) {
     pCmdUI->Enable(m_dZoom >= 4);
     pCmdUI->SetCheck(m_bGrid);
-}
-
-// The hex-dump panel and the histogram window are not part of this program yet.
-void CChildView::OnUpdateDisabled(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(FALSE);
 }
 
 BOOL CChildView::OnEraseBkgnd(CDC* pDC) {

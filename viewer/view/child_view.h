@@ -3,6 +3,7 @@
 // read-out in the status bar.
 #pragma once
 
+#include "panels/hex_dump/hex_dump_dlg.h"
 #include "view/overlay_image.h"
 #include "view/view_hints.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 class CMainFrame;
+class CGraphView;
 
 // Zoom limits of the view.
 constexpr double kMinZoom = 0.03125;
@@ -42,19 +44,32 @@ public:
     // The selection's corners in image pixels, (-1, -1) when unset.
     CPoint m_ptSelStart{-1, -1};
     CPoint m_ptSelEnd{-1, -1};
+    // Set while the view scrolls the hex-dump panel itself: the panel leaves the selection alone.
+    bool m_bPositioning = false;
+    // The hex-dump panel, created on first use.
+    CHexDumpDlg m_HexDumpDlg{this};
+    // The histogram window, or null.
+    CMiniFrameWnd* m_pHistoFrame = nullptr;
+    // The histogram window's view, or null.
+    CGraphView* HistogramView() const;
+    // The owner, or the parent when there is none.
+    CMainFrame* MainFrame() const;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
 protected:
     // The view is a member of the main window, not a heap object.
     void PostNcDestroy() override {}
-    CMainFrame* MainFrame() const;
     CPoint ImagePoint(CPoint client) const;
     CPoint ClientPoint(CPoint image) const;
     CSize ImageSize() const;
     void DrawGrid(CDC& dc, const CRect& rcDevice);
     void DrawSelection(CDC& dc, const CRect& rcClient);
     UINT TrackPosition(int nBar, UINT nSBCode, UINT nPos) const;
+    bool CreateHexDump();
+    bool CreateHistogram();
+    // Has the histogram's view count the holder's current frame.
+    void RefreshHistogram();
 
     afx_msg void OnZoom(UINT nID);
     afx_msg void OnUpdateZoom(CCmdUI* pCmdUI);
@@ -63,13 +78,18 @@ protected:
     afx_msg void OnZoomFit();
     afx_msg void OnGrid();
     afx_msg void OnUpdateGrid(CCmdUI* pCmdUI);
-    afx_msg void OnUpdateDisabled(CCmdUI* pCmdUI);
+    afx_msg void OnHexDump();
+    afx_msg void OnUpdateHexDump(CCmdUI* pCmdUI);
+    afx_msg void OnHistogram();
+    afx_msg void OnUpdateHistogram(CCmdUI* pCmdUI);
+    afx_msg void OnHistogramClosed();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnWindowPosChanged(WINDOWPOS* lpwndpos);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnNcMouseMove(UINT nHitTest, CPoint point);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);

@@ -23,9 +23,10 @@ LONGLONG CChildView::GetPixelValue(CPoint point) const {
         row = point.y % 2 == 0 ? ULONGLONG(point.y / 2)
                                : status.Height / 2 + ULONGLONG((point.y - 1) / 2);
     const ULONGLONG line = row * h.m_nRawLineBytes;
-    // Every byte read must lie inside the raw copy.
+    // Every byte read must lie inside its line and inside the raw copy: a 10-bit neighbour group
+    // past the line's end, or a geometry changed since the copy, gives no value.
     auto fits = [&](ULONGLONG offset, ULONGLONG bytes) {
-        return line + offset + bytes <= h.m_nRawSize;
+        return offset + bytes <= h.m_nRawLineBytes && line + offset + bytes <= h.m_nRawSize;
     };
     const BYTE* p = h.m_pRaw + line;
     const ULONGLONG x = ULONGLONG(point.x);

@@ -5,6 +5,8 @@
 
 #include "resource.h"
 
+#include <algorithm>
+
 void CChildView::UpdatePixelReadout(CPoint client) {
     CMainFrame* pFrame = MainFrame();
     if (!pFrame)
@@ -53,10 +55,35 @@ void CChildView::OnLButtonDown(UINT nFlags, CPoint point) {
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-// The selection opens the hex-dump panel, which is not part of this program yet: the selection
-// stays as dragged, normalised when drawn.
+// Over the view's border or scroll bars the cursor is off the picture.
+void CChildView::OnNcMouseMove(UINT, CPoint point) {
+    ScreenToClient(&point);
+    m_ptMouse = point;
+    UpdatePixelReadout(point);
+}
+
+// A dragged selection opens the hex-dump panel at its top-left pixel, then frames what the
+// panel shows; a click hides the panel.
 void CChildView::OnLButtonUp(UINT, CPoint) {
     ReleaseCapture();
+    if (m_ptSelStart.x < 0 || m_ptSelEnd.x < 0) {
+        if (m_HexDumpDlg.m_hWnd && m_HexDumpDlg.IsWindowVisible())
+            m_HexDumpDlg.ShowWindow(SW_HIDE);
+        RefreshHistogram();
+        return;
+    }
+    const CPoint topLeft(std::min(m_ptSelStart.x, m_ptSelEnd.x),
+                         std::min(m_ptSelStart.y, m_ptSelEnd.y));
+    m_bPositioning = true;
+    if (CreateHexDump()) {
+        m_HexDumpDlg.ScrollToCell(topLeft.x + 1, topLeft.y + 1);
+        m_HexDumpDlg.ShowWindow(SW_SHOW);
+    }
+    m_bPositioning = false;
+    if (!m_HexDumpDlg.m_hWnd)
+        return;
+    m_HexDumpDlg.UpdateViewSelection();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 // Menu 102 at the cursor; opened from the keyboard (-1, -1), at the view's top-left corner. The

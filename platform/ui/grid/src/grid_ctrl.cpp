@@ -63,7 +63,7 @@ BOOL CGridCtrl::RegisterWindowClass() {
     if (GetClassInfoExW(nullptr, GRIDCTRL_CLASSNAME, &wc))
         return TRUE;
     wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
+    wc.style = CS_DBLCLKS | CS_GLOBALCLASS; // found whichever module's template names it
     wc.lpfnWndProc = ::DefWindowProcW;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = GRIDCTRL_CLASSNAME;

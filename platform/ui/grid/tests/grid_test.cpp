@@ -42,10 +42,10 @@ protected:
         GuiTest::SetUp();
         grid = std::make_unique<CGridCtrl>();
         parent = make(WS_POPUP | WS_VISIBLE, {0, 0, 420, 330});
-        // Made by class name, as a dialog template does, then attached.
-        HWND hwnd =
-            CreateWindowExW(0, GRIDCTRL_CLASSNAME, u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300,
-                            parent, reinterpret_cast<HMENU>(INT_PTR(kGridId)), nullptr, nullptr);
+        // Made by class name with a module's instance, as a dialog template does, then attached.
+        HWND hwnd = CreateWindowExW(0, GRIDCTRL_CLASSNAME, u"", WS_CHILD | WS_VISIBLE, 0, 0, 400,
+                                    300, parent, reinterpret_cast<HMENU>(INT_PTR(kGridId)),
+                                    GetModuleHandleW(nullptr), nullptr);
         ASSERT_TRUE(grid->SubclassWindow(hwnd));
         for (BOOL fixed_row : {FALSE, TRUE})
             for (BOOL fixed_col : {FALSE, TRUE}) {

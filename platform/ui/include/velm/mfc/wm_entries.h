@@ -41,6 +41,7 @@
 #define ON_WM_RBUTTONUP() VELM_MOUSE(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_RBUTTONDBLCLK() VELM_MOUSE(WM_RBUTTONDBLCLK, OnRButtonDblClk)
 #define ON_WM_MOUSEMOVE() VELM_MOUSE(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_NCMOUSEMOVE() VELM_MOUSE(WM_NCMOUSEMOVE, OnNcMouseMove)
 #define ON_WM_MOUSEWHEEL()                                                                         \
     VELM_WM_RESULT(WM_MOUSEWHEEL, OnMouseWheel(UINT(LOWORD(d.wParam)), short(HIWORD(d.wParam)),    \
                                                CPoint(d.lParam)))
