@@ -410,7 +410,7 @@ void print_ratios(const bench::RatioReporter& r) {
     print_ratio(r, "10-bit to BGR, 1 core: FFmpeg+swscale / ours", "BM_FFmpeg10_swscale",
                 "BM_Ours10_1core", "target >= 2");
     print_ratio(r, "10-bit to BGR, 1 core: FFmpeg+libyuv / ours", "BM_FFmpeg10_libyuv",
-                "BM_Ours10_1core", "target > 1");
+                "BM_Ours10_1core", "target >= 2");
     const int cores = omp_get_num_procs();
     for (int load : background_loads()) {
         const double t1 = r.time(ours10_name(false, load)), tn = r.time(ours10_name(true, load));
@@ -437,7 +437,7 @@ void print_ratios(const bench::RatioReporter& r) {
     print_ratio(r, "8-bit to BGR, 1 core: swscale / ours", "BM_Swscale8", "BM_Ours8_1core",
                 "above 1: ours faster");
     print_ratio(r, "8-bit to BGR, 1 core: libyuv / ours", "BM_Libyuv8", "BM_Ours8_1core",
-                "above 1: ours faster");
+                "target > 1");
     print_stills(r);
 }
 
