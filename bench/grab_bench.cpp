@@ -1,6 +1,7 @@
 // Grabbing 1920 x 1080 10-bit frames from a stepped board through the driver and libORVSDI.so,
 // driven as fast as the client's callback (a copy of the frame) returns, against the floor of
-// the same work without driver and SDK: the card's write of each frame and the client's copy.
+// the same work without driver and SDK: the simulated card's step (render and write) of each
+// frame and the client's copy.
 // A second run holds every frame in a slow callback while more frames arrive and accounts for
 // each frame the card wrote.
 #include "ratio_report.h"
@@ -11,9 +12,11 @@
 #include "velm/kernel/test_api.h"
 #include "velm/sim/machine.h"
 #include "velm/sim/stamp.h"
+#include "velm_regs.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -74,6 +77,16 @@ struct Sdk {
     }
 };
 
+// One stepped 1080i50 board without audio.
+velm::sim::MachineConfig rig_config() {
+    velm::sim::MachineConfig config;
+    velm::sim::BoardConfig board;
+    board.stepped = true;
+    board.audio = velm::sim::AudioContent::none;
+    config.boards.push_back(board);
+    return config;
+}
+
 // One booted machine with a stepped 1080i50 board and an open grabber holding port 0.
 struct Rig {
     Sdk sdk;
@@ -89,12 +102,7 @@ struct Rig {
 private:
     static Rig* make() {
         auto* rig = new Rig;
-        velm::sim::MachineConfig config;
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        board.audio = velm::sim::AudioContent::none;
-        config.boards.push_back(board);
-        rig->machine = velm::sim::SimMachine::create(config);
+        rig->machine = velm::sim::SimMachine::create(rig_config());
         if (!rig->sdk.load() || velm::kernel::test::boot(rig->machine, VELMKD_PATH) != 0)
             return nullptr;
         rig->grabber = rig->sdk.Init();
@@ -123,9 +131,11 @@ struct Client {
     double thread_cpu_left = 0;
     std::atomic<double> between_callbacks_ns{0};
     std::atomic<double> callbacks_ns{0}; // CPU time inside the callback
+    std::atomic<double> entered_ns{0};   // when the last callback began
 
     static void Callback(void* user, const ORVSDI_FrameInfo* info) {
         auto* c = static_cast<Client*>(user);
+        c->entered_ns = now_ns();
         const double entered = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
         if (c->thread_cpu_left > 0)
             c->between_callbacks_ns = c->between_callbacks_ns + (entered - c->thread_cpu_left);
@@ -160,13 +170,16 @@ struct Client {
         std::memcpy(copy.data(), info.lpRawBuffer, kFrameBytes);
     }
 
+    // Notifies after unlocking, so that the woken card thread does not block on the lock.
     void count_frame(bool good, DWORD number = 0) {
-        std::lock_guard guard(lock);
-        ++delivered;
-        if (good)
-            numbers.push_back(number);
-        else
-            ++bad;
+        {
+            std::lock_guard guard(lock);
+            ++delivered;
+            if (good)
+                numbers.push_back(number);
+            else
+                ++bad;
+        }
         changed.notify_all();
     }
 
@@ -219,7 +232,13 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
         client.wait_delivered(frames + 1);
     }
     const uint64_t warm = frames;
-    double card_ns = 0;
+    // Wall time from the end of the card's step until the callback of its frame began (lock
+    // step), or until the driver was idle again (pipelined).
+    double card_ns = 0, handoff_ns = 0, dpc_wait_ns = 0, written = 0;
+    auto count_handoff = [&] {
+        if (ahead == 1 && written > 0)
+            handoff_ns += std::max(0.0, client.entered_ns - written);
+    };
     rusage usage_before{};
     getrusage(RUSAGE_SELF, &usage_before);
     const double cpu = process_cpu_ns(), card_cpu = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
@@ -229,16 +248,21 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
             state.SkipWithError("a frame did not arrive");
             break;
         }
+        count_handoff();
         const double before = now_ns();
         rig->board().step(1);
-        card_ns += now_ns() - before;
+        written = now_ns();
+        card_ns += written - before;
         ++frames;
         // The card's next frame comes after the driver's DPC has handled this one, as on a card
         // whose frames are milliseconds apart.
-        if (ahead > 1)
+        if (ahead > 1) {
             velm::kernel::test::wait_idle(0);
+            dpc_wait_ns += now_ns() - written;
+        }
     }
     client.wait_delivered(frames, std::chrono::seconds(1));
+    count_handoff();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double n = double(frames > warm ? frames - warm : 1);
@@ -252,6 +276,10 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     state.counters["lost"] = double(frames - client.numbers.size());
     g_card_ns = card_ns / n;
     state.counters["card_us"] = card_ns / n / 1e3; // the simulated card's step
+    if (ahead == 1) // interrupt, DPC and grab thread, until the callback
+        state.counters["handoff_us"] = handoff_ns / n / 1e3;
+    else // interrupt and DPC
+        state.counters["dpc_wait_us"] = dpc_wait_ns / n / 1e3;
     state.counters["sdk_thread_us"] =
         (client.between_callbacks_ns - between) / n / 1e3; // grab thread outside the callback
     // Thread hand-offs (context switches) and page faults of the whole process per frame.
@@ -271,28 +299,100 @@ void BM_GrabPathPipelined(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabPathPipelined)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The floor: the card's write of each frame into the next buffer of a ring as large as the SDK's,
-// and the client's copy out of it.
+// The floor: a board of its own, stepped as the rig's is, writing each frame into the next buffer
+// of a ring as large as the SDK's through a port that maps the ring as plain memory (the card's
+// render and write, as the simulated card does them), and the client's copy out of that buffer.
+// Loading a pointer queue before each frame is the only register work the floor does.
+class RingPort final : public velm::sim::DmaPort {
+public:
+    static constexpr uint64_t kBase = 0x10000000;
+    static constexpr size_t kPage = VELM_DMA_PAGE_SIZE;
+    static constexpr size_t kFramePages = (kFrameBytes + kPage - 1) / kPage;
+    static constexpr size_t kListsAt = kRingFrames * kFramePages * kPage;
+    static constexpr size_t kBytes = kListsAt + kRingFrames * kFramePages * 8;
+
+    // The frames first, page-aligned as the SDK's ring is, then one pointer list per frame.
+    RingPort() {
+        std::memset(memory_.get(), 1, kBytes);
+        for (size_t f = 0; f < kRingFrames; ++f)
+            for (size_t p = 0; p < kFramePages; ++p) {
+                const uint64_t entry = kBase + (f * kFramePages + p) * kPage;
+                std::memcpy(memory_.get() + kListsAt + (f * kFramePages + p) * 8, &entry, 8);
+            }
+    }
+    uint64_t list(uint64_t frame) const {
+        return kBase + kListsAt + frame % kRingFrames * kFramePages * 8;
+    }
+    BYTE* buffer(uint64_t frame) {
+        return memory_.get() + frame % kRingFrames * kFramePages * kPage;
+    }
+
+    bool read(uint64_t bus, void* data, size_t size) override {
+        BYTE* host = at(bus, size);
+        if (host)
+            std::memcpy(data, host, size);
+        return host != nullptr;
+    }
+    bool write(uint64_t bus, const void* data, size_t size) override {
+        BYTE* host = at(bus, size);
+        if (host)
+            std::memcpy(host, data, size);
+        return host != nullptr;
+    }
+    size_t write_pages(uint64_t bus, const void* data, size_t size, size_t) override {
+        return write(bus, data, size) ? size : 0;
+    }
+
+private:
+    BYTE* at(uint64_t bus, size_t size) {
+        if (bus < kBase || bus - kBase + size > kBytes)
+            return nullptr;
+        return memory_.get() + (bus - kBase);
+    }
+    struct Free {
+        void operator()(BYTE* p) const { std::free(p); }
+    };
+    std::unique_ptr<BYTE, Free> memory_{
+        static_cast<BYTE*>(std::aligned_alloc(kPage, (kBytes + kPage - 1) / kPage * kPage))};
+};
+
 struct Floor {
-    std::vector<BYTE> card = std::vector<BYTE>(kFrameBytes, 0x5A);
-    std::vector<BYTE> ring = std::vector<BYTE>(kRingFrames * kFrameBytes, 1);
+    std::shared_ptr<velm::sim::SimMachine> machine = velm::sim::SimMachine::create(rig_config());
+    velm::sim::Board& card = *machine->board(0);
+    RingPort port;
     std::vector<BYTE> client = std::vector<BYTE>(kFrameBytes);
 
-    BYTE* buffer(uint64_t frame) { return ring.data() + frame % kRingFrames * kFrameBytes; }
-    void card_write(uint64_t frame) { std::memcpy(buffer(frame), card.data(), kFrameBytes); }
+    Floor() {
+        card.attach_dma(&port);
+        card.write64(0, REG_CONTROL, 1); // capture on, 10-bit frames
+    }
+    ~Floor() { card.attach_dma(nullptr); }
+
+    // Queue n % 2 takes frame n: the card alternates its queues.
+    void card_write(uint64_t frame) {
+        const unsigned q = unsigned(frame % 2);
+        card.write64(0, REG_PTRQ_SIZE, RingPort::kFramePages);
+        card.write64(0, REG_PTRQ_ADDRESS, port.list(frame));
+        card.write64(0, REG_PTRQ_CONTROL, velm_bit(q == 0 ? VELM_PTRQ1_LOAD : VELM_PTRQ2_LOAD));
+        card.step(1);
+    }
     void client_copy(uint64_t frame) {
-        std::memcpy(client.data(), buffer(frame), kFrameBytes);
+        std::memcpy(client.data(), port.buffer(frame), kFrameBytes);
         benchmark::DoNotOptimize(client.data());
         benchmark::ClobberMemory();
     }
+    bool wrote(uint64_t frames) const { return card.counters(0).completed == frames; }
 };
 
-void floor_counters(benchmark::State& state, uint64_t frames, double cpu, const char* name) {
+void floor_counters(benchmark::State& state, const Floor& floor, uint64_t frames, double cpu,
+                    const char* name) {
     g_cpu_ns[name] = (process_cpu_ns() - cpu) / double(frames ? frames : 1);
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    if (!floor.wrote(frames))
+        state.SkipWithError("the floor's card did not write every frame");
 }
 
-// Both copies on one thread, one frame after the other.
+// Both on one thread, one frame after the other.
 void BM_GrabFloor(benchmark::State& state) {
     Floor floor;
     uint64_t frames = 0;
@@ -302,7 +402,7 @@ void BM_GrabFloor(benchmark::State& state) {
         floor.client_copy(frames);
         ++frames;
     }
-    floor_counters(state, frames, cpu, "BM_GrabFloor");
+    floor_counters(state, floor, frames, cpu, "BM_GrabFloor");
 }
 BENCHMARK(BM_GrabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -344,7 +444,7 @@ void BM_GrabFloorPipelined(benchmark::State& state) {
         changed.notify_all();
     }
     client.join();
-    floor_counters(state, written, cpu, "BM_GrabFloorPipelined");
+    floor_counters(state, floor, written, cpu, "BM_GrabFloorPipelined");
 }
 BENCHMARK(BM_GrabFloorPipelined)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -435,7 +535,7 @@ int main(int argc, char** argv) {
                     "%.3f (target < 1.10)\n",
                     path, added / 1e3, (b + added) / b);
     }
-    // The simulated card renders the frame before its write, which a card does not cost the host.
+    // Part of both the path and the floor.
     if (g_card_ns > 0)
         std::printf("simulated card step (render and write): %.0f us a frame\n", g_card_ns / 1e3);
     if (Rig* rig = Rig::get()) {

@@ -1,6 +1,8 @@
 // Framework interrupts on the card's level-triggered line: an interrupt thread runs the ISR under
 // the interrupt lock while the line is asserted and the interrupt enabled, re-evaluating the line
-// after each ISR; the DPC runs on the device's DPC thread, under the device lock when serialised.
+// after each ISR; the DPC runs under the device lock when serialised, on the device's DPC thread
+// or, as a DPC follows its ISR on the same processor, on the interrupt thread right after the
+// ISR when the DPC thread has nothing to do.
 #include "interrupt.h"
 
 #include "irql.h"
@@ -12,6 +14,12 @@
 #include <chrono>
 
 namespace velm::kernel {
+
+namespace {
+
+thread_local Interrupt* t_servicing = nullptr; // the interrupt whose ISR this thread runs
+
+} // namespace
 
 Interrupt::~Interrupt() {
     disconnect();
@@ -81,9 +89,12 @@ void Interrupt::run() {
             {
                 IrqlScope level(kDeviceIrql);
                 std::lock_guard guard(lock);
+                t_servicing = this;
                 claimed = config.EvtInterruptIsr(wdf(), 0);
+                t_servicing = nullptr;
             }
             count_pass(claimed);
+            run_due_dpc();
             if (!claimed) // an unclaimed level interrupt would spin: give the card time
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
@@ -111,11 +122,8 @@ void Interrupt::resume() {
     line_changed();
 }
 
-BOOLEAN Interrupt::queue_dpc() {
-    if (!config.EvtInterruptDpc || dpc_queued_.exchange(true))
-        return FALSE;
-    device->activity.begin();
-    device->dpc->post([this] {
+std::function<void()> Interrupt::dpc_work() {
+    return [this] {
         dpc_queued_ = false;
         auto call = [this] { config.EvtInterruptDpc(wdf(), device->handle); };
         if (config.AutomaticSerialization && device->device_scope()) {
@@ -125,8 +133,29 @@ BOOLEAN Interrupt::queue_dpc() {
             call();
         }
         device->activity.end();
-    });
+    };
+}
+
+BOOLEAN Interrupt::queue_dpc() {
+    if (!config.EvtInterruptDpc || dpc_queued_.exchange(true))
+        return FALSE;
+    device->activity.begin();
+    if (t_servicing == this)
+        dpc_due_ = true; // runs when the ISR has returned
+    else
+        device->dpc->post(dpc_work());
     return TRUE;
+}
+
+// After an ISR pass, out of the interrupt lock: the DPC it queued runs here unless the DPC thread
+// is busy, in which case it waits there in turn.
+void Interrupt::run_due_dpc() {
+    if (!dpc_due_)
+        return;
+    dpc_due_ = false;
+    auto work = dpc_work();
+    if (!device->dpc->run_here_if_idle(work))
+        device->dpc->post(std::move(work));
 }
 
 namespace test {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +44,8 @@ private:
     void run();
     bool may_run() const { return passes_allowed_ != 0; }
     void count_pass(BOOLEAN claimed);
+    std::function<void()> dpc_work();
+    void run_due_dpc();
     sim::PciDevice* pci_ = nullptr;
     std::thread thread_;
     std::mutex line_mutex_;
@@ -52,6 +55,7 @@ private:
     bool running_ = false; // the interrupt thread runs and will take changes
     std::atomic<bool> enabled_{false};
     std::atomic<bool> dpc_queued_{false};
+    bool dpc_due_ = false; // queued by the ISR pass running on the interrupt thread
     static constexpr long kUnlimited = -1;
     std::atomic<long> passes_allowed_{kUnlimited};
     std::atomic<uint64_t> passes_{0}, claimed_{0};

@@ -111,7 +111,12 @@ void PnpManager::start_node(DeviceNode& node) {
     node.pci->attach_dma(node.dma_port.get());
     node.pci->set_powered(true);
     for (Interrupt* i : d->interrupts) {
-        node.pci->set_interrupt_callback([i](bool) { i->line_changed(); });
+        // A line that went low needs no evaluation: the interrupt thread looks at the line
+        // again after every ISR.
+        node.pci->set_interrupt_callback([i](bool asserted) {
+            if (asserted)
+                i->line_changed();
+        });
         i->connect(node.pci.get());
     }
     register_object(node.raw, nullptr, nullptr);

@@ -111,6 +111,27 @@ void Executor::post(std::function<void()> work) {
     wake_.notify_all();
 }
 
+bool Executor::run_here_if_idle(const std::function<void()>& work) {
+    {
+        std::lock_guard guard(mutex_);
+        if (busy_ || stop_ || !work_.empty())
+            return false;
+        busy_ = true;
+        stand_in_ = std::this_thread::get_id();
+    }
+    work();
+    bool queued;
+    {
+        std::lock_guard guard(mutex_);
+        busy_ = false;
+        stand_in_ = std::thread::id();
+        queued = !work_.empty() || stop_;
+    }
+    if (queued)
+        wake_.notify_all();
+    return true;
+}
+
 void Executor::flush() {
     if (on_worker())
         return;
@@ -123,15 +144,17 @@ void Executor::flush() {
 void Executor::run() {
     std::unique_lock guard(mutex_);
     for (;;) {
-        wake_.wait(guard, [&] { return stop_ || !work_.empty(); });
+        wake_.wait(guard, [&] { return !busy_ && (stop_ || !work_.empty()); });
         if (work_.empty() && stop_)
             return;
         auto work = std::move(work_);
         work_.clear();
+        busy_ = true;
         guard.unlock();
         for (auto& w : work)
             w();
         guard.lock();
+        busy_ = false;
     }
 }
 

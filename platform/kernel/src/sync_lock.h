@@ -65,15 +65,23 @@ private:
     long busy_ = 0;
 };
 
-// One worker thread running posted work in order.
+// One worker thread running posted work in order, one piece at a time.
 class Executor {
 public:
     Executor();
     ~Executor();
     void post(std::function<void()> work);
+    // Runs work on the calling thread in the worker's stead when nothing is queued or running,
+    // which spares waking the worker; false, without running it, otherwise. Work posted
+    // meanwhile runs after it.
+    bool run_here_if_idle(const std::function<void()>& work);
     // Waits until everything posted before this call has run (not from the worker itself).
     void flush();
-    bool on_worker() const { return std::this_thread::get_id() == thread_.get_id(); }
+    // On the worker, or on a thread running work in its stead.
+    bool on_worker() const {
+        const auto self = std::this_thread::get_id();
+        return self == thread_.get_id() || self == stand_in_.load();
+    }
 
 private:
     void run();
@@ -81,6 +89,8 @@ private:
     std::condition_variable wake_;
     std::vector<std::function<void()>> work_;
     bool stop_ = false;
+    bool busy_ = false; // work runs, on the worker or a stand-in
+    std::atomic<std::thread::id> stand_in_{};
     std::thread thread_;
 };
 
