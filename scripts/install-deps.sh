@@ -12,7 +12,7 @@ PACKAGES=(
     libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
     libavformat-dev libswresample-dev ffmpeg
     qt6-base-dev xvfb xauth x11-apps fonts-dejavu-core xdotool x11-utils
-    libasound2-dev
+    libasound2-dev libsodium-dev
 )
 
 missing=()

@@ -1,11 +1,14 @@
 #include "app/velmora_app.h"
 
+#include "app/password_switch.h"
+
 #include "frame/main_frame.h"
 #include "resource.h"
 
 #include <afxdisp.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <unistd.h>
 
 BEGIN_MESSAGE_MAP(CVelmoraApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -17,6 +20,10 @@ CVelmoraApp::CVelmoraApp() {
 }
 
 BOOL CVelmoraApp::InitInstance() {
+    if (IsSetTesterPasswordSwitch(m_lpCmdLine)) {
+        m_nQuitCode = SetTesterPassword(m_lpCmdLine, STDIN_FILENO, stderr);
+        return FALSE;
+    }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
     InitCommonControlsEx(&controls);

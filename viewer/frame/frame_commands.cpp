@@ -57,14 +57,6 @@ void CMainFrame::OnAppAbout() {
     about.DoModal();
 }
 
-// The register tester is not part of this program yet.
-void CMainFrame::OnDebug() {}
-
-void CMainFrame::OnUpdateDebug(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(FALSE);
-    pCmdUI->SetCheck(m_CardTesterDlg.m_hWnd && m_CardTesterDlg.IsWindowVisible());
-}
-
 void CMainFrame::OnUpdateDisabled(CCmdUI* pCmdUI) {
     pCmdUI->Enable(FALSE);
 }

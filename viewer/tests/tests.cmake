@@ -9,6 +9,7 @@ velm_add_test(viewer_app_tests LABEL viewer
         tests/csc_rgb_handlers_test.cpp tests/lut_handlers_test.cpp
         tests/overlay_test.cpp tests/stamps_test.cpp tests/player_test.cpp
         tests/card_tester_test.cpp tests/hex_dump_test.cpp tests/histogram_test.cpp
+        tests/password_switch_test.cpp tests/debug_command_test.cpp
     LIBS velmora_app velmui_testmain velmkernel velmsim velmwin32)
 velm_add_resources(viewer_app_tests ${VELMORA_RC})
 target_include_directories(viewer_app_tests PRIVATE ${CMAKE_SOURCE_DIR}/sim/include

@@ -3,11 +3,15 @@
 #include "mfc_print.h"
 #include "gui_fixture.h"
 #include "velm/win32/registry.h"
+#include "velm/win32/system.h"
+#include "velm/win32/text.h"
 
 #include <afxwin.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace velm::ui::testing {
@@ -124,6 +128,34 @@ TEST_F(App, IdleProcessingRunsOnlyWhenTheQueueIsEmpty) {
     for (bool empty : app.queue_empty)
         EXPECT_TRUE(empty);
     AfxWinTerm();
+}
+
+// Keeps the command line InitInstance saw, and ends there with code 4.
+class ArgumentsApp : public CWinApp {
+public:
+    ArgumentsApp() : CWinApp(u"Velmora") {}
+    CString seen;
+    BOOL InitInstance() override {
+        seen = m_lpCmdLine;
+        m_nQuitCode = 4;
+        return FALSE;
+    }
+};
+
+TEST_F(App, TheApplicationGetsTheArgumentsAfterTheProgramName) {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::u16string> args;
+    std::vector<char*> argv;
+    for (size_t start = 0, end; (end = raw.find('\0', start)) != raw.npos; start = end + 1) {
+        args.push_back(velm::win32::to_utf16(raw.substr(start, end - start)));
+        argv.push_back(raw.data() + start);
+    }
+    ASSERT_FALSE(args.empty());
+    ArgumentsApp app;
+    EXPECT_EQ(AfxWinMain(int(argv.size()), argv.data()), 4);
+    std::vector<std::u16string> after(args.begin() + 1, args.end());
+    EXPECT_EQ(app.seen, CString(velm::win32::join_command_line(after).c_str()));
 }
 
 // Eats F1 for all its descendants; quits on F2.

@@ -43,6 +43,24 @@ CString module_base_name() {
     return name;
 }
 
+// The command line after the program's name, as WinMain gets it: a quoted name ends at its
+// closing quote, a plain one at the first blank.
+LPWSTR arguments_of(LPWSTR line) {
+    if (*line == u'"') {
+        ++line;
+        while (*line && *line != u'"')
+            ++line;
+        if (*line)
+            ++line;
+    } else {
+        while (*line && *line != u' ' && *line != u'\t')
+            ++line;
+    }
+    while (*line == u' ' || *line == u'\t')
+        ++line;
+    return line;
+}
+
 } // namespace
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) {
@@ -145,8 +163,8 @@ int AFXAPI AfxWinMain(int argc, char** argv) {
         h.argv[0] = argv[0];
     }
     CWinApp* app = AfxGetApp();
-    if (!app ||
-        !AfxWinInit(::GetModuleHandleW(nullptr), nullptr, ::GetCommandLineW(), SW_SHOWNORMAL)) {
+    if (!app || !AfxWinInit(::GetModuleHandleW(nullptr), nullptr, arguments_of(::GetCommandLineW()),
+                            SW_SHOWNORMAL)) {
         AfxWinTerm();
         return -1;
     }

@@ -53,7 +53,7 @@ public:
     LPCTSTR m_pszProfileName = nullptr;
     LPCTSTR m_pszExeName = nullptr;
     HINSTANCE m_hInstance = nullptr;
-    LPTSTR m_lpCmdLine = nullptr;
+    LPTSTR m_lpCmdLine = nullptr; // the arguments after the program's name
     int m_nCmdShow = SW_SHOWNORMAL;
 
     virtual BOOL InitApplication() { return TRUE; }
