@@ -180,8 +180,9 @@ VELM_API BOOL WINAPI LineTo(HDC hdc, int x, int y);
 VELM_API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
 
 /* DIB rows of a bitmap, scans counted in the header's row order (from the bottom for a positive
- * height); 24 or 32 bits. GetDIBits with no buffer fills in the header (32 bits when biBitCount
- * is 0) and biSizeImage. Both return the lines copied; a header checked as for
+ * height); 24 or 32 bits, and for SetDIBits also 1, 4 and 8 (indices into the colour table that
+ * follows the header) and 16 (5-5-5). GetDIBits with no buffer fills in the header (32 bits when
+ * biBitCount is 0) and biSizeImage. Both return the lines copied; a header checked as for
  * SetDIBitsToDevice, or a width or height other than the bitmap's, gives 0. */
 VELM_API int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits,
                               LPBITMAPINFO lpbmi, UINT usage);

@@ -233,7 +233,12 @@ TEST_F(Player, BrokenBitmapsAreRefusedWithTheirPathAndThePictureStays) {
         {"height 0", [](Bytes& b) { put32(b, kHeight, 0); }},
         {"7 bits", [](Bytes& b) { put16(b, kBitCount, 7); }},
         {"colour table past the end", [](Bytes& b) { put32(b, kClrUsed, 0x40000000); }},
-        {"8 bits without their table", [](Bytes& b) { put16(b, kBitCount, 8); }},
+        // 32 x 16 bytes of rows would fit, a table of 256 colours before them not.
+        {"8 bits without their table",
+         [](Bytes& b) {
+             put16(b, kBitCount, 8);
+             b.resize(54 + 32 * 16);
+         }},
         {"rows of 2^31 pixels", [](Bytes& b) { put32(b, kWidth, 0x7FFFFFFF); }},
         {"2^31 rows", [](Bytes& b) { put32(b, kHeight, 0x80000000); }},
     };
@@ -255,6 +260,38 @@ TEST_F(Player, TopDownBitmapsLoadUpsideUp) {
     EXPECT_EQ(player->GetPictureSize(), CSize(16, 8));
     EXPECT_EQ(pixel(0, 0), kBottom);
     EXPECT_EQ(pixel(0, 7), kTop);
+}
+
+// An 8-bit bitmap of 4 x 2 pixels with 0 colours used, so a table of 256 before the rows:
+// index 1 (kTop) on the top line, 2 (kBottom) on the bottom one.
+Bytes indexed_bitmap() {
+    constexpr size_t kBits = 54 + 1024;
+    Bytes b(kBits + 8, 0);
+    b[0] = 'B', b[1] = 'M';
+    put32(b, 2, uint32_t(b.size()));
+    put32(b, 10, kBits);
+    put32(b, kHeaderSize, 40);
+    put32(b, kWidth, 4);
+    put32(b, kHeight, 2);
+    put16(b, 26, 1);
+    put16(b, kBitCount, 8);
+    for (auto [index, colour] : {std::pair{1, kTop}, std::pair{2, kBottom}}) {
+        b[54 + 4 * index] = char(GetBValue(colour));
+        b[54 + 4 * index + 1] = char(GetGValue(colour));
+        b[54 + 4 * index + 2] = char(GetRValue(colour));
+    }
+    std::fill_n(b.begin() + kBits, 4, 2); // the bottom line first
+    std::fill_n(b.begin() + kBits + 4, 4, 1);
+    return b;
+}
+
+TEST_F(Player, IndexedBitmapsTakeTheirColoursFromAFullTable) {
+    write("indexed.bmp", indexed_bitmap());
+    open();
+    ASSERT_TRUE(player->LoadBitmapFile(path("indexed.bmp").c_str()));
+    EXPECT_EQ(player->GetPictureSize(), CSize(4, 2));
+    EXPECT_EQ(pixel(3, 0), kTop);
+    EXPECT_EQ(pixel(0, 1), kBottom);
 }
 
 // The JPEG's frame header with other dimensions.

@@ -1,22 +1,74 @@
 #include "dib.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velm::ui::gdi {
 
-std::optional<DibLayout> dib_layout(const BITMAPINFO* info) {
+namespace {
+
+std::optional<DibLayout> layout_of(const BITMAPINFO* info, bool (*takes)(WORD bits)) {
     if (!info)
         return std::nullopt;
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||
         h.biHeight == INT32_MIN || h.biPlanes != 1 || h.biCompression != BI_RGB ||
-        (h.biBitCount != 24 && h.biBitCount != 32))
+        !takes(h.biBitCount))
         return std::nullopt;
     const int64_t lines = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
     const int64_t stride = (int64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
     if (stride > kMaxDibBytes || lines > kMaxDibBytes / stride)
         return std::nullopt;
     return DibLayout{h.biWidth, int(lines), h.biHeight > 0, h.biBitCount, size_t(stride)};
+}
+
+uint32_t xrgb(uint8_t r, uint8_t g, uint8_t b) {
+    return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// Pixel x of a line of 1, 4 or 8 bits, the leftmost in the high bits of its byte.
+unsigned index_at(const uint8_t* line, int bits, int x) {
+    const size_t bit = size_t(x) * unsigned(bits);
+    const unsigned shift = 8 - unsigned(bits) - unsigned(bit % 8);
+    return (line[bit / 8] >> shift) & ((1u << bits) - 1);
+}
+
+uint8_t five_to_eight(unsigned v) {
+    return uint8_t((v << 3) | (v >> 2));
+}
+
+} // namespace
+
+std::optional<DibLayout> dib_layout(const BITMAPINFO* info) {
+    return layout_of(info, [](WORD bits) { return bits == 24 || bits == 32; });
+}
+
+std::optional<DibLayout> indexed_dib_layout(const BITMAPINFO* info) {
+    return layout_of(info,
+                     [](WORD bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16; });
+}
+
+void convert_indexed_line(const BITMAPINFO* info, const uint8_t* from, int width, uint32_t* to) {
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biBitCount == 16) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned p = unsigned(from[2 * x]) | unsigned(from[2 * x + 1]) << 8;
+            to[x] = xrgb(five_to_eight((p >> 10) & 31), five_to_eight((p >> 5) & 31),
+                         five_to_eight(p & 31));
+        }
+        return;
+    }
+    // The table follows the header, whatever its size; 0 entries used means all of them.
+    const auto* table = reinterpret_cast<const uint8_t*>(info) + h.biSize;
+    const size_t colours =
+        h.biClrUsed ? std::min<size_t>(h.biClrUsed, 1u << h.biBitCount) : size_t(1) << h.biBitCount;
+    for (int x = 0; x < width; ++x) {
+        const unsigned index = index_at(from, h.biBitCount, x);
+        RGBQUAD c{};
+        if (index < colours)
+            std::memcpy(&c, table + 4 * size_t(index), sizeof(c));
+        to[x] = xrgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
 }
 
 void convert_line(const uint8_t* from, int bits, int width, uint32_t* to) {

@@ -17,13 +17,18 @@ struct DibLayout {
     int width;
     int height; // lines, positive
     bool bottom_up;
-    int bits;      // 24 or 32
+    int bits;      // 24 or 32; 1, 4, 8 or 16 from indexed_dib_layout
     size_t stride; // bytes per line, a multiple of 4
 };
 
 // The layout of a well-formed BI_RGB header of 24 or 32 bits; nullopt for anything else,
 // including pixels of more than 2^31 - 1 bytes.
 std::optional<DibLayout> dib_layout(const BITMAPINFO* info);
+// The same for 1, 4 and 8 bits (indices into the colour table after the header) and 16 bits
+// (5-5-5 pixels), which only SetDIBits takes.
+std::optional<DibLayout> indexed_dib_layout(const BITMAPINFO* info);
+// One line of such pixels into XRGB words; an index past the table gives black.
+void convert_indexed_line(const BITMAPINFO* info, const uint8_t* from, int width, uint32_t* to);
 
 // The lines [top, top + count) of the picture (top line first) as XRGB pixels, columns
 // [left, left + width). `line_bits(i)` gives picture line i's pixels, or nullptr for a line

@@ -44,12 +44,15 @@ void import_line(const uint8_t* from, int bits, int width, bool alpha, uint32_t*
         convert_line(from, bits, width, to);
 }
 
-// The header's layout when it describes the whole bitmap.
-std::optional<DibLayout> layout_for(const BITMAPINFO* info, const Bitmap& bitmap) {
-    auto layout = dib_layout(info);
+// The layout when it describes the whole bitmap.
+std::optional<DibLayout> fits(std::optional<DibLayout> layout, const Bitmap& bitmap) {
     if (!layout || layout->width != bitmap.image.width() || layout->height != bitmap.image.height())
         return std::nullopt;
     return layout;
+}
+
+std::optional<DibLayout> layout_for(const BITMAPINFO* info, const Bitmap& bitmap) {
+    return fits(dib_layout(info), bitmap);
 }
 
 // Runs `copy(picture line, DIB line)` over scans [start, start + count) clipped to the bitmap;
@@ -108,10 +111,16 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    const auto layout = layout_for(lpbmi, *bitmap);
-    if (!layout || !lpBits || bitmap->stock)
+    if (!lpBits || bitmap->stock)
         return refuse();
     const auto* in = static_cast<const uint8_t*>(lpBits);
+    if (const auto indexed = fits(indexed_dib_layout(lpbmi), *bitmap))
+        return for_each_scan(*indexed, start, cLines, [&](int line, size_t offset) {
+            convert_indexed_line(lpbmi, in + offset, indexed->width, image_line(*bitmap, line));
+        });
+    const auto layout = layout_for(lpbmi, *bitmap);
+    if (!layout)
+        return refuse();
     const bool alpha = keeps_alpha(*bitmap);
     return for_each_scan(*layout, start, cLines, [&](int line, size_t offset) {
         import_line(in + offset, layout->bits, layout->width, alpha, image_line(*bitmap, line));

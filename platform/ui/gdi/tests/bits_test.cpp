@@ -82,6 +82,10 @@ TEST(GdiDibBits, HeaderQueriesAndMismatchedSizes) {
     for (BITMAPINFO wrong : {header(8, 4, 32), header(7, -5, 32), header(7, 4, 16)}) {
         SetLastError(0);
         EXPECT_EQ(GetDIBits(dc, bitmap, 0, 4, bits.data(), &wrong, DIB_RGB_COLORS), 0);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
+    for (BITMAPINFO wrong : {header(8, 4, 32), header(7, -5, 8), header(7, 4, 12)}) {
+        SetLastError(0);
         EXPECT_EQ(SetDIBits(dc, bitmap, 0, 4, bits.data(), &wrong, DIB_RGB_COLORS), 0);
         EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
     }
@@ -90,6 +94,49 @@ TEST(GdiDibBits, HeaderQueriesAndMismatchedSizes) {
     DeleteObject(bitmap);
     EXPECT_EQ(GetDIBits(dc, bitmap, 0, 4, bits.data(), &good, DIB_RGB_COLORS), 0);
     DeleteDC(dc);
+}
+
+TEST(GdiDibBits, SetTakesIndexedAndFiveFiveFiveRows) {
+    struct IndexedInfo {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[16];
+    };
+    const RGBQUAD red{0, 0, 255, 0}, green{0, 255, 0, 0}, blue{255, 0, 0, 0};
+    constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, K = 0;
+    struct Case {
+        WORD bits;
+        DWORD colours_used;
+        std::vector<uint8_t> line; // one line, padded
+        std::vector<uint32_t> want;
+    } cases[] = {
+        // Index 5 lies past the three colours used.
+        {8, 3, {0, 1, 2, 5}, {R, G, B, K}},
+        // Nibbles, the left pixel high; 0 colours used is the whole table of 16.
+        {4, 0, {0x21, 0x0F, 0, 0}, {B, G, R, G}},
+        // Nine pixels over two bytes, the leftmost in the high bit.
+        {1, 2, {0xA5, 0x80, 0, 0}, {G, R, G, R, R, G, R, G, G}},
+        {16, 0, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x10, 0x42}, {R, G, B, 0x848484}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        IndexedInfo info{};
+        info.header = header(LONG(c.want.size()), 1, c.bits).bmiHeader;
+        info.header.biClrUsed = c.colours_used;
+        info.colours[0] = red, info.colours[1] = green, info.colours[2] = blue;
+        info.colours[15] = green;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, int(c.want.size()), 1);
+        const auto* bmi = reinterpret_cast<const BITMAPINFO*>(&info);
+        EXPECT_EQ(SetDIBits(dc, bitmap, 0, 1, c.line.data(), bmi, DIB_RGB_COLORS), 1);
+        BITMAPINFO get = header(LONG(c.want.size()), 1, 32);
+        std::vector<uint32_t> got(c.want.size());
+        EXPECT_EQ(GetDIBits(dc, bitmap, 0, 1, got.data(), &get, DIB_RGB_COLORS), 1);
+        for (uint32_t& p : got)
+            p &= 0xFFFFFF;
+        EXPECT_EQ(got, c.want);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
 }
 
 // A memory DC on a compatible (alpha-less) bitmap filled with one colour.
