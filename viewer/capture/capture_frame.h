@@ -9,6 +9,8 @@ enum : DWORD { CAPTURE_KIND_VIDEO = 0, CAPTURE_KIND_AUDIO = 1 };
 // Allocates the copy of a block's bytes (committed, read/write), null when that fails.
 using CaptureAllocator = LPVOID (*)(SIZE_T size);
 // The allocator of records made from now on; null restores VirtualAlloc (tests make it fail).
+// Blocks of released records are reused by later records of the same size only under
+// VirtualAlloc; setting an allocator releases the ones kept.
 void SetCaptureAllocator(CaptureAllocator pfnAllocate);
 
 class CCaptureFrame {
@@ -26,4 +28,7 @@ public:
     ORVSDI_LUT* m_pLut;
     SYSTEMTIME m_CaptureTime;
     DWORD m_nKind;
+
+private:
+    SIZE_T m_nSpareSize = 0; // the block's size when it goes back to the spares, else 0
 };

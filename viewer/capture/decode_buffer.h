@@ -1,5 +1,5 @@
-// CDecodeBuffer: the saving thread's picture buffer. It only grows, and is freed after a batch
-// of records, or after a recording ends (a timed-out hand-off may still read it).
+// CDecodeBuffer: the saving thread's picture buffer. It only grows, is kept from one record to
+// the next, and is freed when a capture ends (a timed-out movie hand-off may read it until then).
 #pragma once
 
 #include "capture/capture_frame.h"

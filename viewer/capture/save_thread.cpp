@@ -88,8 +88,6 @@ void CMainFrame::WriteQueuedRecords(CSaveThreadState& state) {
         }
         PostMessage(WM_SAVING_PROGRESS, remaining);
     }
-    if (!m_bMovieStarted)
-        state.buffer.Free();
 }
 
 void CMainFrame::WriteRecord(CSaveThreadState& state, const CCaptureFrame& record,
