@@ -81,7 +81,8 @@ void CPlayer::SetImageSize(int nWidth, int nHeight) {
     m_View.MoveWindow(&picture);
     CSize client(picture.right + kMargin, picture.bottom + kMargin);
     CWnd* pFirst = GetDlgItem(IDC_PLAYER_REWIND);
-    if (pFirst && pFirst->IsWindowVisible()) {
+    // The button's own style: its parent is still hidden while the dialog initialises.
+    if (pFirst && (pFirst->GetStyle() & WS_VISIBLE)) {
         LayOutButtons(picture);
         CRect last = ChildRect(*this, *GetDlgItem(IDC_PLAYER_STOP));
         client = CSize(last.right + kMargin, last.bottom + kMargin);
@@ -180,10 +181,14 @@ void CPlayer::OnFastForward() {
 }
 
 void CPlayer::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent != TIMER_REWIND && nIDEvent != TIMER_FORWARD)
+    if ((nIDEvent != TIMER_REWIND && nIDEvent != TIMER_FORWARD) || m_bStepping)
         return;
     const WPARAM direction = nIDEvent == TIMER_REWIND ? PLAYER_STEP_PREVIOUS : PLAYER_STEP_NEXT;
-    if (!m_pCtrl || !m_pCtrl->m_hWnd || m_pCtrl->SendMessage(WM_PLAYER_STEP, direction) == 0)
+    m_bStepping = true;
+    const bool stepped =
+        m_pCtrl && m_pCtrl->m_hWnd && m_pCtrl->SendMessage(WM_PLAYER_STEP, direction) != 0;
+    m_bStepping = false;
+    if (!stepped)
         OnStop();
 }
 

@@ -69,6 +69,9 @@ private:
     CSize m_PictureSize;
     JPEG_CORE_PROPERTIES m_Jpeg{};
     UINT m_nButton = IDC_PLAYER_STOP;
+    // Set while a timer's step runs: a file's error box pumps messages, and the ticks it lets
+    // through must not step again and stack more boxes.
+    bool m_bStepping = false;
     CSize m_ImageSize;
     UINT m_nSizeMode = IDC_PLAYER_FULL;
 };

@@ -13,6 +13,7 @@
 #include <commctrl.h>
 #include <shlobj_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -368,6 +369,40 @@ TEST_F(PlayerFiles, PlayFromTheThirdShowsTheRestAndStopsAtTheLast) {
     EXPECT_FALSE(checked(ctrl(), IDC_PLAYER_PLAY));
 }
 
+// Records boxes and, as a real box's message loop does, lets the play timer tick while one is
+// shown (a few levels deep at most).
+class TickingBoxes : public velm::ui::RecordingDialogService {
+public:
+    int message_box(const velm::ui::MessageBoxRequest& request) override {
+        const int answer = RecordingDialogService::message_box(request);
+        deepest = std::max(deepest, ++depth);
+        if (player && depth < 3)
+            ::SendMessageW(player, WM_TIMER, 1, 0);
+        --depth;
+        return answer;
+    }
+    HWND player = nullptr;
+    int depth = 0;
+    int deepest = 0;
+};
+
+TEST_F(PlayerFiles, PlayingPastBrokenFilesShowsOneBoxAtATime) {
+    for (const char* name : {"c.bmp", "d.bmp"}) {
+        Bytes bytes = read(name);
+        bytes[0] = 'X';
+        write(name, bytes);
+    }
+    auto ticking = std::make_shared<TickingBoxes>();
+    ticking->player = player->m_hWnd;
+    velm::ui::set_dialog_service(ticking);
+    select(1);
+    click(*player, IDC_PLAYER_PLAY);
+    ASSERT_TRUE(PumpUntil([&] { return player->GetCurrentButton() == IDC_PLAYER_STOP; }));
+    EXPECT_EQ(ticking->message_boxes.size(), 2u);
+    EXPECT_EQ(ticking->deepest, 1);
+    EXPECT_EQ(list(LB_GETCURSEL), 4);
+}
+
 TEST_F(PlayerFiles, RewindFromTheControlDialogRunsBackToTheFirst) {
     select(1);
     click(ctrl(), IDC_PLAYER_REWIND);
@@ -455,6 +490,9 @@ TEST_F(Player, StartsAtItsImageSizeWithTheFullFrameChecked) {
     CRect view;
     ::GetClientRect(item(*player, IDC_PLAYER_VIEW), &view);
     EXPECT_EQ(view.Size(), CSize(700, 400));
+    // The row is laid out before the player is first shown.
+    const CRect picture = child_rect(*player, IDC_PLAYER_VIEW);
+    EXPECT_EQ(child_rect(*player, IDC_PLAYER_REWIND).top, picture.bottom + 5);
     EXPECT_EQ(player->GetCurrentButton(), UINT(IDC_PLAYER_STOP));
     EXPECT_TRUE(checked(ctrl(), IDC_PLAYER_FULL));
     EXPECT_TRUE(ctrl().IsWindowVisible());
