@@ -21,13 +21,6 @@ constexpr size_t kKeptBytes = size_t{64} << 20;
 // a write past the size is still caught.
 class OutputBuffers {
 public:
-    ~OutputBuffers() {
-        for (auto& [capacity, block] : kept_) {
-            ASAN_UNPOISON_MEMORY_REGION(block, capacity);
-            std::free(block);
-        }
-    }
-
     uint8_t* take(size_t size) {
         const size_t capacity = capacity_of(size);
         uint8_t* block = nullptr;
@@ -66,9 +59,10 @@ private:
     size_t kept_bytes_ = 0;
 };
 
+// Never destroyed: a target's exit handler still sends requests after the statics are gone.
 OutputBuffers& output_buffers() {
-    static OutputBuffers buffers;
-    return buffers;
+    static auto* buffers = new OutputBuffers;
+    return *buffers;
 }
 
 } // namespace
