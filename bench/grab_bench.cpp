@@ -1,7 +1,9 @@
 // Grabbing 1920 x 1080 10-bit frames from a stepped board through the driver and libORVSDI.so,
 // driven as fast as the client's callback (a copy of the frame) returns, against the floor of
 // the same work without driver and SDK: the simulated card's step (render and write) of each
-// frame and the client's copy.
+// frame and the client's copy. The same floor on two threads in lock step shows what handing each
+// frame from the card's thread to the client's costs by itself, and each run splits its CPU time
+// between the card's step, the client's copy, the waits and the driver and SDK.
 // A second run holds every frame in a slow callback while more frames arrive and accounts for
 // each frame the card wrote.
 #include "ratio_report.h"
@@ -132,6 +134,7 @@ struct Client {
     std::atomic<double> between_callbacks_ns{0};
     std::atomic<double> callbacks_ns{0}; // CPU time inside the callback
     std::atomic<double> entered_ns{0};   // when the last callback began
+    std::atomic<double> counted_ns{0};   // when the last frame was counted
 
     static void Callback(void* user, const ORVSDI_FrameInfo* info) {
         auto* c = static_cast<Client*>(user);
@@ -180,6 +183,7 @@ struct Client {
             else
                 ++bad;
         }
+        counted_ns = now_ns();
         changed.notify_all();
     }
 
@@ -201,6 +205,9 @@ struct Client {
 // CPU time of the whole process per frame, and the simulated card's step, by benchmark.
 std::map<std::string, double> g_cpu_ns;
 std::map<std::string, double> g_path_cpu_ns; // of the driver and SDK alone
+// CPU time per frame of the card's step and of the client's copy, on their own threads.
+std::map<std::string, double> g_step_cpu_ns;
+std::map<std::string, double> g_copy_cpu_ns;
 double g_card_ns = 0;
 
 bool start(Rig& rig, Client& client, benchmark::State& state) {
@@ -234,10 +241,12 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     const uint64_t warm = frames;
     // Wall time from the end of the card's step until the callback of its frame began (lock
     // step), or until the driver was idle again (pipelined).
-    double card_ns = 0, handoff_ns = 0, dpc_wait_ns = 0, written = 0;
+    double card_ns = 0, step_cpu_ns = 0, handoff_ns = 0, back_ns = 0, dpc_wait_ns = 0, written = 0;
     auto count_handoff = [&] {
-        if (ahead == 1 && written > 0)
+        if (ahead == 1 && written > 0) {
             handoff_ns += std::max(0.0, client.entered_ns - written);
+            back_ns += std::max(0.0, now_ns() - client.counted_ns);
+        }
     };
     rusage usage_before{};
     getrusage(RUSAGE_SELF, &usage_before);
@@ -249,8 +258,9 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
             break;
         }
         count_handoff();
-        const double before = now_ns();
+        const double before = now_ns(), step_cpu = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
         rig->board().step(1);
+        step_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - step_cpu;
         written = now_ns();
         card_ns += written - before;
         ++frames;
@@ -271,14 +281,17 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     // and the kernel layer's threads that run them.
     g_path_cpu_ns[name] = g_cpu_ns[name] - (cpu_ns(CLOCK_THREAD_CPUTIME_ID) - card_cpu) / n -
                           (client.callbacks_ns - callbacks) / n;
+    g_step_cpu_ns[name] = step_cpu_ns / n;
+    g_copy_cpu_ns[name] = (client.callbacks_ns - callbacks) / n;
     rig->sdk.StopGrab(rig->grabber, 0);
     state.counters["fps"] = benchmark::Counter(double(frames - warm), benchmark::Counter::kIsRate);
     state.counters["lost"] = double(frames - client.numbers.size());
     g_card_ns = card_ns / n;
     state.counters["card_us"] = card_ns / n / 1e3; // the simulated card's step
-    if (ahead == 1) // interrupt, DPC and grab thread, until the callback
+    if (ahead == 1) { // interrupt, DPC and grab thread, until the callback
         state.counters["handoff_us"] = handoff_ns / n / 1e3;
-    else // interrupt and DPC
+        state.counters["back_us"] = back_ns / n / 1e3; // the callback's frame to the card's thread
+    } else                                             // interrupt and DPC
         state.counters["dpc_wait_us"] = dpc_wait_ns / n / 1e3;
     state.counters["sdk_thread_us"] =
         (client.between_callbacks_ns - between) / n / 1e3; // grab thread outside the callback
@@ -361,6 +374,7 @@ struct Floor {
     velm::sim::Board& card = *machine->board(0);
     RingPort port;
     std::vector<BYTE> client = std::vector<BYTE>(kFrameBytes);
+    double step_cpu_ns = 0, copy_cpu_ns = 0; // on the threads that step and copy
 
     Floor() {
         card.attach_dma(&port);
@@ -374,19 +388,26 @@ struct Floor {
         card.write64(0, REG_PTRQ_SIZE, RingPort::kFramePages);
         card.write64(0, REG_PTRQ_ADDRESS, port.list(frame));
         card.write64(0, REG_PTRQ_CONTROL, velm_bit(q == 0 ? VELM_PTRQ1_LOAD : VELM_PTRQ2_LOAD));
+        const double cpu = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
         card.step(1);
+        step_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - cpu;
     }
     void client_copy(uint64_t frame) {
+        const double cpu = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
         std::memcpy(client.data(), port.buffer(frame), kFrameBytes);
         benchmark::DoNotOptimize(client.data());
         benchmark::ClobberMemory();
+        copy_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - cpu;
     }
     bool wrote(uint64_t frames) const { return card.counters(0).completed == frames; }
 };
 
 void floor_counters(benchmark::State& state, const Floor& floor, uint64_t frames, double cpu,
                     const char* name) {
-    g_cpu_ns[name] = (process_cpu_ns() - cpu) / double(frames ? frames : 1);
+    const double n = double(frames ? frames : 1);
+    g_cpu_ns[name] = (process_cpu_ns() - cpu) / n;
+    g_step_cpu_ns[name] = floor.step_cpu_ns / n;
+    g_copy_cpu_ns[name] = floor.copy_cpu_ns / n;
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     if (!floor.wrote(frames))
         state.SkipWithError("the floor's card did not write every frame");
@@ -406,24 +427,30 @@ void BM_GrabFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The card's writes on this thread, the client's copies on another, the card at most one frame
-// ahead: the floor of the pipelined grab.
-void BM_GrabFloorPipelined(benchmark::State& state) {
+// The card's writes on this thread, the client's copies on another, the card at most `ahead`
+// frames ahead of the copies: with 2 the floor of the pipelined grab; with 1 the floor's work in
+// lock step handed between two threads, as the path hands each frame from the card to the client.
+void floor_two_threads(benchmark::State& state, unsigned ahead, const char* name) {
     Floor floor;
     std::mutex lock;
     std::condition_variable changed;
     uint64_t written = 0, copied = 0;
     bool done = false;
+    // Lock step: wall time from the end of a write until its copy began, and from the end of the
+    // copy until the card's thread went on.
+    double written_at = 0, copied_at = 0, handoff_ns = 0, back_ns = 0;
     std::thread client([&] {
         std::unique_lock guard(lock);
         for (;;) {
             changed.wait(guard, [&] { return done || copied < written; });
             if (copied == written)
                 return;
+            handoff_ns += now_ns() - written_at;
             guard.unlock();
             floor.client_copy(copied);
             guard.lock();
             ++copied;
+            copied_at = now_ns();
             changed.notify_all();
         }
     });
@@ -431,11 +458,14 @@ void BM_GrabFloorPipelined(benchmark::State& state) {
     for (auto _ : state) {
         {
             std::unique_lock guard(lock);
-            changed.wait(guard, [&] { return written - copied < 2; });
+            changed.wait(guard, [&] { return written - copied < ahead; });
+            if (written > 0)
+                back_ns += now_ns() - copied_at;
         }
         floor.card_write(written);
         std::lock_guard guard(lock);
         ++written;
+        written_at = now_ns();
         changed.notify_all();
     }
     {
@@ -444,9 +474,22 @@ void BM_GrabFloorPipelined(benchmark::State& state) {
         changed.notify_all();
     }
     client.join();
-    floor_counters(state, floor, written, cpu, "BM_GrabFloorPipelined");
+    floor_counters(state, floor, written, cpu, name);
+    if (ahead == 1 && written > 1) {
+        state.counters["handoff_us"] = handoff_ns / double(written) / 1e3;
+        state.counters["back_us"] = back_ns / double(written - 1) / 1e3;
+    }
+}
+
+void BM_GrabFloorPipelined(benchmark::State& state) {
+    floor_two_threads(state, 2, "BM_GrabFloorPipelined");
 }
 BENCHMARK(BM_GrabFloorPipelined)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_GrabFloorTwoThreads(benchmark::State& state) {
+    floor_two_threads(state, 1, "BM_GrabFloorTwoThreads");
+}
+BENCHMARK(BM_GrabFloorTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Every frame is held while kHeldFrames more arrive: the driver reuses the oldest completed frames
 // the client has not locked, never the one it holds, and every frame the card wrote is either
@@ -524,7 +567,13 @@ int main(int argc, char** argv) {
                        "target < 1.10");
     bench::print_ratio(reporter, "grab path / floor, card one frame ahead", "BM_GrabPathPipelined",
                        "BM_GrabFloorPipelined", "target < 1.10");
+    // What handing each frame to another thread costs without driver and SDK.
+    bench::print_ratio(reporter, "floor on two threads / floor, lock step",
+                       "BM_GrabFloorTwoThreads", "BM_GrabFloor", "no target: the bound");
+    bench::print_ratio(reporter, "grab path / floor on two threads, lock step", "BM_GrabPath",
+                       "BM_GrabFloorTwoThreads", "target < 1.10");
     for (auto [path, floor] : {std::pair{"BM_GrabPath", "BM_GrabFloor"},
+                               std::pair{"BM_GrabPath", "BM_GrabFloorTwoThreads"},
                                std::pair{"BM_GrabPathPipelined", "BM_GrabFloorPipelined"}}) {
         const double a = g_cpu_ns[path], b = g_cpu_ns[floor], added = g_path_cpu_ns[path];
         if (a <= 0 || b <= 0)
@@ -534,6 +583,15 @@ int main(int argc, char** argv) {
         std::printf("CPU time per frame of driver and SDK (%s): %.0f us; floor plus it / floor "
                     "%.3f (target < 1.10)\n",
                     path, added / 1e3, (b + added) / b);
+        // The rest of the added time: the same card step and copy, slower in the path, and the
+        // stepping thread's waits for the client.
+        std::printf(
+            "  split, path (floor): card step %.0f us (%.0f), client's copy %.0f us (%.0f), "
+            "card's thread outside its step %.0f us (%.0f), driver and SDK %.0f us (0)\n",
+            g_step_cpu_ns[path] / 1e3, g_step_cpu_ns[floor] / 1e3, g_copy_cpu_ns[path] / 1e3,
+            g_copy_cpu_ns[floor] / 1e3,
+            (a - added - g_step_cpu_ns[path] - g_copy_cpu_ns[path]) / 1e3,
+            (b - g_step_cpu_ns[floor] - g_copy_cpu_ns[floor]) / 1e3, added / 1e3);
     }
     // Part of both the path and the floor.
     if (g_card_ns > 0)
