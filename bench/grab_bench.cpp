@@ -4,6 +4,7 @@
 // frame and the client's copy. The same floor on two threads in lock step shows what handing each
 // frame from the card's thread to the client's costs by itself, and each run splits its CPU time
 // between the card's step, the client's copy, the waits and the driver and SDK.
+// The path and the floor with every thread on one processor show the driver and SDK alone.
 // A second run holds every frame in a slow callback while more frames arrive and accounts for
 // each frame the card wrote.
 #include "ratio_report.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sched.h>
 #include <sys/resource.h>
 #include <filesystem>
 #include <map>
@@ -307,6 +309,37 @@ void BM_GrabPath(benchmark::State& state) {
 }
 BENCHMARK(BM_GrabPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// Every thread of the process on the processor this one runs on while it lives; threads started
+// meanwhile inherit it. Frames then cross no caches between processors and no hand-off wakes
+// another processor.
+class OneCpu {
+public:
+    OneCpu() {
+        sched_getaffinity(0, sizeof(saved_), &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(std::max(sched_getcpu(), 0), &one);
+        set_all(one);
+    }
+    ~OneCpu() { set_all(saved_); }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+private:
+    static void set_all(const cpu_set_t& set) {
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec))
+            sched_setaffinity(pid_t(std::atoi(task.path().filename().c_str())), sizeof(set), &set);
+    }
+    cpu_set_t saved_{};
+};
+
+void BM_GrabPathOneCpu(benchmark::State& state) {
+    OneCpu pinned;
+    grab(state, 1, "BM_GrabPathOneCpu");
+}
+BENCHMARK(BM_GrabPathOneCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 void BM_GrabPathPipelined(benchmark::State& state) {
     grab(state, 2, "BM_GrabPathPipelined");
 }
@@ -414,7 +447,7 @@ void floor_counters(benchmark::State& state, const Floor& floor, uint64_t frames
 }
 
 // Both on one thread, one frame after the other.
-void BM_GrabFloor(benchmark::State& state) {
+void floor_one_thread(benchmark::State& state, const char* name) {
     Floor floor;
     uint64_t frames = 0;
     const double cpu = process_cpu_ns();
@@ -423,9 +456,19 @@ void BM_GrabFloor(benchmark::State& state) {
         floor.client_copy(frames);
         ++frames;
     }
-    floor_counters(state, floor, frames, cpu, "BM_GrabFloor");
+    floor_counters(state, floor, frames, cpu, name);
+}
+
+void BM_GrabFloor(benchmark::State& state) {
+    floor_one_thread(state, "BM_GrabFloor");
 }
 BENCHMARK(BM_GrabFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_GrabFloorOneCpu(benchmark::State& state) {
+    OneCpu pinned;
+    floor_one_thread(state, "BM_GrabFloorOneCpu");
+}
+BENCHMARK(BM_GrabFloorOneCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The card's writes on this thread, the client's copies on another, the card at most `ahead`
 // frames ahead of the copies: with 2 the floor of the pipelined grab; with 1 the floor's work in
@@ -572,7 +615,11 @@ int main(int argc, char** argv) {
                        "BM_GrabFloorTwoThreads", "BM_GrabFloor", "no target: the bound");
     bench::print_ratio(reporter, "grab path / floor on two threads, lock step", "BM_GrabPath",
                        "BM_GrabFloorTwoThreads", "target < 1.10");
+    // The driver and SDK alone: no frame crosses between processors in either.
+    bench::print_ratio(reporter, "grab path / floor, lock step, every thread on one processor",
+                       "BM_GrabPathOneCpu", "BM_GrabFloorOneCpu", "target < 1.10");
     for (auto [path, floor] : {std::pair{"BM_GrabPath", "BM_GrabFloor"},
+                               std::pair{"BM_GrabPathOneCpu", "BM_GrabFloorOneCpu"},
                                std::pair{"BM_GrabPath", "BM_GrabFloorTwoThreads"},
                                std::pair{"BM_GrabPathPipelined", "BM_GrabFloorPipelined"}}) {
         const double a = g_cpu_ns[path], b = g_cpu_ns[floor], added = g_path_cpu_ns[path];
