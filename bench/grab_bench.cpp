@@ -135,6 +135,7 @@ struct Client {
     double thread_cpu_left = 0;
     std::atomic<double> between_callbacks_ns{0};
     std::atomic<double> callbacks_ns{0}; // CPU time inside the callback
+    std::atomic<double> copies_ns{0};    // of which the copies
     std::atomic<double> entered_ns{0};   // when the last callback began
     std::atomic<double> counted_ns{0};   // when the last frame was counted
 
@@ -157,8 +158,14 @@ struct Client {
         if (slow)
             hold(info);
         else
-            std::memcpy(copy.data(), info.lpRawBuffer, kFrameBytes);
+            timed_copy(info);
         count_frame(true, info.dwFrameNumber);
+    }
+
+    void timed_copy(const ORVSDI_FrameInfo& info) {
+        const double cpu = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+        std::memcpy(copy.data(), info.lpRawBuffer, kFrameBytes);
+        copies_ns = copies_ns + (cpu_ns(CLOCK_THREAD_CPUTIME_ID) - cpu);
     }
 
     void hold(const ORVSDI_FrameInfo& info) {
@@ -253,7 +260,8 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     rusage usage_before{};
     getrusage(RUSAGE_SELF, &usage_before);
     const double cpu = process_cpu_ns(), card_cpu = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
-    const double callbacks = client.callbacks_ns, between = client.between_callbacks_ns;
+    const double callbacks = client.callbacks_ns, between = client.between_callbacks_ns,
+                 copies = client.copies_ns;
     for (auto _ : state) {
         if (frames + 1 > ahead && !client.wait_delivered(frames + 1 - ahead)) {
             state.SkipWithError("a frame did not arrive");
@@ -284,7 +292,7 @@ void grab(benchmark::State& state, unsigned ahead, const char* name) {
     g_path_cpu_ns[name] = g_cpu_ns[name] - (cpu_ns(CLOCK_THREAD_CPUTIME_ID) - card_cpu) / n -
                           (client.callbacks_ns - callbacks) / n;
     g_step_cpu_ns[name] = step_cpu_ns / n;
-    g_copy_cpu_ns[name] = (client.callbacks_ns - callbacks) / n;
+    g_copy_cpu_ns[name] = (client.copies_ns - copies) / n;
     rig->sdk.StopGrab(rig->grabber, 0);
     state.counters["fps"] = benchmark::Counter(double(frames - warm), benchmark::Counter::kIsRate);
     state.counters["lost"] = double(frames - client.numbers.size());
@@ -631,10 +639,10 @@ int main(int argc, char** argv) {
                     "%.3f (target < 1.10)\n",
                     path, added / 1e3, (b + added) / b);
         // The rest of the added time: the same card step and copy, slower in the path, and the
-        // stepping thread's waits for the client.
+        // hand-offs between the card's thread and the client's (waits and wake-ups).
         std::printf(
             "  split, path (floor): card step %.0f us (%.0f), client's copy %.0f us (%.0f), "
-            "card's thread outside its step %.0f us (%.0f), driver and SDK %.0f us (0)\n",
+            "card and client outside these %.0f us (%.0f), driver and SDK %.0f us (0)\n",
             g_step_cpu_ns[path] / 1e3, g_step_cpu_ns[floor] / 1e3, g_copy_cpu_ns[path] / 1e3,
             g_copy_cpu_ns[floor] / 1e3,
             (a - added - g_step_cpu_ns[path] - g_copy_cpu_ns[path]) / 1e3,
