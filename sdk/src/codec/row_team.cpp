@@ -21,6 +21,10 @@ int cores() {
 // busy machine, while a piece takes tens of microseconds).
 constexpr int kWakesPerJoin = 3;
 constexpr auto kFinishSpin = std::chrono::microseconds(200);
+// Helpers that take less than this share of a call's pieces cost more to wake than they save.
+constexpr uint32_t kHelpedShare = 8;
+// Calls that run on the caller alone, at most, before the team tries one helper again.
+constexpr int kMaxAloneCalls = 64;
 
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -71,25 +75,25 @@ public:
     RowTeam(const RowTeam&) = delete;
     RowTeam& operator=(const RowTeam&) = delete;
 
-    // False when another call holds the team.
+    // False when another call holds the team, or when the machine's load leaves this call to
+    // the caller alone.
     bool try_run(Job job) {
         std::unique_lock busy(busy_, std::try_to_lock);
         if (!busy)
             return false;
+        if (alone_calls_ > 0) {
+            --alone_calls_;
+            return false;
+        }
         job.generation = ++generation_;
         job.workers = std::min(job.workers, trusted_helpers_ + 1);
         done_.store(0, std::memory_order_relaxed);
         next_wake_.store(0, std::memory_order_relaxed);
         next_.store(uint64_t{job.generation} << 32, std::memory_order_release);
         wake_more(job);
-        work(job, 0);
-        // A helper that kept the caller waiting past the spin lost its core inside a piece: the
-        // machine is busy, so the next calls wake half as many helpers, and one more after each
-        // call that ends without such a wait.
-        if (wait_for_pieces(job.pieces))
-            trusted_helpers_ /= 2;
-        else
-            trusted_helpers_ = std::min(trusted_helpers_ + 1, static_cast<int>(helpers_.size()));
+        const uint32_t own = work(job, 0);
+        const bool slept = wait_for_pieces(job.pieces);
+        follow_load(slept || (job.pieces - own) * kHelpedShare < job.pieces);
         return true;
     }
 
@@ -141,12 +145,31 @@ private:
         }
     }
 
-    void work(const Job& job, int worker) {
-        for (;;) {
+    // A call lost to its helpers when one kept the caller waiting past the spin (it lost its core
+    // inside a piece) or when they took too few pieces to pay for their wake-ups: the next calls
+    // wake half as many helpers, and one more after each call that gains. With none left, calls
+    // run on the caller alone, twice as many after each lost try of one helper.
+    void follow_load(bool lost) {
+        if (!lost) {
+            alone_after_loss_ = 1;
+            trusted_helpers_ = std::min(trusted_helpers_ + 1, static_cast<int>(helpers_.size()));
+            return;
+        }
+        trusted_helpers_ /= 2;
+        if (trusted_helpers_ > 0)
+            return;
+        alone_calls_ = alone_after_loss_;
+        alone_after_loss_ = std::min(2 * alone_after_loss_, kMaxAloneCalls);
+        trusted_helpers_ = 1;
+    }
+
+    // Runs pieces until none is left; returns how many this thread ran.
+    uint32_t work(const Job& job, int worker) {
+        for (uint32_t ran = 0;; ++ran) {
             uint64_t claim = next_.load(std::memory_order_acquire);
             do {
                 if (claim >> 32 != job.generation || static_cast<uint32_t>(claim) >= job.pieces)
-                    return;
+                    return ran;
             } while (!next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel));
             const int64_t first = static_cast<int64_t>(static_cast<uint32_t>(claim)) * job.chunk;
             job.piece(job.context, first, std::min(job.rows, first + job.chunk), worker);
@@ -175,7 +198,11 @@ private:
     std::mutex busy_;
     std::vector<Helper> helpers_; // helper i is worker i + 1
     uint32_t generation_ = 0;
-    int trusted_helpers_ = 0; // how many helpers a call may wake; held by `busy_`
+    // Held by `busy_`: how many helpers a call may wake, how many calls are left to run alone,
+    // and how many the next loss of a one-helper call sends alone.
+    int trusted_helpers_ = 0;
+    int alone_calls_ = 0;
+    int alone_after_loss_ = 1;
     alignas(64) std::atomic<uint64_t> next_{0};
     alignas(64) std::atomic<uint32_t> done_{0};
     alignas(64) std::atomic<int> next_wake_{0};
