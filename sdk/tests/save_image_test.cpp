@@ -163,6 +163,38 @@ TEST_F(SaveImage, UnwrittenLinesStayBlackAfterALargerFrame) {
     EXPECT_EQ(file.substr(66), std::string(48, char(200)));
 }
 
+// After a white frame, the line ends of a padded BMP and the lines below a single field's TIFF
+// picture are black.
+TEST_F(SaveImage, UnwrittenBytesStayBlackAfterAWhiteFrame) {
+    const ORVSDI_CameraData white = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 1920, 8);
+    ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&white, white_over_black(1920, 8).data(),
+                                       path("white.bmp").c_str(), nullptr, nullptr),
+              0);
+
+    const ORVSDI_CameraData padded = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 1366, 2);
+    ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&padded, white_over_black(1366, 2).data(),
+                                       path("p.bmp").c_str(), nullptr, nullptr),
+              0);
+    const std::string bmp = slurp(path("p.bmp"));
+    ASSERT_EQ(bmp.size(), 54u + 2 * 4100);
+    EXPECT_EQ(bmp.substr(54 + 4098, 2), std::string(2, '\0'));
+    EXPECT_EQ(bmp.substr(54 + 4100 + 4098, 2), std::string(2, '\0'));
+
+    const ORVSDI_CameraData field = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 64, 4, true, true);
+    ASSERT_EQ(ORVSDI_SaveRawToTIFFFileA(&field, white_over_black(64, 2).data(),
+                                        path("f.tif").c_str(), 0, nullptr, nullptr),
+              0);
+    TIFF* tif = TIFFOpen(path("f.tif").c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<uint8_t> line(3 * 64);
+    const uint8_t want[] = {0xFE, 0, 0, 0}; // white over the field's black line, then unwritten
+    for (uint32_t row = 0; row < 4; ++row) {
+        ASSERT_EQ(TIFFReadScanline(tif, line.data(), row), 1);
+        EXPECT_EQ(line, std::vector<uint8_t>(line.size(), want[row])) << "row " << row;
+    }
+    TIFFClose(tif);
+}
+
 // Reads a JPEG file's header and pixels (RGB order) with libjpeg.
 struct JpegInfo {
     bool ok = false;

@@ -28,6 +28,8 @@ public:
     uint8_t* line(int top_down_index) const { return data() + uint64_t(stride_) * top_down_index; }
 
 private:
+    void clear_unwritten(const ORVSDI_CameraData& cd, bool bottom_up);
+
     WorkMemory memory_;
     int stride_ = 0;
     int width_ = 0;
