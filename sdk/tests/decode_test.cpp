@@ -1,5 +1,6 @@
 #include "ORVSDI.h"
 #include "codec/color_tables.h"
+#include "codec/decode_image.h"
 #include "decode_reference.h"
 #include "codec/vector_level.h"
 #include "codec/work_memory.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +165,15 @@ ORVSDI_CSC converter_of_kind(int kind, std::mt19937& rng) {
     return csc;
 }
 
+// The image with blue and red of the pixels of every pixel pair exchanged.
+std::vector<uint8_t> red_first(std::vector<uint8_t> image, int width, int stride) {
+    for (size_t line = 0; line < image.size(); line += size_t(stride))
+        for (size_t o = 0; o < 3 * size_t(width / 2 * 2); o += 3)
+            std::swap(image[line + o], image[line + o + 2]);
+    return image;
+}
+
+// Blue first as ORVSDI_Decode gives it, and red first as the TIFF writer asks for it.
 TEST_P(EveryKernel, ConversionMatchesTheScalarReferenceBitForBit) {
     std::mt19937 rng(2024);
     // Whole vector groups, their tails and odd widths, for both depths.
@@ -181,10 +192,18 @@ TEST_P(EveryKernel, ConversionMatchesTheScalarReferenceBitForBit) {
             const ref::Samples s = ref::random_samples(rng, width, lines, (1 << depth) - 1);
             const ORVSDI_CameraData cd = ref::camera(format, width, lines, interlaced);
             const int stride = ((3 * width + 3) & ~3) + 4 * (round % 2);
-            const Decoded got = decode(cd, pack(format, s, width), 2, stride, lines, &csc, use_lut);
+            const std::vector<uint8_t> raw = pack(format, s, width);
+            const Decoded got = decode(cd, raw, 2, stride, lines, &csc, use_lut);
             ASSERT_EQ(got.status, 0);
             ASSERT_EQ(got.image, ref::decode_bgr(cd, s, depth, csc, use_lut, stride, kFill))
                 << "depth " << depth << " width " << width << " converter " << round % 4;
+            std::vector<uint8_t> rgb(got.image.size(), kFill);
+            int rgb_stride = stride;
+            ASSERT_EQ(orvsdi::decode_image(&cd, raw.data(), rgb.data(), &rgb_stride, 2, &csc,
+                                           use_lut, orvsdi::ChannelOrder::Rgb),
+                      0);
+            ASSERT_EQ(rgb, red_first(got.image, width, stride))
+                << "red first, depth " << depth << " width " << width;
         }
     }
 }

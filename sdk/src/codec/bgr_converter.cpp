@@ -1,4 +1,5 @@
 #include "bgr_converter.h"
+#include "channel_swap.h"
 #include "fixed_point.h"
 
 #include <algorithm>
@@ -36,26 +37,31 @@ void convert_pairs_scalar(const BgrConverter& c, const Sample* s, int first, int
     }
 }
 
-void apply_lut(const ORVSDI_LUT& lut, int pixels, uint8_t* out) {
-    for (int x = 0; x < pixels; ++x, out += 3) {
-        out[0] = lut.Entries[out[0]].Output_B;
-        out[1] = lut.Entries[out[1]].Output_G;
-        out[2] = lut.Entries[out[2]].Output_R;
+void apply_lut(const ORVSDI_LUT& lut, int pixels, bool red_first, uint8_t* out) {
+    uint8_t* const blue = out + (red_first ? 2 : 0);
+    uint8_t* const red = out + (red_first ? 0 : 2);
+    for (size_t o = 0; o < 3 * static_cast<size_t>(pixels); o += 3) {
+        blue[o] = lut.Entries[blue[o]].Output_B;
+        out[o + 1] = lut.Entries[out[o + 1]].Output_G;
+        red[o] = lut.Entries[red[o]].Output_R;
     }
 }
 
 template <class Sample>
 void convert_line_impl(const BgrConverter& c, const Sample* samples, int width, uint8_t* out) {
     const int pairs = width / 2;
-    int done = 0;
+    int ordered = 0; // pairs already in the converter's order
     if (c.level >= VectorLevel::Avx512)
-        done = convert_pairs_avx512(c, samples, done, pairs, out);
+        ordered = convert_pairs_avx512(c, samples, ordered, pairs, out);
+    int done = ordered;
     if (c.level >= VectorLevel::Avx2)
         done = convert_pairs_avx2(c, samples, done, pairs, out);
     if (done < pairs)
         convert_pairs_scalar(c, samples, done, pairs, out);
+    if (c.red_first && ordered < pairs)
+        swap_red_blue(out + 6 * static_cast<size_t>(ordered), 2 * int64_t{pairs - ordered});
     if (c.lut)
-        apply_lut(*c.lut, 2 * pairs, out);
+        apply_lut(*c.lut, 2 * pairs, c.red_first, out);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct BgrConverter {
     int shift = 0; // right shift of the table sums: 2 for 10-bit samples, 0 for 8-bit
     const ORVSDI_LUT* lut = nullptr;
     VectorLevel level = VectorLevel::Scalar;
+    bool red_first = false; // pixels R, G, B instead of B, G, R
 };
 
 // Prepares a conversion for samples of the given depth (8 or 10); false when the tables cannot
@@ -30,7 +31,7 @@ void convert_line(const BgrConverter& c, const uint8_t* samples, int width, uint
 
 // The vector kernels (bgr_converter_avx2.cpp, bgr_converter_avx512.cpp) convert the pairs from
 // pair `first` on, without the lookup table, and return the pair where they stopped: AVX2 whole
-// groups of 4 pairs, AVX-512 every pair.
+// groups of 4 pairs in B, G, R order, AVX-512 every pair in the converter's order.
 int convert_pairs_avx2(const BgrConverter& c, const uint16_t* samples, int first, int pairs,
                        uint8_t* out);
 int convert_pairs_avx2(const BgrConverter& c, const uint8_t* samples, int first, int pairs,

@@ -42,21 +42,23 @@ constexpr Pattern sample_pattern(int which) {
 // After the saturating packs, byte j of 128-bit lane L holds the first pixel of pair 4L + j
 // (j < 4) or the second pixel of pair 4L + j - 4 (j < 8); the blue-green vector holds green 8
 // bytes further on, and the red vector is the second source (64 on). Output byte o is channel
-// o % 3 of pixel o / 3.
-constexpr Pattern output_pattern(int first) {
+// o % 3 of pixel o / 3, channel 0 being blue, or red when red comes first.
+constexpr Pattern output_pattern(int first, bool red_first) {
     Pattern p{};
     for (int o = 0; o < 64; ++o) {
         const int pixel = (first + o) / 3, channel = (first + o) % 3;
         const int pair = pixel / 2, second = pixel % 2;
         const int at = 16 * (pair / 4) + pair % 4 + 4 * second;
-        p.bytes[o] = static_cast<uint8_t>(channel == 0 ? at : channel == 1 ? at + 8 : 64 + at);
+        const int blue = red_first ? 2 : 0;
+        p.bytes[o] = static_cast<uint8_t>(channel == blue ? at : channel == 1 ? at + 8 : 64 + at);
     }
     return p;
 }
 
 constexpr Pattern kY0 = sample_pattern(0), kCb = sample_pattern(1), kY1 = sample_pattern(2),
                   kCr = sample_pattern(3);
-constexpr Pattern kOut0 = output_pattern(0), kOut1 = output_pattern(64);
+constexpr Pattern kOut0 = output_pattern(0, false), kOut1 = output_pattern(64, false);
+constexpr Pattern kRgbOut0 = output_pattern(0, true), kRgbOut1 = output_pattern(64, true);
 
 constexpr __mmask64 kDwordLowBytes = 0x1111111111111111ull;
 constexpr __mmask32 kDwordLowWords = 0x55555555u;
@@ -102,8 +104,8 @@ AVX512 Vectors load_vectors(const BgrConverter& c) {
     v.take_cb = pattern(kCb);
     v.take_y1 = pattern(kY1);
     v.take_cr = pattern(kCr);
-    v.out0 = pattern(kOut0);
-    v.out1 = pattern(kOut1);
+    v.out0 = pattern(c.red_first ? kRgbOut0 : kOut0);
+    v.out1 = pattern(c.red_first ? kRgbOut1 : kOut1);
     v.bg_min = lane_halves(k.BMin, k.GMin);
     v.bg_max = lane_halves(k.BMax, k.GMax);
     v.r_min = _mm512_set1_epi8(static_cast<char>(k.RMin));
@@ -178,7 +180,7 @@ template <class Sample> AVX512 inline __m512i channel(__m512i y0, __m512i y1, __
     return sums;
 }
 
-// Sixteen pairs to 96 bytes B, G, R.
+// Sixteen pairs to 96 bytes B, G, R (or R, G, B).
 template <Gains G, class Sample>
 AVX512 inline void convert_group(const Vectors& v, const Sample* s, uint8_t* out) {
     const Group in = load_group(v, s);

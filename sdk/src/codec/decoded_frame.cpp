@@ -12,7 +12,8 @@ DecodedFrame::~DecodedFrame() {
 }
 
 BYTE DecodedFrame::decode(const log::Site& site, const ORVSDI_CameraData& cd, const void* raw,
-                          const ORVSDI_CSC* csc, const ORVSDI_LUT* lut, bool bottom_up) {
+                          const ORVSDI_CSC* csc, const ORVSDI_LUT* lut, bool bottom_up,
+                          ChannelOrder order) {
     int stride = 0;
     const BYTE query = ORVSDI_Decode(&cd, nullptr, nullptr, &stride, 2, csc, lut);
     if (query != ORVSDI_STATUS_INVALID_PARAMETER)
@@ -29,7 +30,7 @@ BYTE DecodedFrame::decode(const log::Site& site, const ORVSDI_CameraData& cd, co
     clear_unwritten(cd, bottom_up);
     uint8_t* first = bottom_up && height_ > 0 ? line(height_ - 1) : data();
     int out_stride = bottom_up ? -stride_ : stride_;
-    return ORVSDI_Decode(&cd, raw, first, &out_stride, 2, csc, lut);
+    return decode_image(&cd, raw, first, &out_stride, 2, csc, lut, order);
 }
 
 // The memory may hold an earlier frame: only the bytes the decoder leaves are cleared, since

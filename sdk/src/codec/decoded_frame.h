@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ORVSDI.h"
+#include "decode_image.h"
 #include "identity/log_site.h"
 #include "work_memory.h"
 
@@ -14,11 +15,12 @@ public:
     DecodedFrame(const DecodedFrame&) = delete;
     DecodedFrame& operator=(const DecodedFrame&) = delete;
 
-    // Decodes top-down, or bottom-up (memory in BMP row order). Lines the decoder does not
-    // write (a single field, the last line of an odd woven frame) stay black. Returns the
-    // decoder's status, or 5 when the memory cannot be had.
+    // Decodes top-down, or bottom-up (memory in BMP row order), blue or red first. Lines the
+    // decoder does not write (a single field, the last line of an odd woven frame) stay black.
+    // Returns the decoder's status, or 5 when the memory cannot be had.
     BYTE decode(const log::Site& site, const ORVSDI_CameraData& cd, const void* raw,
-                const ORVSDI_CSC* csc, const ORVSDI_LUT* lut, bool bottom_up);
+                const ORVSDI_CSC* csc, const ORVSDI_LUT* lut, bool bottom_up,
+                ChannelOrder order = ChannelOrder::Bgr);
 
     uint8_t* data() const { return memory_.data(); }
     int stride() const { return stride_; }

@@ -96,7 +96,8 @@ BYTE save_tiff(const ORVSDI_CameraData* cd, const void* raw, Name name, const OR
     if (BYTE st = check_named(kFunction, cd, raw, name); st != ORVSDI_STATUS_OK)
         return st;
     DecodedFrame frame;
-    if (BYTE st = frame.decode(SAVE_SITE(kFunction), *cd, raw, csc, lut, false); st != 0)
+    if (BYTE st = frame.decode(SAVE_SITE(kFunction), *cd, raw, csc, lut, false, ChannelOrder::Rgb);
+        st != 0)
         return st;
     return write_tiff(SAVE_SITE(kFunction), utf8_path(name), frame);
 }

@@ -1,6 +1,8 @@
 // ORVSDI_Decode: raw frames of the card to 16-bit YCrCb, 8-bit YCrCb or BGR images.
 #include "ORVSDI.h"
 #include "bgr_converter.h"
+#include "channel_swap.h"
+#include "decode_image.h"
 #include "csc_defaults.h"
 #include "frame_layout.h"
 #include "ippi.h"
@@ -77,7 +79,7 @@ BYTE no_memory(uint64_t bytes) {
 }
 
 BYTE decode_10bit(const Picture& p, const Source& src, const Target& dst, DWORD out_code,
-                  const ORVSDI_CSC& csc, const ORVSDI_LUT* lut) {
+                  const ORVSDI_CSC& csc, const ORVSDI_LUT* lut, ChannelOrder order) {
     const size_t samples = 2 * static_cast<size_t>(p.width);
     const LineMap map = converted_lines(p);
     if (out_code == 0) {
@@ -105,6 +107,7 @@ BYTE decode_10bit(const Picture& p, const Source& src, const Target& dst, DWORD 
     BgrConverter conv;
     if (!make_bgr_converter(csc, lut, 10, conv))
         return no_memory(sizeof(ColorTables));
+    conv.red_first = order == ChannelOrder::Rgb;
     for_each_line(map, p.width, workers, [&](int64_t i, int64_t k, int worker) {
         uint8_t* line = lines.of(worker);
         unpack_line_10(src.line(i), samples, line);
@@ -114,18 +117,21 @@ BYTE decode_10bit(const Picture& p, const Source& src, const Target& dst, DWORD 
 }
 
 BYTE convert_8bit(const Picture& p, const Source& src, const Target& dst, const ORVSDI_CSC& csc,
-                  const ORVSDI_LUT* lut) {
+                  const ORVSDI_LUT* lut, ChannelOrder order) {
     BgrConverter conv;
     if (!make_bgr_converter(csc, lut, 8, conv))
         return no_memory(sizeof(ColorTables));
+    conv.red_first = order == ChannelOrder::Rgb;
     for_each_line(converted_lines(p), p.width, [&](int64_t i, int64_t k) {
         convert_line(conv, src.line(i), p.width, dst.line(k));
     });
     return ORVSDI_STATUS_OK;
 }
 
-// Copies lines of 2 (YCrCb) or 3 (BGR) bytes per pixel, weaving the fields of a frame.
-BYTE copy_lines(const Picture& p, const Source& src, const Target& dst, DWORD pixel_format) {
+// Copies lines of 2 (YCrCb) or 3 (BGR, or RGB when red comes first) bytes per pixel, weaving the
+// fields of a frame.
+BYTE copy_lines(const Picture& p, const Source& src, const Target& dst, DWORD pixel_format,
+                bool red_first) {
     if (p.width == 0)
         return ORVSDI_STATUS_OK;
     const int src_step = static_cast<int>(src.line_bytes);
@@ -135,6 +141,8 @@ BYTE copy_lines(const Picture& p, const Source& src, const Target& dst, DWORD pi
                              reinterpret_cast<Ipp16u*>(dst.line(k)), src_step, {p.width, 1});
         } else {
             ippiCopy_8u_C3R(src.line(i), src_step, dst.line(k), src_step, {p.width, 1});
+            if (red_first)
+                swap_red_blue(dst.line(k), p.width);
         }
     });
     return ORVSDI_STATUS_OK;
@@ -146,13 +154,9 @@ const ORVSDI_CSC& converter_for(const ORVSDI_CSC* given, const ORVSDI_CSC& fallb
 
 } // namespace
 
-} // namespace orvsdi
-
-using namespace orvsdi;
-
-BYTE ORVSDI_Decode(const ORVSDI_CameraData* cameraData, const void* pRawPixels, void* pOut,
-                   int* pStrideSize, DWORD outFormat, const ORVSDI_CSC* pCSC,
-                   const ORVSDI_LUT* pLUT) {
+BYTE decode_image(const ORVSDI_CameraData* cameraData, const void* pRawPixels, void* pOut,
+                  int* pStrideSize, DWORD outFormat, const ORVSDI_CSC* pCSC, const ORVSDI_LUT* pLUT,
+                  ChannelOrder order) {
     if (!cameraData) {
         log::record(DECODE_SITE, log::kError, ORVSDI_STATUS_INVALID_PARAMETER,
                     u"cameraData is NULL");
@@ -183,12 +187,21 @@ BYTE ORVSDI_Decode(const ORVSDI_CameraData* cameraData, const void* pRawPixels, 
     const ORVSDI_CSC defaults = default_csc();
     switch (pixel_format) {
     case PIXEL_FORMAT_YCRCB_20BIT:
-        return decode_10bit(p, src, dst, out_code, converter_for(pCSC, defaults), pLUT);
+        return decode_10bit(p, src, dst, out_code, converter_for(pCSC, defaults), pLUT, order);
     case PIXEL_FORMAT_YCRCB_16BIT:
         if (out_code == 2)
-            return convert_8bit(p, src, dst, converter_for(pCSC, defaults), pLUT);
-        return copy_lines(p, src, dst, pixel_format);
+            return convert_8bit(p, src, dst, converter_for(pCSC, defaults), pLUT, order);
+        return copy_lines(p, src, dst, pixel_format, false);
     default:
-        return copy_lines(p, src, dst, pixel_format);
+        return copy_lines(p, src, dst, pixel_format, order == ChannelOrder::Rgb);
     }
+}
+
+} // namespace orvsdi
+
+BYTE ORVSDI_Decode(const ORVSDI_CameraData* cameraData, const void* pRawPixels, void* pOut,
+                   int* pStrideSize, DWORD outFormat, const ORVSDI_CSC* pCSC,
+                   const ORVSDI_LUT* pLUT) {
+    return orvsdi::decode_image(cameraData, pRawPixels, pOut, pStrideSize, outFormat, pCSC, pLUT,
+                                orvsdi::ChannelOrder::Bgr);
 }

@@ -8,8 +8,8 @@
 
 namespace orvsdi {
 
-// Writes a frame decoded top-down; its memory is turned from BGR into RGB on the way. 255 when
+// Writes a frame decoded top-down with red first. 255 when
 // the file cannot be created, a tag is refused, a scanline, the flush or the close fails.
-BYTE write_tiff(const log::Site& site, const std::string& utf8_path, DecodedFrame& frame);
+BYTE write_tiff(const log::Site& site, const std::string& utf8_path, const DecodedFrame& frame);
 
 } // namespace orvsdi
