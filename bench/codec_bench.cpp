@@ -441,6 +441,78 @@ void print_ratios(const bench::RatioReporter& r) {
     print_stills(r);
 }
 
+// When each helper of the decoder's team starts on a call shaped like a 1080-line decode (68
+// pieces of 16 lines, each busy for the one-core decode's time per piece), and the all-cores
+// efficiency that start skew alone allows: what bounds the speed-up of a short call on all cores.
+void print_team_start(const bench::RatioReporter& r) {
+    using Clock = std::chrono::steady_clock;
+    const int workers = omp_get_num_procs();
+    const int64_t chunk = 16, pieces = (kHeight + chunk - 1) / chunk;
+    const double one_core = r.time("BM_Ours10_1core");
+    if (one_core <= 0 || workers < 2)
+        return;
+    const auto piece_time = std::chrono::nanoseconds(int64_t(one_core / double(pieces)));
+    constexpr int kCalls = 200;
+    std::vector<std::vector<double>> starts(size_t(workers - 1)); // µs after the call, per rank
+    std::vector<int> joined(static_cast<size_t>(kCalls));
+    for (int call = -kCalls / 2; call < kCalls; ++call) { // the first half lets the team settle
+        std::vector<std::atomic<int64_t>> first(static_cast<size_t>(workers));
+        for (auto& f : first)
+            f = -1;
+        const Clock::time_point begin = Clock::now();
+        orvsdi::run_rows(kHeight, chunk, workers, [&](int64_t, int64_t, int worker) {
+            const Clock::time_point now = Clock::now();
+            int64_t none = -1;
+            first[size_t(worker)].compare_exchange_strong(
+                none, std::chrono::duration_cast<std::chrono::nanoseconds>(now - begin).count());
+            while (Clock::now() - now < piece_time)
+                __builtin_ia32_pause();
+        });
+        std::vector<double> helpers;
+        for (int w = 1; w < workers; ++w)
+            if (first[size_t(w)] >= 0)
+                helpers.push_back(double(first[size_t(w)]) / 1e3);
+        std::sort(helpers.begin(), helpers.end());
+        if (call < 0)
+            continue;
+        joined[size_t(call)] = int(helpers.size());
+        for (size_t k = 0; k < helpers.size(); ++k)
+            starts[k].push_back(helpers[k]);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("\nDecoder team, %d calls of %lld pieces of %.1f us (the one-core decode's), load "
+                "0:\nhelper start after the call (median us, by rank):",
+                kCalls, static_cast<long long>(pieces), double(piece_time.count()) / 1e3);
+    double skew = 0;
+    int ranks = 0;
+    for (const auto& rank : starts) {
+        if (2 * rank.size() < size_t(kCalls))
+            break; // joins in fewer than half the calls
+        std::printf(" %.1f", median(rank));
+        skew += median(rank);
+        ++ranks;
+    }
+    std::vector<double> counts(joined.begin(), joined.end());
+    // Work W shared by n threads from their starts s_k ends at best at T = (W + sum s_k) / n, an
+    // efficiency on all cores of W / (cores T).
+    const double work = one_core / 1e3, n = double(ranks + 1);
+    std::printf("\nhelpers joining (median): %.0f of %d; efficiency the start skew allows: %.3f "
+                "(target >= 0.7)\n",
+                median(counts), workers - 1, n * work / (double(workers) * (work + skew)));
+}
+
+// Bytes moved a second by the copy of one BGR frame (read and written) on one and on all cores.
+void print_memcpy_bandwidth(const bench::RatioReporter& r) {
+    const double bytes = 2.0 * double(frames().bgr.size());
+    const double one = r.time("BM_Memcpy_floor"), all = r.time("BM_Memcpy_floor_allcores");
+    if (one > 0 && all > 0)
+        std::printf("Memory bandwidth of the frame copy: 1 core %.1f GB/s, all cores %.1f GB/s\n",
+                    bytes / one, bytes / all);
+}
+
 // The load averages and the running / all threads of the machine, as /proc/loadavg gives them.
 std::string machine_load() {
     std::string text;
@@ -519,6 +591,8 @@ int main(int argc, char** argv) {
                 "%.2f of %d at the start, %.2f at the end\n",
                 cores_before, omp_get_num_procs(), cores_to_be_had());
     print_ratios(reporter);
+    print_team_start(reporter);
+    print_memcpy_bandwidth(reporter);
     benchmark::Shutdown();
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path(temp_file("x")).parent_path(), ec);
