@@ -99,11 +99,13 @@ TEST_F(SaveImage, BmpHandleIsWrittenAtItsPositionAndLeftOpen) {
     EXPECT_EQ(file.back(), '!');
 }
 
-// Widths below one vector step, and above it with a scalar tail, with and without vectors.
+// Widths below one vector step, and above it with a scalar tail, with and without vectors; lines
+// with and without padding.
 TEST_F(SaveImage, TiffStoresRgbAndIsReadableByLibtiff) {
     for (const auto& [w, h, level] :
          {std::tuple{6, 3, VectorLevel::Avx512}, std::tuple{1366, 5, VectorLevel::Avx512},
-          std::tuple{1366, 5, VectorLevel::Scalar}, std::tuple{7, 2, VectorLevel::Avx512}}) {
+          std::tuple{1366, 5, VectorLevel::Scalar}, std::tuple{7, 2, VectorLevel::Avx512},
+          std::tuple{64, 3, VectorLevel::Avx512}}) {
         orvsdi::set_vector_level_limit(level);
         const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_RGB_24BIT, w, h);
         const std::vector<uint8_t> raw = bgr_frame(w, h);

@@ -48,6 +48,19 @@ void write_lines(TIFF* tif, TagWriter& tags, const DecodedFrame& frame) {
     }
 }
 
+// Lines without padding are the file's one strip as they stand: libtiff writes them from the
+// frame's memory instead of copying them line by line into its buffer. The file is the same.
+void write_strip(TIFF* tif, TagWriter& tags, const DecodedFrame& frame) {
+    if (!tags.set("TIFFSetField(tif, TIFFTAG_IMAGELENGTH, cameraData->CameraStatus.Height)",
+                  TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(frame.height())))
+        return;
+    const tmsize_t bytes = static_cast<tmsize_t>(frame.bytes());
+    const tmsize_t result = TIFFWriteEncodedStrip(tif, 0, frame.data(), bytes);
+    if (result != bytes)
+        tags.failed("TIFFWriteEncodedStrip(tif, 0, unpackedPixels, imageSize)",
+                    static_cast<int>(result));
+}
+
 } // namespace
 
 BYTE write_tiff(const log::Site& site, const std::string& utf8_path, const DecodedFrame& frame) {
@@ -68,7 +81,10 @@ BYTE write_tiff(const log::Site& site, const std::string& utf8_path, const Decod
              COMPRESSION_NONE);
     tags.set("TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, cameraData->CameraStatus.Width)",
              TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(frame.width()));
-    write_lines(tif.get(), tags, frame);
+    if (frame.height() > 0 && frame.stride() == 3 * frame.width())
+        write_strip(tif.get(), tags, frame);
+    else
+        write_lines(tif.get(), tags, frame);
     if (TIFFFlush(tif.get()) != 1)
         tags.failed("TIFFClose(tif)", 0);
     return tags.status();
