@@ -16,7 +16,11 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # fresh pages, and the page faults took most of each driver input. 32 MB still holds the frees
 # of hundreds of inputs.
 export ASAN_OPTIONS=quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}
-common=(-max_total_time="$seconds" -rss_limit_mb=4096 -timeout=60 -print_final_stats=1)
+# Inputs are picked with less energy the longer they run: a corpus otherwise fills with the
+# costliest inputs (the largest pictures, the longest scripts), which mutate into more of the
+# same; in a bounded run that took most of the time and found no more coverage than quick ones.
+common=(-max_total_time="$seconds" -rss_limit_mb=4096 -timeout=60 -print_final_stats=1
+    -entropic_scale_per_exec_time=1)
 
 # The driver targets check leaks of the kernel pool themselves; a leak scan after every input
 # would make them ten times slower, so memory leaks are looked for once, at exit.
@@ -39,8 +43,10 @@ for target in driver_ioctl driver_request lut_file decode log_format dib_header 
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+    # The rate follows the machine's load, printed beside it.
+    load=$(cut -d' ' -f1 /proc/loadavg)
     echo "fuzz_$target: ${runs:-?} executions in ${seconds}s, ${rate:-?} inputs per second" \
-        "${wanted[$target]:+(wanted: ${wanted[$target]})}"
+        "${wanted[$target]:+(wanted: ${wanted[$target]}) }at load $load"
 done
 
 if ((${#failed[@]})); then
