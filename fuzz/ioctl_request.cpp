@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace velm::fuzz {
 namespace {
@@ -59,10 +60,36 @@ private:
     size_t kept_bytes_ = 0;
 };
 
+// Events are kept between requests too: creating and closing one per request went through the
+// handle table twice.
+class Events {
+public:
+    HANDLE take() {
+        if (kept_.empty()) {
+            HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            require(event != nullptr, "CreateEventW for a request");
+            return event;
+        }
+        HANDLE event = kept_.back();
+        kept_.pop_back();
+        ResetEvent(event);
+        return event;
+    }
+    void give_back(HANDLE event) { kept_.push_back(event); }
+
+private:
+    std::vector<HANDLE> kept_;
+};
+
 // Never destroyed: a target's exit handler still sends requests after the statics are gone.
 OutputBuffers& output_buffers() {
     static auto* buffers = new OutputBuffers;
     return *buffers;
+}
+
+Events& events() {
+    static auto* kept = new Events;
+    return *kept;
 }
 
 } // namespace
@@ -82,12 +109,15 @@ OverlappedRequest::OverlappedRequest(Kind kind, ULONG code, std::vector<uint8_t>
         std::memcpy(out, out_content.data(), given);
     if (output == Output::Cleared)
         std::memset(out + given, 0, out_size - given);
-    ov_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    require(ov_.hEvent != nullptr, "CreateEventW for a request");
+    ov_.hEvent = events().take();
 }
 
 OverlappedRequest::~OverlappedRequest() {
-    CloseHandle(ov_.hEvent);
+    // A request still pending may yet signal its event: that one is not used again.
+    if (pending_)
+        CloseHandle(ov_.hEvent);
+    else
+        events().give_back(ov_.hEvent);
 }
 
 void OverlappedRequest::issue(HANDLE handle) {
