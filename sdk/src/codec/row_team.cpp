@@ -16,6 +16,8 @@ int cores() {
     return std::max(1, omp_get_num_procs());
 }
 
+using Clock = std::chrono::steady_clock;
+
 // How many helpers each thread that joins a call wakes, and how long a caller that has run out of
 // pieces spins for the helpers' last ones before it sleeps (a sleeping caller is woken late on a
 // busy machine, while a piece takes tens of microseconds).
@@ -23,8 +25,10 @@ constexpr int kWakesPerJoin = 3;
 constexpr auto kFinishSpin = std::chrono::microseconds(200);
 // Helpers that take less than this share of a call's pieces cost more to wake than they save.
 constexpr uint32_t kHelpedShare = 8;
-// Calls that run on the caller alone, at most, before the team tries one helper again.
-constexpr int kMaxAloneCalls = 64;
+// How long calls run on the caller alone after a lost try of one helper: the first time, and at
+// most (the time a lost try costs is then a small share of the time the calls take).
+constexpr auto kFirstAlone = std::chrono::milliseconds(1);
+constexpr auto kMaxAlone = std::chrono::milliseconds(128);
 
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -81,10 +85,8 @@ public:
         std::unique_lock busy(busy_, std::try_to_lock);
         if (!busy)
             return false;
-        if (alone_calls_ > 0) {
-            --alone_calls_;
+        if (Clock::now() < alone_until_)
             return false;
-        }
         job.generation = ++generation_;
         job.workers = std::min(job.workers, trusted_helpers_ + 1);
         done_.store(0, std::memory_order_relaxed);
@@ -148,18 +150,19 @@ private:
     // A call lost to its helpers when one kept the caller waiting past the spin (it lost its core
     // inside a piece) or when they took too few pieces to pay for their wake-ups: the next calls
     // wake half as many helpers, and one more after each call that gains. With none left, calls
-    // run on the caller alone, twice as many after each lost try of one helper.
+    // run on the caller alone for a while, twice as long after each lost try of one helper.
     void follow_load(bool lost) {
         if (!lost) {
-            alone_after_loss_ = 1;
+            alone_for_ = kFirstAlone;
             trusted_helpers_ = std::min(trusted_helpers_ + 1, static_cast<int>(helpers_.size()));
             return;
         }
         trusted_helpers_ /= 2;
         if (trusted_helpers_ > 0)
             return;
-        alone_calls_ = alone_after_loss_;
-        alone_after_loss_ = std::min(2 * alone_after_loss_, kMaxAloneCalls);
+        alone_until_ = Clock::now() + alone_for_;
+        alone_for_ =
+            std::min(2 * alone_for_, std::chrono::duration_cast<Clock::duration>(kMaxAlone));
         trusted_helpers_ = 1;
     }
 
@@ -181,10 +184,10 @@ private:
     // Every piece is claimed by now; those still running on helpers end soon unless a helper
     // lost its core, so spin a little before sleeping. True when the caller had to sleep.
     bool wait_for_pieces(uint32_t pieces) {
-        const auto spin_end = std::chrono::steady_clock::now() + kFinishSpin;
+        const auto spin_end = Clock::now() + kFinishSpin;
         uint32_t d = done_.load(std::memory_order_acquire);
         for (int i = 0; d != pieces; ++i) {
-            if (i % 64 == 63 && std::chrono::steady_clock::now() > spin_end)
+            if (i % 64 == 63 && Clock::now() > spin_end)
                 break;
             cpu_relax();
             d = done_.load(std::memory_order_acquire);
@@ -198,11 +201,11 @@ private:
     std::mutex busy_;
     std::vector<Helper> helpers_; // helper i is worker i + 1
     uint32_t generation_ = 0;
-    // Held by `busy_`: how many helpers a call may wake, how many calls are left to run alone,
-    // and how many the next loss of a one-helper call sends alone.
+    // Held by `busy_`: how many helpers a call may wake, until when calls run alone, and how long
+    // the next lost try of one helper sends them alone.
     int trusted_helpers_ = 0;
-    int alone_calls_ = 0;
-    int alone_after_loss_ = 1;
+    Clock::time_point alone_until_{};
+    Clock::duration alone_for_ = kFirstAlone;
     alignas(64) std::atomic<uint64_t> next_{0};
     alignas(64) std::atomic<uint32_t> done_{0};
     alignas(64) std::atomic<int> next_wake_{0};
