@@ -27,8 +27,7 @@ target_include_directories(viewer_timer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 # The viewer end to end under Xvfb: the application object on the default free-running board,
 # clicked through the X server and checked on screenshots.
 set(VELM_XVFB_DIR ${CMAKE_SOURCE_DIR}/platform/ui/xvfb)
-add_executable(viewer_xvfb_check tests/xvfb_check.cpp ${VELM_XVFB_DIR}/screen_check.cpp
-    ${VELM_XVFB_DIR}/xwd_image.cpp)
+add_executable(viewer_xvfb_check tests/xvfb_check.cpp ${VELM_XVFB_DIR}/screen_check.cpp)
 target_link_libraries(viewer_xvfb_check PRIVATE velmora_app velmui_main velmkernel velmsim)
 velm_add_resources(viewer_xvfb_check ${VELMORA_RC})
 target_include_directories(viewer_xvfb_check PRIVATE ${VELM_XVFB_DIR}

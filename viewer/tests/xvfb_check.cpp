@@ -1,5 +1,7 @@
 // The viewer end to end on a real X server. The application object runs as the program's entry
-// runs it, on the default free-running board. Once the window is up, xdotool clicks the Grab
+// runs it, on the default free-running board. Once the window is up, screenshots of the root
+// window must show the camera panel painted where it first stands (over the main window), then
+// the View menu's pop-up, opened by an xdotool click on its title. Then xdotool clicks the Grab
 // Sequence button through the X server; screenshots of the root window follow until the frame
 // number stamped into the view has changed. Each screenshot's view must equal, pixel for pixel,
 // the SDK's decode (with the viewer's camera data and converter) of the frame whose number it
@@ -8,6 +10,7 @@
 #include "app/velmora_app.h"
 #include "frame/main_frame.h"
 #include "resource.h"
+#include "panels/panels_resource.h"
 #include "screen_check.h"
 
 #include "velm/kernel/test_api.h"
@@ -27,6 +30,10 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,6 +42,8 @@ constexpr auto kPatience = std::chrono::seconds(90);
 constexpr auto kClickPatience = std::chrono::seconds(3);
 constexpr auto kLookInterval = std::chrono::seconds(2);
 constexpr int kMaxClicks = 5;
+
+using velm::ui::xvfb::Ink;
 
 // A fresh VELMORA_HOME for the whole run, made before the application object touches it.
 struct TempHome {
@@ -113,8 +122,20 @@ private:
         if (!frame || !frame->IsWindowVisible())
             return;
         if (Clock::now() - m_start > kPatience) {
-            Fail("no two different frames shown in time (" + std::to_string(m_shots.size()) +
-                 " seen, " + std::to_string(m_clicks) + " clicks)");
+            if (!m_unpainted.empty())
+                Fail("not painted on the screen: " + m_unpainted);
+            else
+                Fail("no two different frames shown in time (" + std::to_string(m_shots.size()) +
+                     " seen, " + std::to_string(m_clicks) + " clicks)");
+            return;
+        }
+        if (m_phase == Phase::Panel) {
+            if (Painted(PanelParts(frame->m_CameraParamsDlg)))
+                m_phase = Phase::Menu;
+            return;
+        }
+        if (m_phase == Phase::Menu) {
+            LookAtViewMenu();
             return;
         }
         if (!frame->m_CameraParamsDlg.IsGrabbing()) {
@@ -128,6 +149,72 @@ private:
         if (Clock::now() - m_lastLook > kLookInterval) {
             Look(*frame);
             m_lastLook = Clock::now();
+        }
+    }
+
+    // The camera panel's window and two of its controls; none while it is hidden.
+    static std::vector<Ink> PanelParts(CWnd& panel) {
+        if (!panel.IsWindowVisible())
+            return {};
+        std::vector<Ink> parts(3);
+        parts[0].name = "camera panel";
+        panel.GetWindowRect(&parts[0].rect);
+        parts[1].name = "camera panel's Start grab button";
+        panel.GetDlgItem(IDC_CAM_GRAB)->GetWindowRect(&parts[1].rect);
+        parts[2].name = "camera panel's Format field";
+        panel.GetDlgItem(IDC_CAM_VIDEO_FORMAT)->GetWindowRect(&parts[2].rect);
+        return parts;
+    }
+
+    // True when a screenshot shows the window (the first part) painted and text in every part.
+    // Until then the screen is looked at again at each tick.
+    bool Painted(const std::vector<Ink>& parts) {
+        if (parts.empty())
+            return false;
+        const QImage screen = velm::ui::xvfb::take_screenshot();
+        auto failures = velm::ui::xvfb::check_painted(screen, {parts.front()});
+        for (auto& failure : velm::ui::xvfb::check_ink(screen, parts))
+            failures.push_back(std::move(failure));
+        m_unpainted.clear();
+        for (const auto& failure : failures)
+            m_unpainted += (m_unpainted.empty() ? "" : "; ") + failure;
+        return failures.empty();
+    }
+
+    // Clicks the View menu's title on the menu bar, then waits for its pop-up to be painted and
+    // closes it.
+    void LookAtViewMenu() {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup) {
+            if (m_menuClicks == 0 || Clock::now() - m_lastClick > kClickPatience)
+                ClickViewMenu();
+            return;
+        }
+        const QRect at = popup->frameGeometry();
+        const RECT rect{at.left(), at.top(), at.right() + 1, at.bottom() + 1};
+        if (!Painted({Ink{"View menu pop-up", rect}}))
+            return;
+        popup->close();
+        m_phase = Phase::Grab;
+    }
+
+    void ClickViewMenu() {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* bar = qobject_cast<QMenuBar*>(widget);
+            if (!bar || !bar->isVisible())
+                continue;
+            for (QAction* action : bar->actions()) {
+                if (action->text().remove(u'&') != u"View")
+                    continue;
+                const QPoint at = bar->mapToGlobal(bar->actionGeometry(action).center());
+                ++m_menuClicks;
+                m_lastClick = Clock::now();
+                const std::string command = "xdotool mousemove --sync " + std::to_string(at.x()) +
+                                            " " + std::to_string(at.y()) + " click 1";
+                if (!Run(command))
+                    Fail("xdotool failed: " + command);
+                return;
+            }
         }
     }
 
@@ -185,7 +272,7 @@ private:
         const CRect picture(view.TopLeft(), CSize(status.Width, status.Height));
         const QImage screen = velm::ui::xvfb::take_screenshot();
         if (screen.isNull()) {
-            Fail("xwd gave no screenshot");
+            Fail("no screenshot of the screen");
             return;
         }
         if (view.Width() < picture.Width() || view.Height() < picture.Height() ||
@@ -220,6 +307,11 @@ private:
         frame.PostMessage(WM_CLOSE);
     }
 
+    enum class Phase { Panel, Menu, Grab };
+
+    Phase m_phase = Phase::Panel;
+    std::string m_unpainted; // what the last screenshot did not show
+    int m_menuClicks = 0;
     Clock::time_point m_start;
     Clock::time_point m_lastClick;
     Clock::time_point m_lastLook;

@@ -162,6 +162,33 @@ TEST_F(Controls, DropDownListTextIsTheSelectedItems) {
     EXPECT_EQ(std::u16string(text), u"one");
 }
 
+// The height a drop-down combo is made with is its list's: the window is the closed field, with
+// no scroll bar of its own, as tall as its field whatever font it gets.
+TEST_F(Controls, DropDownComboIsAsTallAsItsFieldWithoutScrollBars) {
+    HWND combo = CreateWindowExW(0, u"ComboBox", u"",
+                                 WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL | WS_HSCROLL,
+                                 10, 10, 150, 200, parent, nullptr, nullptr, nullptr);
+    auto* field = inner<QComboBox>(combo);
+    LOGFONTW large{};
+    large.lfHeight = -40;
+    HFONT big = CreateFontIndirectW(&large);
+    for (HFONT font : {HFONT(nullptr), big}) {
+        if (font)
+            SendMessageW(combo, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        RECT window, client;
+        GetWindowRect(combo, &window);
+        GetClientRect(combo, &client);
+        const QSize size(window.right - window.left, window.bottom - window.top);
+        EXPECT_EQ(size, QSize(150, field->sizeHint().height()));
+        EXPECT_EQ(QSize(client.right, client.bottom), size);
+        EXPECT_EQ(field->geometry().size(), size);
+    }
+    EXPECT_GT(field->sizeHint().height(), 40); // the font took
+    EXPECT_LT(field->sizeHint().height(), 200);
+    DestroyWindow(combo);
+    DeleteObject(big);
+}
+
 // The first and last columns of an edit's text (dark pixels), in the edit's own coordinates.
 std::pair<int, int> ink_columns(QWidget* edit) {
     QImage image = edit->grab().toImage();

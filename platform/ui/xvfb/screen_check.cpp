@@ -1,21 +1,16 @@
 #include "screen_check.h"
 
-#include "xwd_image.h"
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 
 #include <cstdio>
-#include <memory>
 
 namespace velm::ui::xvfb {
 
 QImage take_screenshot() {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen("xwd -root -silent", "r"), pclose);
-    if (!pipe)
-        return {};
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    while (size_t n = fread(chunk, 1, sizeof(chunk), pipe.get()))
-        data.insert(data.end(), chunk, chunk + n);
-    return read_xwd(data);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage() : QImage();
 }
 
 namespace {
@@ -68,6 +63,20 @@ std::vector<std::string> check_ink(const QImage& screen, const std::vector<Ink>&
                 dark = screen.valid(x, y) && qGray(screen.pixel(x, y)) < 96;
         if (!dark)
             failures.push_back(ink.name + ": no text");
+    }
+    return failures;
+}
+
+std::vector<std::string> check_painted(const QImage& screen, const std::vector<Ink>& windows) {
+    std::vector<std::string> failures;
+    for (const auto& window : windows) {
+        long black = 0, all = 0;
+        for (int y = int(window.rect.top); y < int(window.rect.bottom); ++y)
+            for (int x = int(window.rect.left); x < int(window.rect.right); ++x, ++all)
+                black += !screen.valid(x, y) || (screen.pixel(x, y) & 0xFFFFFF) == 0;
+        if (all == 0 || 2 * black > all)
+            failures.push_back(window.name + ": " + std::to_string(black) + " of " +
+                               std::to_string(all) + " pixels black");
     }
     return failures;
 }

@@ -1,4 +1,4 @@
-// A screenshot of the whole X screen (xwd) held against what the program says it drew where.
+// A screenshot of the whole X screen held against what the program says it drew where.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +10,9 @@
 
 namespace velm::ui::xvfb {
 
-// The root window as xwd dumps it; a null image when xwd failed.
+// The root window's contents with every window on it, as the X server holds them (copied by the
+// server itself, not rebuilt window by window as xwd -root does: that showed a window lying wholly
+// over another of the program's windows black). GUI thread; a null image when there is no screen.
 QImage take_screenshot();
 
 // A rectangle (screen coordinates) the program filled with one colour: its corners and centre
@@ -32,5 +34,9 @@ struct Ink {
 
 // One line per rectangle without dark pixels.
 std::vector<std::string> check_ink(const QImage& screen, const std::vector<Ink>& inks);
+
+// One line per rectangle (a window the program painted) that is mostly black, as a window
+// left unpainted on the screen shows.
+std::vector<std::string> check_painted(const QImage& screen, const std::vector<Ink>& windows);
 
 } // namespace velm::ui::xvfb

@@ -4,7 +4,7 @@ if(NOT VELM_BUILD_TESTS)
     return()
 endif()
 add_executable(ui_xvfb_check ${CMAKE_CURRENT_LIST_DIR}/demo_app.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/screen_check.cpp ${CMAKE_CURRENT_LIST_DIR}/xwd_image.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/screen_check.cpp)
 target_link_libraries(ui_xvfb_check PRIVATE velmui_main velmui)
 target_include_directories(ui_xvfb_check PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 velm_add_resources(ui_xvfb_check ${CMAKE_CURRENT_LIST_DIR}/demo.rc)

@@ -72,10 +72,22 @@ LRESULT setter(HWND hwnd, QComboBox* combo, UINT msg, WPARAM wparam, LPARAM lpar
     }
 }
 
+// The window is the closed selection field: the height it was made with is its drop-down list's,
+// and so are its scroll bar styles.
+void fit_to_field(HWND hwnd, const QComboBox* combo) {
+    RECT rect;
+    GetWindowRect(hwnd, &rect);
+    SetWindowPos(hwnd, nullptr, 0, 0, rect.right - rect.left, combo->sizeHint().height(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     LRESULT result = 0;
-    if (control_lifecycle(hwnd, msg, wparam, lparam, make_combo, &result))
+    if (control_lifecycle(hwnd, msg, wparam, lparam, make_combo, &result)) {
+        if (msg == WM_SETFONT)
+            fit_to_field(hwnd, combo_of(hwnd));
         return result;
+    }
     auto* combo = combo_of(hwnd);
     if (!combo)
         return DefWindowProcW(hwnd, msg, wparam, lparam);
@@ -83,6 +95,8 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_CREATE:
         QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
                          [hwnd] { ControlHost::of(hwnd)->notify_command(CBN_SELCHANGE); });
+        ShowScrollBar(hwnd, SB_BOTH, FALSE);
+        fit_to_field(hwnd, combo);
         return 0;
     case CB_GETCOUNT:
         return combo->count();
