@@ -303,6 +303,42 @@ TEST_F(Controls, BitmapStaticsShowTheirImageAtItsSize) {
     EXPECT_NE(SendMessageW(from_template, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
 }
 
+// Subclasses of a static keep the class procedure in GWLP_USERDATA: one paints the window green
+// itself, the other leaves WM_PAINT to the class.
+LRESULT CALLBACK paints_green(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg != WM_PAINT)
+        return CallWindowProcW(previous, hwnd, msg, wparam, lparam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &ps.rcPaint, green);
+    DeleteObject(green);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT CALLBACK leaves_paint(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return CallWindowProcW(previous, hwnd, msg, wparam, lparam);
+}
+
+TEST_F(Controls, SubclassedStaticsShowTheirOwnPaintingOrTheClasses) {
+    for (WNDPROC proc : {&paints_green, &leaves_paint}) {
+        HWND picture = control(u"Static", SS_LEFT, 1);
+        SetWindowLongPtrW(picture, GWLP_USERDATA, GetWindowLongPtrW(picture, GWLP_WNDPROC));
+        SetWindowLongPtrW(picture, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+        QImage shown = inner<QWidget>(picture)->grab().toImage();
+        QRgb expected = proc == &paints_green ? qRgb(0, 255, 0) : rgb(GetSysColor(COLOR_3DFACE));
+        EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), expected);
+        // Painted again at once, as a picture window does after changing its picture.
+        RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+        shown = inner<QWidget>(picture)->grab().toImage();
+        EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), expected);
+        DestroyWindow(picture);
+    }
+}
+
 TEST_F(Controls, IconStaticsLoadTheirIconAndShowItAtIconSize) {
     HWND icon = CreateWindowExW(0, u"Static", MAKEINTRESOURCEW(IDI_APP), WS_CHILD | SS_ICON, 0, 0,
                                 5, 5, parent, nullptr, GetModuleHandleW(nullptr), nullptr);

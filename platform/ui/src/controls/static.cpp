@@ -1,11 +1,14 @@
 // STATIC: text, bitmaps and icons. Each paint asks the parent for its colours (WM_CTLCOLORSTATIC)
 // and draws with the brush and text colour it answers; a brush without a fill leaves what is below.
+// A subclass that paints the window itself (its own WM_PAINT) is shown instead.
 #include "control_host.h"
 #include "controls.h"
 
 #include "../../gdi/src/objects.h"
+#include "../paint.h"
 #include "../resources/icon.h"
 #include "../sys_colors.h"
+#include "../window_widget.h"
 #include "velm/ui/surface.h"
 
 #include <QPainter>
@@ -14,6 +17,8 @@ namespace velm::ui {
 namespace {
 
 constexpr int kIconSize = 32;
+
+LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
 DWORD type_of(DWORD style) {
     return style & SS_TYPEMASK;
@@ -29,7 +34,8 @@ public:
 
     HANDLE image = nullptr;
     UINT image_type = IMAGE_BITMAP;
-    bool owns_image = false; // loaded from the window text at creation
+    bool owns_image = false;    // loaded from the window text at creation
+    bool class_painted = false; // the last WM_PAINT reached the class procedure
 
     // What the control shows: a bitmap as it is, an icon at icon size.
     QImage picture() const {
@@ -45,6 +51,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (subclassed() && show_subclass_painting())
+            return;
         QPainter painter(this);
         HDC hdc = create_painter_dc(&painter);
         auto answer = SendMessageW(GetParent(hwnd_), WM_CTLCOLORSTATIC,
@@ -62,6 +70,29 @@ protected:
     }
 
 private:
+    bool subclassed() const {
+        return GetWindowLongPtrW(hwnd_, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&static_proc);
+    }
+
+    // Runs a pending WM_PAINT through the subclass; when it painted the window without the class,
+    // shows the window's surface and returns true.
+    bool show_subclass_painting() {
+        auto record = find_record(hwnd_);
+        if (!record)
+            return false;
+        if (!record->invalid.isEmpty()) {
+            class_painted = false;
+            paint_window(*record);
+        }
+        if (class_painted)
+            return false;
+        auto* frame = dynamic_cast<WindowWidget*>(parentWidget());
+        QPainter painter(this);
+        std::lock_guard lock(record->surface->mutex());
+        painter.drawImage(frame ? frame->client_offset() : QPoint(), record->surface->image());
+        return true;
+    }
+
     void draw_image(QPainter& painter, DWORD style) {
         QImage shown = picture();
         QPoint at = (style & SS_CENTERIMAGE) ? rect().center() - shown.rect().center() : QPoint();
@@ -165,6 +196,9 @@ LRESULT CALLBACK static_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     case WM_CREATE:
         load_image(hwnd, *widget, *reinterpret_cast<const CREATESTRUCTW*>(lparam));
         return 0;
+    case WM_PAINT:
+        widget->class_painted = true;
+        break;
     case WM_SETTEXT:
         widget->update();
         break;
