@@ -106,6 +106,28 @@ TEST_F(CardTester, FieldsBitsAndValueEditFollowEachOther) {
     EXPECT_TRUE(message_texts().empty());
 }
 
+TEST_F(CardTester, FieldEditsHoldTheirLargestValue) {
+    for (int p = TEST; p <= UART; ++p) {
+        CRegTab& tab = page(Page(p));
+        for (int n = 0; n < tab.RowCount(); ++n) {
+            for (const REG_TAB_FIELD* f = tab.Row(n).Fields; f->nEditID; ++f) {
+                CString widest;
+                widest.Format(f->pszFormat, unsigned(velm_field_get(~0ULL, f->nFirst, f->nLast)));
+                CWnd* edit = tab.GetDlgItem(int(f->nEditID));
+                CClientDC dc(edit);
+                CFont* previous = dc.SelectObject(edit->GetFont());
+                SIZE extent{};
+                ::GetTextExtentPoint32W(dc.m_hDC, widest, widest.GetLength(), &extent);
+                dc.SelectObject(previous);
+                CRect client;
+                edit->GetClientRect(&client);
+                // Room for the edit's frame and text margins, two pixels each on both sides.
+                EXPECT_GE(client.Width(), extent.cx + 8) << p << " " << f->nEditID;
+            }
+        }
+    }
+}
+
 TEST_F(CardTester, ValueEditsWriteAndReadBackAllSixtyFourBits) {
     struct Case {
         const char16_t* typed;

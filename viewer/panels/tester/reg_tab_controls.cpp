@@ -127,19 +127,31 @@ int CRegTab::CreateRow(const REG_TAB_ENTRY& row, int y) {
     return y + 4;
 }
 
+namespace {
+
+// Wide enough for the field's largest value in its format, and the edit's margins.
+int FieldEditWidth(const REG_TAB_FIELD& field) {
+    CString widest;
+    widest.Format(field.pszFormat, unsigned(velm_field_get(~0ULL, field.nFirst, field.nLast)));
+    return std::max(kFieldEditWidth, TextWidth(widest) + 8);
+}
+
+} // namespace
+
 // Field edits flow after the buttons, wrapping at the group's edge; returns the last line's y.
 int CRegTab::CreateFields(const REG_TAB_ENTRY& row, int x, int y) {
     for (const REG_TAB_FIELD* f = row.Fields; f->nEditID; ++f) {
         CString label = FieldLabel(row, *f);
         int width = TextWidth(label);
-        if (x + width + kFieldEditWidth > kRight) {
+        const int editWidth = FieldEditWidth(*f);
+        if (x + width + editWidth > kRight) {
             x = kLeft;
             y += kLineStep;
         }
         AddControl(u"STATIC", label, SS_LEFT, x, y + 2, width, 8);
         AddControl(u"EDIT", u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, x + width + 2, y,
-                   kFieldEditWidth, 12, f->nEditID);
-        x += width + kFieldEditWidth + 10;
+                   editWidth, 12, f->nEditID);
+        x += width + editWidth + 10;
     }
     return y;
 }
