@@ -47,19 +47,32 @@ void resize_surface(WindowSurface& surface, QSize size) {
     surface.image() = std::move(next);
 }
 
+int menu_bar_height(const WindowRecord& record) {
+    return window_menu(record.hwnd) ? kMenuHeight : 0;
+}
+
+// Where a top-level window's widget lies on the screen: its client area with the scroll bars,
+// and the menu bar above it.
+QRect top_level_area(const WindowRecord& record) {
+    RECT area = with_scroll_bars(client_in_parent(record), style_of(record.hwnd));
+    area.top -= menu_bar_height(record);
+    return qrect(area);
+}
+
 void apply_geometry(WindowRecord& record) {
     RECT window = record.rect;
     RECT client = client_in_parent(record);
     resize_surface(*record.surface, QSize(width(client), height(client)));
     auto* widget = record.widget;
     if (record.top_level) {
-        RECT area = with_scroll_bars(client, style_of(record.hwnd));
-        int bar = window_menu(record.hwnd) ? kMenuHeight : 0;
-        area.top -= bar;
+        QRect area = top_level_area(record);
+        int bar = menu_bar_height(record);
         widget->set_client_offset(QPoint(0, bar));
-        widget->setGeometry(qrect(area));
+        // Skipped when the window system placed the widget there itself: no request to echo.
+        if (widget->geometry() != area)
+            widget->setGeometry(area);
         if (record.menu_bar)
-            record.menu_bar->setGeometry(0, 0, width(area), bar);
+            record.menu_bar->setGeometry(0, 0, area.width(), bar);
     } else {
         QPoint parent_offset;
         if (auto* parent = dynamic_cast<WindowWidget*>(widget->parentWidget()))
@@ -98,6 +111,18 @@ void notify_placed(WindowRecord& record, UINT flags) {
 
 void place_window(WindowRecord& record, const RECT& rect, UINT flags) {
     notify_placed(record, move_record(record, rect, flags));
+}
+
+void follow_window_system(WindowRecord& record, const QRect& placed) {
+    QRect area = top_level_area(record);
+    if (placed == area)
+        return;
+    RECT rect = record.rect;
+    rect.left += placed.left() - area.left();
+    rect.top += placed.top() - area.top();
+    rect.right += placed.right() - area.right();
+    rect.bottom += placed.bottom() - area.bottom();
+    place_window(record, rect, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void sync_visibility(WindowRecord& record) {

@@ -4,6 +4,8 @@
 #include "frame_metrics.h"
 #include "window_registry.h"
 
+#include <QRect>
+
 namespace velm::ui {
 
 DWORD style_of(HWND hwnd);
@@ -20,6 +22,10 @@ void place_window(WindowRecord& record, const RECT& rect, UINT flags);
 // `flags` with SWP_NOMOVE and SWP_NOSIZE added for what did not change, then the messages.
 UINT move_record(WindowRecord& record, const RECT& rect, UINT flags);
 void notify_placed(WindowRecord& record, UINT flags);
+
+// GUI thread: a top-level window's widget was moved or sized by the window system (a user's
+// drag, a window manager's placement) to `placed`; the record follows, with the messages.
+void follow_window_system(WindowRecord& record, const QRect& placed);
 
 // GUI thread: shows or hides the widget to match the record and WS_VISIBLE.
 void sync_visibility(WindowRecord& record);

@@ -3,6 +3,7 @@
 #include "input.h"
 #include "focus.h"
 #include "paint.h"
+#include "window_ops.h"
 #include "velm/ui/gui_thread.h"
 
 #include <QCloseEvent>
@@ -94,6 +95,21 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
     event->ignore(); // the window procedure decides; DefWindowProcW destroys the window
     if (hwnd_)
         SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void WindowWidget::moveEvent(QMoveEvent*) {
+    track_window_system();
+}
+
+void WindowWidget::resizeEvent(QResizeEvent*) {
+    track_window_system();
+}
+
+void WindowWidget::track_window_system() {
+    if (!hwnd_ || !isWindow() || !isVisible() || isMinimized())
+        return;
+    if (auto record = find_record(hwnd_); record && record->top_level)
+        follow_window_system(*record, geometry());
 }
 
 void WidgetSurface::changed(const QRect& rect) {

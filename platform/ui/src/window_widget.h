@@ -35,11 +35,15 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Tab and Shift+Tab reach the window as keys: the dialog manager moves the focus.
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void send_button(const QMouseEvent& event, std::array<UINT, 3> left_right_middle);
+    // A top-level widget placed by the window system moves its window's record with it.
+    void track_window_system();
 
     HWND hwnd_;
     QPoint client_offset_;

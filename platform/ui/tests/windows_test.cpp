@@ -4,6 +4,7 @@
 #include "velm/ui/monitors.h"
 #include "velm/ui/surface.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -250,6 +251,28 @@ TEST_F(Windows, OtherThreadsMoveAndShowThroughTheGuiThread) {
     GetWindowRect(hwnd, &r);
     EXPECT_EQ(std::tuple(r.left, r.top, r.right, r.bottom), std::tuple(40, 50, 340, 250));
     EXPECT_EQ(widget_of(hwnd)->geometry().topLeft(), QPoint(48, 81));
+}
+
+TEST_F(Windows, MovesAndSizesByTheWindowSystemReachTheWindowAndOursAreNotEchoed) {
+    HWND hwnd = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 500, 400});
+    QWidget* widget = widget_of(hwnd);
+    QCoreApplication::processEvents();
+    take({});
+
+    SetWindowPos(hwnd, nullptr, 120, 110, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(take({WM_WINDOWPOSCHANGED}).size(), 1u);
+
+    // As a user's drag would: the widget is placed and sized from outside.
+    widget->setGeometry(widget->geometry().translated(30, 40).adjusted(0, 0, 20, 10));
+    QCoreApplication::processEvents();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(std::tuple(r.left, r.top, r.right, r.bottom), std::tuple(150, 150, 570, 460));
+    auto sizes = take({WM_SIZE, WM_MOVE});
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0].lparam, MAKELPARAM(420 - 16, 310 - 39));
+    EXPECT_EQ(sizes[1].lparam, MAKELPARAM(150 + 8, 150 + 31));
 }
 
 TEST_F(Windows, StaleHandlesFailWithoutTouchingAnything) {
