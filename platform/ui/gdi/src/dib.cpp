@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace velm::ui::gdi {
 
 namespace {
@@ -36,6 +40,23 @@ unsigned index_at(const uint8_t* line, int bits, int x) {
 uint8_t five_to_eight(unsigned v) {
     return uint8_t((v << 3) | (v >> 2));
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four 24-bit pixels at a time while a 16-byte load stays inside the line (its last pixels are
+// left to the caller); returns the pixels done. Every frame the live view shows comes this way.
+__attribute__((target("ssse3"))) int convert_24_ssse3(const uint8_t* from, int width,
+                                                      uint32_t* to) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * size_t(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_or_si128(_mm_shuffle_epi8(p, spread), opaque));
+    }
+    return x;
+}
+#endif
 
 } // namespace
 
@@ -72,13 +93,22 @@ void convert_indexed_line(const BITMAPINFO* info, const uint8_t* from, int width
 }
 
 void convert_line(const uint8_t* from, int bits, int width, uint32_t* to) {
+    // A pixel's bytes are the low bytes of its little-endian word.
     if (bits == 32) {
-        for (int x = 0; x < width; ++x, from += 4)
-            to[x] = 0xFF000000u | uint32_t(from[2]) << 16 | uint32_t(from[1]) << 8 | from[0];
+        for (int x = 0; x < width; ++x) {
+            uint32_t p;
+            std::memcpy(&p, from + 4 * size_t(x), 4);
+            to[x] = p | 0xFF000000u;
+        }
         return;
     }
-    for (int x = 0; x < width; ++x, from += 3)
-        to[x] = 0xFF000000u | uint32_t(from[2]) << 16 | uint32_t(from[1]) << 8 | from[0];
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("ssse3"))
+        x = convert_24_ssse3(from, width, to);
+#endif
+    for (; x < width; ++x)
+        to[x] = xrgb(from[3 * x + 2], from[3 * x + 1], from[3 * x]);
 }
 
 } // namespace velm::ui::gdi

@@ -18,7 +18,8 @@ TEST(GdiDib, SetDIBitsToDeviceAndStretchDIBitsKeepRowOrderAndStride) {
         bool bottom_up;
     } cases[] = {
         {1366, 4, 24, false}, // 4098 bytes of pixels in a 4100-byte line
-        {1366, 4, 24, true},  {5, 3, 24, true}, {7, 5, 32, false}, {7, 5, 32, true},
+        {1366, 4, 24, true},  {5, 3, 24, true},  {7, 5, 32, false},
+        {7, 5, 32, true},     {8, 3, 24, false}, // unpadded: the last line ends the buffer
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bits
