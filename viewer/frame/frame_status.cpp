@@ -42,12 +42,15 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CMainFrame::PollCameraStatus() {
-    WaitForSingleObject(m_mtxDisplay, INFINITE);
+    // The board and the panel are read before the display lock is taken: a frame that arrives
+    // while the lock is held is not shown.
     BYTE connected = 0;
     ORVSDI_IsCameraConnected(m_hGrabber, VideoPort(), &connected);
-    m_Holder.m_CameraData.CameraStatus = m_CameraParamsDlg.GetCameraStatus();
+    const ORVSDI_CameraStatus shown = m_CameraParamsDlg.GetCameraStatus();
     ORVSDI_CameraStatus status{};
     ORVSDI_GetCameraStatus(m_hGrabber, VideoPort(), &status);
+    WaitForSingleObject(m_mtxDisplay, INFINITE);
+    m_Holder.m_CameraData.CameraStatus = shown;
     if (!SameStatus(status, m_BoardStatus)) {
         m_BoardStatus = status;
         m_Holder.m_CameraData.CameraStatus = status;

@@ -5,6 +5,9 @@
 #include "velm/audio/recording.h"
 #include "velm/kernel/test_api.h"
 
+#include <atomic>
+#include <future>
+
 namespace velm::viewer::testing {
 namespace {
 
@@ -111,6 +114,95 @@ TEST_F(LivePath, StatusPollRefitsOnlyWhenTheBoardChanges) {
     poll(); // still unlocked: the panel's "-" fields do not look like a change
     EXPECT_EQ(frame().m_Holder.m_CameraData.CameraStatus.Width, 0);
     EXPECT_EQ(pane(ID_INDICATOR_CAMERA), CString(u"Camera offline"));
+}
+
+// A board whose register reads can test, from another thread, whether the display lock is free.
+class ProbedDevice : public velm::sim::PciDevice {
+public:
+    ProbedDevice(std::shared_ptr<velm::sim::PciDevice> device, std::function<void()> probe)
+        : device_(std::move(device)), probe_(std::move(probe)) {}
+    void read_config(uint32_t offset, void* data, uint32_t size) const override {
+        device_->read_config(offset, data, size);
+    }
+    std::vector<uint64_t> windows() const override { return device_->windows(); }
+    uint64_t read64(size_t window, uint64_t offset) override {
+        probe_();
+        return device_->read64(window, offset);
+    }
+    void write64(size_t window, uint64_t offset, uint64_t value) override {
+        device_->write64(window, offset, value);
+    }
+    uint32_t interrupt_vector() const override { return device_->interrupt_vector(); }
+    bool interrupt_asserted() const override { return device_->interrupt_asserted(); }
+    void set_interrupt_callback(std::function<void(bool)> callback) override {
+        device_->set_interrupt_callback(std::move(callback));
+    }
+    bool present() const override { return device_->present(); }
+    void set_presence_callback(std::function<void(bool)> callback) override {
+        device_->set_presence_callback(std::move(callback));
+    }
+    void set_powered(bool on) override { device_->set_powered(on); }
+    void attach_dma(velm::sim::DmaPort* port) override { device_->attach_dma(port); }
+    uint32_t slot() const override { return device_->slot(); }
+    std::string location() const override { return device_->location(); }
+
+private:
+    std::shared_ptr<velm::sim::PciDevice> device_;
+    std::function<void()> probe_;
+};
+
+class ProbedMachine : public velm::sim::Machine {
+public:
+    ProbedMachine(velm::sim::Machine& machine, const std::function<void()>& probe) {
+        for (auto& device : machine.devices())
+            devices_.push_back(std::make_shared<ProbedDevice>(device, probe));
+    }
+    std::vector<std::shared_ptr<velm::sim::PciDevice>> devices() override { return devices_; }
+
+private:
+    std::vector<std::shared_ptr<velm::sim::PciDevice>> devices_;
+};
+
+class StatusPoll : public ViewerTest {
+protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        velm::sim::MachineConfig config;
+        config.boards.emplace_back().stepped = true;
+        machine_ = velm::sim::SimMachine::create(config);
+        probed_ = std::make_shared<ProbedMachine>(*machine_, [this] { Probe(); });
+        ASSERT_EQ(velm::kernel::test::boot(probed_, VELMKD_PATH), 0);
+        start();
+        poll();
+    }
+    // While armed, at each register read: whether another thread gets the display lock.
+    void Probe() {
+        if (!armed_)
+            return;
+        ++reads_;
+        HANDLE display = frame().m_mtxDisplay;
+        const bool free = std::async(std::launch::async, [display] {
+                              if (WaitForSingleObject(display, 0) != WAIT_OBJECT_0)
+                                  return false;
+                              ReleaseMutex(display);
+                              return true;
+                          }).get();
+        if (!free)
+            ++busy_;
+    }
+
+    std::shared_ptr<ProbedMachine> probed_;
+    std::atomic<bool> armed_{false};
+    std::atomic<int> reads_{0}, busy_{0};
+};
+
+// The poll asks the board without the display lock: frames arriving meanwhile are still shown.
+TEST_F(StatusPoll, AsksTheBoardWithoutTheDisplayLock) {
+    armed_ = true;
+    poll();
+    armed_ = false;
+    EXPECT_GT(reads_, 0);
+    EXPECT_EQ(busy_, 0);
 }
 
 // Decodes may still be queued when the window goes; closing waits for them before the holder

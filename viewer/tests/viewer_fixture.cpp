@@ -59,8 +59,8 @@ void ViewerTest::start() {
     frame_ = static_cast<CMainFrame*>(app_->m_pMainWnd);
     ASSERT_NE(frame_, nullptr);
     ASSERT_TRUE(IsWindow(frame_->m_hWnd));
-    // The tests poll and tick the DMA pane themselves: the status poll's timer holds the display
-    // lock (a frame arriving meanwhile is not shown), the pane's clears the frame-seen flag.
+    // The tests poll and tick the DMA pane themselves: the status poll's timer takes the display
+    // lock and may refit the window, the pane's clears the frame-seen flag.
     frame_->KillTimer(IDT_CAMERA_STATUS);
     frame_->KillTimer(IDT_DMA_PANE);
 }
