@@ -5,8 +5,9 @@
 // with the same SDK writer or movie-writer calls. Each file is read back afterwards: the frame
 // numbers the card stamped into the pictures tell the frames grabbed over the capture and the ones
 // lost. Reported per case: frames written and lost, the longest queue (the viewer's sampled every
-// 10 ms) and process CPU time per frame without the simulated card's thread (the benchmark's
-// time). The date stamp's cost per frame is timed on its own. Nothing is asserted.
+// 10 ms on a thread whose time is left out) and process CPU time per frame without the simulated
+// card's thread (the benchmark's time). The date stamp's cost per frame is timed on its own.
+// Nothing is asserted.
 //
 // Run it as live_bench is run (a screen for the viewer, e.g. under xvfb-run); it needs about
 // 6.5 GB free in /dev/shm at a time (VELM_CAPTURE_FRAMES sets the frame count, default 1000).
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -343,6 +345,48 @@ size_t queued(CMainFrame& frame) {
     return frame.m_CaptureQueue.size();
 }
 
+// Samples the viewer's queue every 10 ms on a thread of its own, so that the GUI thread runs
+// only the viewer's work; the sampler's CPU time is not the viewer's.
+class QueueSampler {
+public:
+    explicit QueueSampler(CMainFrame& frame) : thread_([this, &frame] { Run(frame); }) {}
+    ~QueueSampler() { Stop(); }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // After Stop.
+    size_t peak() const { return peak_; }
+    double cpu_ns() const { return cpu_ns_; }
+
+private:
+    void Run(CMainFrame& frame) {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            lock.unlock();
+            peak_ = std::max(peak_, queued(frame));
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stopping_; });
+        }
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        cpu_ns_ = t.tv_sec * 1e9 + t.tv_nsec;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    size_t peak_ = 0;
+    double cpu_ns_ = 0;
+    std::thread thread_;
+};
+
 void viewer_capture(benchmark::State& state, bool avi) {
     bench::ViewerApp* v = bench::ViewerApp::get();
     if (!v) {
@@ -358,16 +402,18 @@ void viewer_capture(benchmark::State& state, bool avi) {
         const std::u16string first_name = record.FileName;
         Run run;
         const CpuClock clock;
+        QueueSampler sampler(frame);
         v->command(ID_CAPTURE_TOGGLE);
         // The saving thread names the next capture once it has written this one.
         run.finished = bench::pump_until(
             [&] {
-                run.peak_queue = std::max(run.peak_queue, queued(frame));
                 return !frame.m_CaptureSettingsDlg.IsCapturing() &&
                        std::u16string(record.FileName) != first_name;
             },
             time_limit());
-        run.cpu_ns = clock.elapsed();
+        sampler.Stop();
+        run.cpu_ns = clock.elapsed() - sampler.cpu_ns();
+        run.peak_queue = sampler.peak();
         report(state, run, folder, avi);
     }
 }

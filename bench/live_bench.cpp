@@ -3,12 +3,14 @@
 // BGR and a Qt widget paints it with QPainter. Both sides count the frames painted by the number
 // the card stamps into each picture, read where the picture is painted. Reported per side: frames
 // painted per second, frames grabbed and not painted per 1000, and process CPU time per grabbed
-// frame without the simulated card's thread (the benchmark's time). Ratios are printed after the
-// run; none is asserted.
+// frame without the simulated card's thread (the benchmark's time), and the longest GUI-thread
+// handlers while counting. Ratios are printed after the run; none is asserted.
 //
 // Run it where a screen shows the whole frame at 100%, e.g.
 //   xvfb-run -a -s "-screen 0 2560x1600x24" env QT_QPA_PLATFORM=xcb ./live_bench
-// VELM_LIVE_FRAMES sets the frames counted per case (default 2000).
+// VELM_LIVE_FRAMES sets the frames counted per case (default 2000); VELM_LIVE_TRACE=1 prints each
+// frame not painted, with the time since the last paint, the paints of a frame already shown and
+// the longest handlers since.
 #include "ratio_report.h"
 #include "viewer_rig.h"
 
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -41,6 +44,12 @@ std::chrono::seconds time_limit() {
     return std::chrono::seconds(30 + counted_frames() / 10); // 25 frames a second, with room
 }
 
+// Milliseconds since `start`.
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 // The stamped numbers of the frames painted, and the CPU time from the first counted one.
 class PaintCounter {
 public:
@@ -53,8 +62,15 @@ public:
             ++unreadable_;
             return;
         }
-        if (++warm_ < kWarmFrames || (!numbers_.empty() && *number == last_))
+        const bool repeat = !numbers_.empty() && *number == last_;
+        repeats_ += repeat ? 1 : 0;
+        if (++warm_ < kWarmFrames || repeat)
             return;
+        if (!numbers_.empty() && *number > last_ + 1 && std::getenv("VELM_LIVE_TRACE"))
+            trace_drop(*number);
+        repeats_ = 0;
+        recent_timer_ms_ = recent_frame_ms_ = 0;
+        last_paint_ = std::chrono::steady_clock::now();
         if (numbers_.empty()) {
             first_ = *number;
             cpu_ = bench::process_cpu_ns();
@@ -74,6 +90,18 @@ public:
     unsigned grabbed() const { return numbers_.empty() ? 0 : last_ - first_ + 1; }
     bool done() const { return grabbed() >= counted_frames(); }
 
+    // A GUI-thread handler took this long while frames were counted: a frame-ready update (the
+    // plain loop's paint) or one of the viewer's window timers. A handler that outlasts a frame
+    // period, or holds the display lock when a frame arrives, costs a frame.
+    void handled(bool timer, double ms) {
+        if (numbers_.empty() || done())
+            return;
+        double& longest = timer ? longest_timer_ms_ : longest_frame_ms_;
+        longest = std::max(longest, ms);
+        double& recent = timer ? recent_timer_ms_ : recent_frame_ms_;
+        recent = std::max(recent, ms);
+    }
+
     void report(benchmark::State& state) const {
         if (!done()) {
             state.SkipWithError(("only " + std::to_string(numbers_.size()) + " frames painted, " +
@@ -88,14 +116,28 @@ public:
         state.counters["dropped_per_1000"] = (n - double(numbers_.size())) * 1000 / n;
         state.counters["cpu_us"] = cpu_per_frame / 1e3;
         state.counters["card_us"] = card_ / n / 1e3;
+        state.counters["frame_ms"] = longest_frame_ms_;
+        state.counters["timer_ms"] = longest_timer_ms_;
     }
 
 private:
+    void trace_drop(uint32_t number) const {
+        std::fprintf(stderr,
+                     "not painted %u..%u: %.1f ms after the last paint, %u repeated paints, "
+                     "longest timer %.1f ms, longest frame update %.1f ms\n",
+                     last_ + 1, number - 1, ms_since(last_paint_), repeats_, recent_timer_ms_,
+                     recent_frame_ms_);
+    }
+
     unsigned warm_ = 0;
     unsigned unreadable_ = 0;
     uint32_t first_ = 0, last_ = 0;
     std::set<uint32_t> numbers_;
     double cpu_ = 0, card_ = 0, seconds_ = 0;
+    double longest_frame_ms_ = 0, longest_timer_ms_ = 0;
+    double recent_frame_ms_ = 0, recent_timer_ms_ = 0;
+    unsigned repeats_ = 0;
+    std::chrono::steady_clock::time_point last_paint_;
     std::chrono::steady_clock::time_point start_;
 };
 
@@ -117,11 +159,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        const auto start = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
         QPainter painter(this);
         painter.drawImage(
             0, 0, QImage(front_.data(), kWidth, kHeight, kWidth * 3, QImage::Format_BGR888));
         counter_.painted(front_.data(), kWidth * 3);
+        counter_.handled(false, ms_since(start));
     }
 
 private:
@@ -179,9 +223,19 @@ void plain_loop(benchmark::State& state, DWORD pixel_format) {
 
 // --- The viewer ---
 
-// Counts at the view's paint: the picture it paints is the holder's decoded one.
+// Counts at the view's paint: the picture it paints is the holder's decoded one. The main
+// window's frame-ready updates and timers are timed.
 PaintCounter* g_view_counter = nullptr;
 WNDPROC g_view_proc = nullptr;
+WNDPROC g_frame_proc = nullptr;
+
+LRESULT CALLBACK TimingFrameProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    const auto start = std::chrono::steady_clock::now();
+    const LRESULT result = CallWindowProcW(g_frame_proc, hwnd, msg, wparam, lparam);
+    if ((msg == WM_FRAME_READY || msg == WM_TIMER) && g_view_counter)
+        g_view_counter->handled(msg == WM_TIMER, ms_since(start));
+    return result;
+}
 
 LRESULT CALLBACK CountingViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     const LRESULT result = CallWindowProcW(g_view_proc, hwnd, msg, wparam, lparam);
@@ -201,13 +255,17 @@ void viewer(benchmark::State& state, DWORD pixel_format) {
         return;
     }
     HWND view = v->frame().m_wndView.m_hWnd;
+    HWND main = v->frame().m_hWnd;
     for (auto _ : state) {
         PaintCounter counter;
         g_view_counter = &counter;
         g_view_proc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingViewProc)));
+        g_frame_proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TimingFrameProc)));
         v->grab(pixel_format);
         bench::pump_until([&] { return counter.done(); }, time_limit());
+        SetWindowLongPtrW(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frame_proc));
         SetWindowLongPtrW(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_view_proc));
         g_view_counter = nullptr;
         counter.report(state);
@@ -237,7 +295,9 @@ BENCHMARK(BM_Viewer10Bit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicr
 int main(int argc, char** argv) {
     return bench::run_viewer_benchmarks(argc, argv, [](const bench::RatioReporter& r) {
         std::printf("Time: process CPU per grabbed frame without the card's thread. Frames grabbed "
-                    "and not painted per 1000: dropped_per_1000 (target < 1).\n");
+                    "and not painted per 1000: dropped_per_1000 (target < 1). Longest GUI-thread "
+                    "handlers: frame_ms (a new frame's update), timer_ms (the main window's "
+                    "timers).\n");
         bench::print_ratio(r, "viewer / plain loop CPU per frame, RGB 24-bit", "BM_ViewerRgb",
                            "BM_PlainRgb", "target <= 1.3");
         bench::print_ratio(r, "viewer / plain loop CPU per frame, 10-bit 4:2:2", "BM_Viewer10Bit",
