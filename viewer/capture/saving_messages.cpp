@@ -37,32 +37,23 @@ void WriteMemoryReport(const MEMORYSTATUSEX& s) {
 
 } // namespace
 
-HWND CMainFrame::SavingProgressBar() {
-    HWND hDialog = nullptr;
+CWnd* CMainFrame::SavingProgressBar() {
     if (CFlushingDlg* dlg = RunningFlushingDlg())
-        hDialog = dlg->m_hWnd;
-    else
-        hDialog = m_CaptureSettingsDlg.GetSafeHwnd();
-    if (!hDialog)
-        return nullptr;
-    // Found again only when its dialog changed: a control lookup walks every window, and the
-    // progress comes after each record.
-    if (!m_hSavingBar || ::GetParent(m_hSavingBar) != hDialog ||
-        ::GetDlgCtrlID(m_hSavingBar) != IDC_SAVING_PROGRESS)
-        m_hSavingBar = ::GetDlgItem(hDialog, IDC_SAVING_PROGRESS);
-    return m_hSavingBar;
+        return dlg->GetDlgItem(IDC_SAVING_PROGRESS);
+    return m_CaptureSettingsDlg.GetSafeHwnd() ? m_CaptureSettingsDlg.GetDlgItem(IDC_SAVING_PROGRESS)
+                                              : nullptr;
 }
 
 LRESULT CMainFrame::OnSavingRange(WPARAM wParam, LPARAM) {
-    if (HWND bar = SavingProgressBar())
-        ::SendMessageW(bar, PBM_SETRANGE32, 0, LPARAM(wParam));
+    if (CWnd* bar = SavingProgressBar())
+        bar->SendMessage(PBM_SETRANGE32, 0, LPARAM(wParam));
     return 0;
 }
 
 LRESULT CMainFrame::OnSavingProgress(WPARAM wParam, LPARAM) {
-    if (HWND bar = SavingProgressBar()) {
-        const int top = int(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
-        ::SendMessageW(bar, PBM_SETPOS, WPARAM(top - int(wParam)), 0);
+    if (CWnd* bar = SavingProgressBar()) {
+        const int top = int(bar->SendMessage(PBM_GETRANGE, FALSE));
+        bar->SendMessage(PBM_SETPOS, WPARAM(top - int(wParam)));
     }
     return 0;
 }

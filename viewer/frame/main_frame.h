@@ -130,7 +130,6 @@ public:
     DWORD m_nCapturedFrames = 0;
     DWORD m_nEventFrames = 0;
     CWinThread* m_pSaveThread = nullptr;
-    HWND m_hSavingBar = nullptr; // the last progress bar found, on the GUI thread
     // Recording state, used by the saving thread only.
     bool m_bMovieStarted = false;
     DWORD m_nLastFrameNumber = 0;
@@ -179,8 +178,7 @@ protected:
     bool WriteImageFile(CSaveThreadState& state, const std::u16string& name,
                         const CCaptureFrame& record, const CaptureModeOptions& options,
                         DWORD imageType);
-    // The progress bar of the flushing dialog, else of the capture panel, or null.
-    HWND SavingProgressBar();
+    CWnd* SavingProgressBar();
     bool StartMovieRecording(CSaveThreadState& state, const CCaptureFrame& record,
                              const CaptureModeOptions& avi);
     void AbortRecording(HRESULT hr);

@@ -97,9 +97,8 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
     auto lock = lock_user();
     if (!find_or_fail(hDlg, lock))
         return nullptr;
-    for (HWND child : children_of(hDlg, lock))
-        if (reinterpret_cast<INT_PTR>(find_window(child, lock)->menu) == nIDDlgItem)
-            return child;
+    if (HWND child = child_with_id(hDlg, nIDDlgItem, lock))
+        return child;
     SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
     return nullptr;
 }

@@ -77,6 +77,15 @@ std::vector<HWND> children_of(HWND parent, const UserLock&) {
     return found;
 }
 
+HWND child_with_id(HWND parent, INT_PTR id, const UserLock&) {
+    const Window* found = nullptr;
+    for (auto& [value, window] : table().windows)
+        if (window->parent == parent && reinterpret_cast<INT_PTR>(window->menu) == id &&
+            (!found || window->z < found->z))
+            found = window.get();
+    return found ? found->handle : nullptr;
+}
+
 bool restack(HWND hwnd, HWND insert_after, const UserLock& held) {
     auto window = find_window(hwnd, held);
     if (!window)

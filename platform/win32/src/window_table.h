@@ -40,6 +40,8 @@ void erase_window(HWND hwnd, const UserLock& held);
 std::vector<HWND> windows_of_thread(DWORD thread_id, const UserLock& held);
 // In z-order, top first; a new window goes below its siblings.
 std::vector<HWND> children_of(HWND parent, const UserLock& held);
+// The child of `parent` nearest the top with control id `id`, or null; one pass, no copies.
+HWND child_with_id(HWND parent, INT_PTR id, const UserLock& held);
 // Moves `hwnd` among its siblings to the top (HWND_TOP), the bottom (HWND_BOTTOM) or below
 // `insert_after`; topmost windows stay above the others. False when a window is unknown.
 bool restack(HWND hwnd, HWND insert_after, const UserLock& held);
