@@ -13,6 +13,7 @@ PACKAGES=(
     libavformat-dev libswresample-dev ffmpeg
     qt6-base-dev xvfb xauth x11-apps fonts-dejavu-core xdotool x11-utils
     libasound2-dev libsodium-dev
+    libmatio-dev matio-tools
 )
 
 missing=()
