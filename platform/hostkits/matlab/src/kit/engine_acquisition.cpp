@@ -35,6 +35,7 @@ bool Engine::resume() {
         return false;
     std::lock_guard guard(lock_);
     running_ = acquiring_ = true;
+    ++starts_;
     changed_.notify_all();
     return true;
 }
@@ -44,6 +45,8 @@ bool Engine::stop() {
     const bool stopped = adaptor && adaptor->stopCapture();
     std::lock_guard guard(lock_);
     running_ = acquiring_ = false;
+    if (adaptor)
+        ++stops_;
     changed_.notify_all();
     return stopped;
 }
@@ -66,6 +69,16 @@ uint64_t Engine::frames_acquired() const {
 uint64_t Engine::frames_delivered() const {
     std::lock_guard guard(lock_);
     return delivered_;
+}
+
+uint64_t Engine::capture_starts() const {
+    std::lock_guard guard(lock_);
+    return starts_;
+}
+
+uint64_t Engine::capture_stops() const {
+    std::lock_guard guard(lock_);
+    return stops_;
 }
 
 bool Engine::frame_wanted() const {
@@ -100,6 +113,11 @@ void Engine::deliverFrame(kit::IAdaptorFrame* frame) {
 bool Engine::wait_kept(uint64_t n, std::chrono::milliseconds timeout) const {
     std::unique_lock guard(lock_);
     return changed_.wait_for(guard, timeout, [&] { return kept_in_run_ >= n; });
+}
+
+bool Engine::wait_acquired(uint64_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, timeout, [&] { return acquired_ >= n; });
 }
 
 std::vector<FramePtr> Engine::take_frames() {

@@ -227,8 +227,12 @@ public:
     bool acquiring() const;
     uint64_t frames_acquired() const;
     uint64_t frames_delivered() const;
-    // Waits until n frames of the current acquisition are kept, or the time-out.
+    // Start captures that answered true and stop captures, since the engine was made.
+    uint64_t capture_starts() const;
+    uint64_t capture_stops() const;
+    // Wait until n frames of the current acquisition are kept (acquired), or the time-out.
     bool wait_kept(uint64_t n, std::chrono::milliseconds timeout) const;
+    bool wait_acquired(uint64_t n, std::chrono::milliseconds timeout) const;
     // Takes the kept frames out of the engine.
     std::vector<FramePtr> take_frames();
 
@@ -260,6 +264,8 @@ private:
     uint64_t acquired_ = 0;
     uint64_t delivered_ = 0;
     uint64_t kept_in_run_ = 0;
+    uint64_t starts_ = 0;
+    uint64_t stops_ = 0;
     std::vector<FramePtr> kept_;
 };
 
