@@ -1,6 +1,7 @@
 #include "engine_table.h"
 
 #include <atomic>
+#include <new>
 
 namespace tallog {
 namespace {
@@ -18,8 +19,11 @@ struct CloseAtExit {
 } // namespace
 
 EngineTable& EngineTable::Instance() {
-    // Never destroyed: threads may still log while static destructors run at exit.
-    static auto* table = g_table = new EngineTable;
+    // Never destroyed: threads may still log while static destructors run at exit. It lives in
+    // static storage, so a module that compiles the service in leaves no memory behind when it
+    // is unloaded (CloseAll has freed the engines by then).
+    alignas(EngineTable) static unsigned char storage[sizeof(EngineTable)];
+    static auto* table = g_table = new (storage) EngineTable;
     return *table;
 }
 

@@ -81,6 +81,20 @@ TEST(SharedLibrary, CompiledInCopyStaysPrivate) {
         EXPECT_EQ(dlsym(module.handle, name), nullptr) << name;
 }
 
+// A module that used its copy of the service and was unloaded leaves no memory behind: the leak
+// checker of the sanitizer builds looks at process exit.
+TEST(SharedLibrary, UnloadedCopyLeavesNothingBehind) {
+    {
+        Library module(TALLOG_PROBE_MODULE);
+        ASSERT_NE(module.handle, nullptr) << dlerror();
+        auto create =
+            reinterpret_cast<int (*)(uint32_t)>(dlsym(module.handle, "tallog_probe_create"));
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(create(0x50524F42), 0);
+    }
+    EXPECT_EQ(dlopen(TALLOG_PROBE_MODULE, RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped";
+}
+
 // A file log's lines (UTF-16LE after a byte-order mark, each ending in "\r\n"), as UTF-8 for
 // the ASCII texts compared here.
 std::vector<std::string> LogLines(const std::filesystem::path& path) {
