@@ -30,4 +30,19 @@ mkdir -p "$VELMORA_HOME"
 "$work/grab_to_bmp" "$work/c.bmp"
 "$work/decode_matches_bmp" "$work/cpp.bmp"
 "$work/image_libraries" "$work"
+
+# The simulated image-acquisition toolbox registers the installed adaptor, lists its device and
+# acquires in both formats into one MAT-file, which matio reads back.
+imaq=$prefix/bin/velm-imaq-host
+"$imaq" register "$prefix/lib/VelmoraIMAQ.so" >/dev/null
+listing=$("$imaq" hwinfo)
+grep -q 'device 1 "velmoraimaq"' <<<"$listing" || { echo "hwinfo: $listing" >&2; exit 1; }
+"$imaq" acquire velmoraimaq 1 --frames 3 --mat "$work/frames.mat" --var rgb >/dev/null
+"$imaq" acquire velmoraimaq 1 --set Format=YCrCb_20bit --frames 3 --mat "$work/frames.mat" \
+    --var ycrcb >/dev/null
+variables=$(matdump -f whos "$work/frames.mat")
+for expected in "rgb +1080x1920x3x3 .*mxUINT8_CLASS" "ycrcb +1080x1920x3x3 .*mxUINT8_CLASS" \
+    "rgb_times +3x1 .*mxDOUBLE_CLASS"; do
+    grep -Eq "$expected" <<<"$variables" || { echo "frames.mat: no $expected" >&2; exit 1; }
+done
 echo "installed tree: clients built against $prefix only and passed"
