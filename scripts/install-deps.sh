@@ -11,7 +11,7 @@ PACKAGES=(
     libtiff-dev libjpeg62-turbo-dev libturbojpeg0-dev libomp-dev
     libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
     libavformat-dev libswresample-dev ffmpeg
-    qt6-base-dev xvfb xauth x11-apps fonts-dejavu-core xdotool x11-utils
+    qt6-base-dev qt6-svg-dev xvfb xauth x11-apps fonts-dejavu-core xdotool x11-utils
     libasound2-dev libsodium-dev
     libmatio-dev matio-tools
 )

@@ -18,7 +18,10 @@ void CMainFrame::OnCaptureTimer(ULONGLONG id) {
         break;
     case TIMER_EVENT_END: {
         CCaptureLock lock(m_mtxCapture.get());
-        m_bCaptureArmed = false; // the capture feed drops frames until the next event
+        // An end the next event replaced while it waited for the lock ends nothing: that
+        // event has its own.
+        if (m_TimerQueue.IsRunningTimerCurrent(TIMER_EVENT_END))
+            m_bCaptureArmed = false; // the capture feed drops frames until the next event
         break;
     }
     case TIMER_CAPTURE_EVERY: {

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The record whose callback runs on this thread.
+thread_local const TimerRecord* t_pRunning = nullptr;
+
+} // namespace
+
 CTimerQueue::CTimerQueue() : m_hQueue(CreateTimerQueue()) {}
 
 void CTimerQueue::Close() {
@@ -49,6 +56,12 @@ BOOL CTimerQueue::HasTimer(ULONGLONG id) {
     return m_Timers.contains(id);
 }
 
+BOOL CTimerQueue::IsRunningTimerCurrent(ULONGLONG id) {
+    std::lock_guard guard(m_Lock);
+    const auto it = m_Timers.find(id);
+    return t_pRunning && it != m_Timers.end() && it->second.get() == t_pRunning;
+}
+
 void CTimerQueue::RemoveAll() {
     std::lock_guard guard(m_Lock);
     if (!m_hQueue)
@@ -93,7 +106,9 @@ void CTimerQueue::PurgeRetired(bool bWait) {
 // The record lives until this returns: a deletion retires it until its callbacks are done.
 void CALLBACK CTimerQueue::TimerProc(PVOID lpParameter, BOOLEAN) {
     auto* record = static_cast<TimerRecord*>(lpParameter);
+    t_pRunning = record;
     record->callback(record->id, record->data);
+    t_pRunning = nullptr;
     if (record->period != 0)
         return;
     CTimerQueue& queue = *record->pQueue;

@@ -38,6 +38,9 @@ public:
     void RemoveAll();
     // Whether a timer of the id is set.
     BOOL HasTimer(ULONGLONG id);
+    // In a timer's callback: whether that timer is still the one set for its id. A callback that
+    // waited for a lock may find that its timer was replaced meanwhile.
+    BOOL IsRunningTimerCurrent(ULONGLONG id);
     // Deletes the queue for good, waiting with no lock held until every callback has returned.
     void Close();
 

@@ -13,8 +13,11 @@ void CMainFrame::UpdatePanels() {
     m_RGBLutDlg.SetLUTEnabled(m_Holder.m_bLutEnabled);
 }
 
+// A decode work item reads the camera data under the display lock.
 void CMainFrame::OnCameraApply() {
+    WaitForSingleObject(m_mtxDisplay, INFINITE);
     m_Holder.m_CameraData = m_CameraParamsDlg.GetCameraData();
+    ReleaseMutex(m_mtxDisplay);
     RestartGrab();
 }
 

@@ -56,6 +56,7 @@ void CMainFrame::OnChannel(UINT nID) {
         ORVSDI_ReleaseDMAAccess(m_hGrabber, VideoPort());
         ORVSDI_ReleaseDMAAccess(m_hGrabber, AudioPort());
     }
+    m_CaptureSettingsDlg.SaveSettings();
     m_nChannel = n;
     ORVSDI_GetDMAAccess(m_hGrabber, AudioPort());
     m_CameraParamsDlg.SetGrabbing(bGrabbing);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 class CPendingWork {
 public:
@@ -17,6 +19,15 @@ public:
             idle_.notify_all();
     }
     void WaitIdle() {
+        std::function<void()> observer;
+        {
+            std::lock_guard lock(mutex_);
+            if (count_ == 0)
+                return;
+            observer = observer_;
+        }
+        if (observer)
+            observer();
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return count_ == 0; });
     }
@@ -24,9 +35,16 @@ public:
         std::lock_guard lock(mutex_);
         return count_;
     }
+    // Runs on the waiting thread whenever WaitIdle is about to wait for work still pending:
+    // tests that hold a work item let it go from here.
+    void SetWaitObserver(std::function<void()> observer) {
+        std::lock_guard lock(mutex_);
+        observer_ = std::move(observer);
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable idle_;
     int count_ = 0;
+    std::function<void()> observer_;
 };

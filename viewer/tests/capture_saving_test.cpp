@@ -2,8 +2,11 @@
 // the files' contents, and the failures (memory, unwritable folders, short blocks, exit).
 #include "capture_fixture.h"
 
+#include "capture/capture_resource.h"
+#include "velm/ui/modal_hook.h"
 #include "velm/win32/clock.h"
 
+#include <commctrl.h>
 #include <jpeglib.h>
 #include <tiffio.h>
 
@@ -266,13 +269,59 @@ TEST_F(CaptureSaving, UnwrittenFramesAreCountedAndReportedOnceAfterTheCapture) {
     }
 }
 
+// What a modal dialog shows when it comes up: its texts, and its progress bar's range and
+// position; then each position the program gives the bar.
+struct ShownDialog {
+    std::vector<std::u16string> texts;
+    int range = -1;
+    std::vector<int> positions;
+
+    static inline ShownDialog* watching = nullptr;
+    static inline WNDPROC bar_proc = nullptr;
+
+    static LRESULT CALLBACK Bar(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+        if (nMsg == PBM_SETPOS && watching)
+            watching->positions.push_back(int(wParam));
+        return CallWindowProcW(bar_proc, hWnd, nMsg, wParam, lParam);
+    }
+    void Look(HWND dialog) {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            WCHAR text[128] = {};
+            GetWindowTextW(child, text, 128);
+            if (text[0])
+                texts.push_back(text);
+        }
+        HWND bar = GetDlgItem(dialog, IDC_SAVING_PROGRESS);
+        if (!bar)
+            return;
+        range = int(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+        positions.push_back(int(SendMessageW(bar, PBM_GETPOS, 0, 0)));
+        watching = this;
+        bar_proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Bar)));
+    }
+};
+
+// At exit the queued frames are written while the flushing dialog shows how many are left.
 TEST_F(CaptureSaving, ClosingWritesTheQueuedFramesUnderTheFlushingDialog) {
     CaptureModeOptions& record = numbered("exit", IMAGE_TYPE_RAW);
     record.BufferFrames = 1;
     toggle_capture();
     feed_video(6);
+    ShownDialog shown;
+    velm::ui::set_modal_hook([&shown](HWND dialog) { shown.Look(dialog); });
     close();
+    velm::ui::set_modal_hook(nullptr);
+    ShownDialog::watching = nullptr;
     EXPECT_EQ(files(out() / "exit").size(), 6u);
+    EXPECT_EQ(shown.texts, std::vector<std::u16string>{u"Flushing images to disk. Please Wait!"});
+    EXPECT_EQ(shown.range, 6);
+    // The frames still to write, as the bar stands at each step: six, then one fewer each time.
+    std::vector<int> left;
+    for (int position : shown.positions)
+        left.push_back(shown.range - position);
+    EXPECT_EQ(left, (std::vector<int>{6, 5, 4, 3, 2, 1, 0}));
 }
 
 } // namespace

@@ -249,6 +249,21 @@ TEST_F(Histogram, GraphsStayThreeHundredPixelsWideAndScrollBelowThat) {
     EXPECT_FALSE(graphs.GetStyle() & WS_HSCROLL);
 }
 
+// At first start the graphs show whole across, wide enough for their axis labels, and at least
+// one of them whole from top to bottom.
+TEST_F(Histogram, FirstStartShowsWholeGraphsOfAReadableWidth) {
+    open();
+    CGraphView& graphs = *view().HistogramView();
+    CRect client;
+    graphs.GetClientRect(&client);
+    EXPECT_FALSE(graphs.GetStyle() & WS_HSCROLL);
+    EXPECT_GE(client.Width(), 400);
+    CRect shown;
+    graph(0).GetWindowRect(&shown);
+    EXPECT_EQ(shown.Width(), client.Width());
+    EXPECT_GE(client.Height(), shown.Height());
+}
+
 TEST_F(Histogram, ClosingKeepsThePlaceForTheNextWindow) {
     open();
     view().m_pHistoFrame->MoveWindow(30, 40, 260, 520);

@@ -1,6 +1,7 @@
 // Start-up of the viewer: which board it opens, no board, a first start and a stored place.
 #include "viewer_fixture.h"
 
+#include "panels/controls/lut_control.h"
 #include "panels/panels.h"
 #include "velm/kernel/test_api.h"
 
@@ -75,6 +76,33 @@ TEST_F(Startup, FirstStartShowsOnlyTheCameraPanelAndFreshPanes) {
     EXPECT_EQ(frame().m_wndToolBar.GetCount(), 20);
     EXPECT_EQ(frame().m_wndToolBar.GetItemID(0), UINT(ID_GRAB_SEQUENCE));
     EXPECT_EQ(frame().m_wndToolBar.GetItemID(19), UINT(ID_APP_ABOUT));
+}
+
+// Windows of this procedure refuse to be made.
+LRESULT CALLBACK RefuseCreation(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+    return nMsg == WM_NCCREATE ? FALSE : DefWindowProcW(hWnd, nMsg, wParam, lParam);
+}
+
+// The lookup-table panel's curves cannot be made, so neither can the main window: the start
+// ends, and the board is free again.
+TEST_F(Startup, AMainWindowThatCannotBeMadeEndsTheStart) {
+    boot({{}});
+    app_ = std::make_unique<CVelmoraApp>();
+    const HINSTANCE instance = AfxGetInstanceHandle();
+    UnregisterClassW(QlLUTControl::kClassName, instance);
+    WNDCLASSW refusing{};
+    refusing.lpfnWndProc = RefuseCreation;
+    refusing.hInstance = instance;
+    refusing.lpszClassName = QlLUTControl::kClassName;
+    ASSERT_TRUE(RegisterClassW(&refusing));
+    const BOOL started = app_->InitInstance();
+    UnregisterClassW(QlLUTControl::kClassName, instance);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(app_->m_pMainWnd, nullptr);
+    ORVSDI_HGRABBER other = ORVSDI_Init();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(ORVSDI_GetDMAAccess(other, 0), ORVSDI_STATUS_OK);
+    ORVSDI_Done(other);
 }
 
 TEST_F(Startup, StoredPlacementIsPulledIntoTheWorkArea) {

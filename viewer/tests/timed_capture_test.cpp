@@ -6,6 +6,7 @@
 #include "capture/capture_timer.h"
 
 #include "velm/win32/thread_pool.h"
+#include "velm/win32/unique_handle.h"
 
 namespace velm::viewer::testing {
 namespace {
@@ -93,15 +94,44 @@ TEST_F(TimedCapture, EventsEndAfterTheirFrameLimit) {
     run({{0, 7, 5}, {5000, 3, 0}, {5000, 7, 5}, {9999, 1, 0}, {1, 3, 3}});
 }
 
-// Events back to back: each tick sets the end of its event while the previous end finishes,
-// and that end keeps the new one.
+// An event's end started by its timer as the capture's own is, held before it does anything
+// until released.
+struct HeldEnd {
+    CMainFrame* frame;
+    velm::win32::UniqueHandle started{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    velm::win32::UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+
+    static void Callback(ULONGLONG id, void* data) {
+        auto* held = static_cast<HeldEnd*>(data);
+        SetEvent(held->started.get());
+        WaitForSingleObject(held->release.get(), INFINITE);
+        CaptureTimerCallback(id, held->frame);
+    }
+};
+
+// Events as long as their period: an event's end comes due with the next event, and the pool
+// runs both callbacks at once. An end that gets its turn only after the next event began sets
+// no end for it, nor takes the new event's end away as its own one-shot timer goes.
 TEST_F(TimedCapture, EventsAsLongAsThePeriodStillEnd) {
     start_on("1080i50");
     every(10, 10, 0);
     toggle_capture();
-    run({{0, 1, 1}, {9999, 1, 1}});
-    for (int event = 1; event <= 3; ++event) {
-        advance(event == 1 ? 1 : 10000);
+    run({{0, 1, 1}, {9998, 1, 1}});
+    HeldEnd held{&frame()};
+    ASSERT_TRUE(frame().m_TimerQueue.AddTimer(TIMER_EVENT_END, HeldEnd::Callback, &held, 1, 0));
+    velm::win32::advance_timer_clock(1);
+    ASSERT_EQ(WaitForSingleObject(held.started.get(), kLong), WAIT_OBJECT_0);
+    velm::win32::advance_timer_clock(1); // the next event, while the first one's end waits
+    ASSERT_TRUE(pump_until([&] {
+        CCaptureLock lock(frame().m_mtxCapture.get());
+        return frame().m_nEventFrames == 0;
+    }));
+    SetEvent(held.release.get());
+    ASSERT_TRUE(velm::win32::wait_thread_pool_idle(kLong));
+    EXPECT_EQ(take(2), 2u);
+    EXPECT_TRUE(frame().m_TimerQueue.HasTimer(TIMER_EVENT_END));
+    for (int event = 2; event <= 3; ++event) {
+        advance(10000);
         EXPECT_TRUE(frame().m_TimerQueue.HasTimer(TIMER_EVENT_END)) << event;
     }
 }

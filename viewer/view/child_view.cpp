@@ -122,7 +122,7 @@ void CChildView::OnUpdate(CView*, LPARAM, CObject* pHint) {
         RedrawWindow(nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
         if (CGraphView* pGraphs = HistogramView(); pGraphs && m_pHistoFrame->IsWindowVisible())
             pGraphs->OnUpdate(this, 0, pHint);
-        UpdatePixelReadout(m_ptMouse);
+        UpdatePixelReadout(CursorPoint());
         return;
     }
     if (!pHint)

@@ -39,6 +39,8 @@ public:
     // filled; false without a decoded picture.
     bool ScaleVisibleRect(const CRect& rcVisible, CRect& rcDevice);
     void UpdatePixelReadout(CPoint client);
+    // Where the mouse cursor is now, in client coordinates.
+    CPoint CursorPoint() const;
     // The moving display overlay, or null when the profile leaves it off.
     TalOverlayImage* GetOverlay() const { return m_pOverlay.get(); }
     // The selection's corners in image pixels, (-1, -1) when unset.
@@ -111,7 +113,6 @@ private:
     HCURSOR m_hArrow;
     HCURSOR m_hPixelCursor;
     bool m_bOverPicture = false;
-    CPoint m_ptMouse{-1, -1}; // the last mouse position in client coordinates
     ULONG_PTR m_nGdiplusToken = 0;
     std::unique_ptr<TalOverlayImage> m_pOverlay;
 };

@@ -28,13 +28,19 @@ void CChildView::UpdatePixelReadout(CPoint client) {
     pFrame->ShowPixelInfo(shown, value);
 }
 
+CPoint CChildView::CursorPoint() const {
+    CPoint point(-1, -1);
+    if (GetCursorPos(&point))
+        ScreenToClient(&point);
+    return point;
+}
+
 BOOL CChildView::OnSetCursor(CWnd*, UINT, UINT) {
     SetCursor(m_bOverPicture && m_hPixelCursor ? m_hPixelCursor : m_hArrow);
     return TRUE;
 }
 
 void CChildView::OnMouseMove(UINT nFlags, CPoint point) {
-    m_ptMouse = point;
     UpdatePixelReadout(point);
     if ((nFlags & MK_LBUTTON) && m_ptSelStart.x >= 0) {
         m_ptSelEnd = ImagePoint(point);
@@ -58,7 +64,6 @@ void CChildView::OnLButtonDown(UINT nFlags, CPoint point) {
 // Over the view's border or scroll bars the cursor is off the picture.
 void CChildView::OnNcMouseMove(UINT, CPoint point) {
     ScreenToClient(&point);
-    m_ptMouse = point;
     UpdatePixelReadout(point);
 }
 

@@ -6,6 +6,53 @@
 
 #include "resource.h"
 
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The window's place at first start: graphs this wide show their axis labels apart.
+constexpr int kFirstGraphWidth = 400;
+constexpr double kGraphAspect = 1.3333333333333;
+constexpr int kGraphs = 3;
+
+bool StoredHistogramRect(CRect& rect) {
+    CWinApp* pApp = AfxGetApp();
+    const UINT missing = UINT(INT_MIN);
+    const UINT sides[] = {pApp->GetProfileInt(kHistoFrameSection, u"left", missing),
+                          pApp->GetProfileInt(kHistoFrameSection, u"top", missing),
+                          pApp->GetProfileInt(kHistoFrameSection, u"right", missing),
+                          pApp->GetProfileInt(kHistoFrameSection, u"bottom", missing)};
+    if (std::find(std::begin(sides), std::end(sides), missing) != std::end(sides))
+        return false;
+    rect.SetRect(int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3]));
+    return true;
+}
+
+// At the top left of the main window's work area: the graphs kFirstGraphWidth wide,
+// all of them as far as the work area is high.
+void PlaceFirstHistogram(CMiniFrameWnd& frame, CWnd& graphs, HWND hMain) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(hMain, MONITOR_DEFAULTTONEAREST), &monitor);
+    const CRect work(monitor.rcWork);
+    const int graphHeight = int(kFirstGraphWidth / kGraphAspect);
+    CRect window, client;
+    // The view's client area at the first guess tells the frame's, the border's and a scroll
+    // bar's share of the window.
+    for (int pass = 0; pass < 2; ++pass) {
+        frame.GetWindowRect(&window);
+        graphs.GetClientRect(&client);
+        const int width = window.Width() - client.Width() + kFirstGraphWidth;
+        const int height =
+            std::min(int(work.Height()), window.Height() - client.Height() + kGraphs * graphHeight);
+        frame.SetWindowPos(nullptr, work.left, work.top, width, height,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+} // namespace
+
 bool CChildView::CreateHexDump() {
     if (m_HexDumpDlg.m_hWnd)
         return true;
@@ -32,15 +79,13 @@ void CChildView::OnUpdateHexDump(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(m_HexDumpDlg.m_hWnd && m_HexDumpDlg.IsWindowVisible());
 }
 
-// A mini frame at its stored place with a graph view as its pane.
+// A mini frame at its stored place, or at first start sized for its graphs, with a graph view as
+// its pane.
 bool CChildView::CreateHistogram() {
     if (m_pHistoFrame)
         return true;
-    CWinApp* pApp = AfxGetApp();
-    const CRect rect(int(pApp->GetProfileInt(kHistoFrameSection, u"left", 0)),
-                     int(pApp->GetProfileInt(kHistoFrameSection, u"top", 0)),
-                     int(pApp->GetProfileInt(kHistoFrameSection, u"right", 220)),
-                     int(pApp->GetProfileInt(kHistoFrameSection, u"bottom", 500)));
+    CRect rect(0, 0, 220, 500);
+    const bool stored = StoredHistogramRect(rect);
     CString caption;
     caption.LoadString(IDS_HISTOGRAM);
     auto* pFrame = new CMiniFrameWnd;
@@ -60,7 +105,10 @@ bool CChildView::CreateHistogram() {
     }
     pFrame->RecalcLayout();
     m_pHistoFrame = pFrame;
-    if (CMainFrame* pMain = MainFrame())
+    CMainFrame* pMain = MainFrame();
+    if (!stored)
+        PlaceFirstHistogram(*pFrame, *pView, pMain ? pMain->m_hWnd : m_hWnd);
+    if (pMain)
         pMain->AddFloatingWindow(pFrame->m_hWnd);
     return true;
 }
