@@ -32,7 +32,8 @@ target_link_libraries(viewer_xvfb_check PRIVATE velmora_app velmui_main velmkern
 velm_add_resources(viewer_xvfb_check ${VELMORA_RC})
 target_include_directories(viewer_xvfb_check PRIVATE ${VELM_XVFB_DIR}
     ${CMAKE_SOURCE_DIR}/sim/include ${CMAKE_SOURCE_DIR}/driver/include)
-target_compile_definitions(viewer_xvfb_check PRIVATE VELMKD_PATH="$<TARGET_FILE:VELMKD>")
+target_compile_definitions(viewer_xvfb_check PRIVATE VELMKD_PATH="$<TARGET_FILE:VELMKD>"
+    VELMORA_TOOLBAR_PNG="${CMAKE_CURRENT_BINARY_DIR}/images/toolbar.png")
 add_dependencies(viewer_xvfb_check VELMKD)
 add_test(NAME viewer_xvfb_end_to_end
     COMMAND xvfb-run -a -s "-screen 0 2560x1600x24" $<TARGET_FILE:viewer_xvfb_check>)

@@ -1,12 +1,13 @@
 // The viewer end to end on a real X server. The application object runs as the program's entry
 // runs it, on the default free-running board. Once the window is up, screenshots of the root
-// window must show the camera panel painted where it first stands (over the main window), then
-// the View menu's pop-up, opened by an xdotool click on its title. Then xdotool clicks the Grab
-// Sequence button through the X server; screenshots of the root window follow until the frame
-// number stamped into the view has changed. Each screenshot's view must equal, pixel for pixel,
-// the SDK's decode (with the viewer's camera data and converter) of the frame whose number it
-// shows, taken afterwards from a stepped board of the same description. Exit code 0 when all
-// holds.
+// window must show the camera panel painted where it first stands (over the main window), each
+// toolbar button's pictogram (its cell of the strip rendered at build time, each a drawing of
+// its own, not a plain square), then the View menu's pop-up, opened by an xdotool click on its
+// title. Then xdotool clicks the Grab Sequence button through the X server; screenshots of the root
+// window follow until the frame number stamped into the view has changed. Each screenshot's view
+// must equal, pixel for pixel, the SDK's decode (with the viewer's camera data and converter) of
+// the frame whose number it shows, taken afterwards from a stepped board of the same description.
+// Exit code 0 when all holds.
 #include "app/velmora_app.h"
 #include "frame/main_frame.h"
 #include "resource.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +133,11 @@ private:
         }
         if (m_phase == Phase::Panel) {
             if (Painted(PanelParts(frame->m_CameraParamsDlg)))
+                m_phase = Phase::Toolbar;
+            return;
+        }
+        if (m_phase == Phase::Toolbar) {
+            if (!MovePanelsOffTheView(*frame) && ShowsPictograms(frame->m_wndToolBar))
                 m_phase = Phase::Menu;
             return;
         }
@@ -179,6 +186,54 @@ private:
         for (const auto& failure : failures)
             m_unpainted += (m_unpainted.empty() ? "" : "; ") + failure;
         return failures.empty();
+    }
+
+    static size_t Colours(const QImage& image) {
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y));
+        return colours.size();
+    }
+
+    // True when a screenshot shows every enabled button of the toolbar with its own cell of the
+    // strip (a checked button's image lies one pixel down and right) and no two cells alike.
+    bool ShowsPictograms(CToolBar& bar) {
+        const QImage strip(QString::fromUtf8(VELMORA_TOOLBAR_PNG));
+        if (strip.isNull()) {
+            Fail("cannot read " + std::string(VELMORA_TOOLBAR_PNG));
+            return false;
+        }
+        const QImage screen = velm::ui::xvfb::take_screenshot();
+        const QSize cell(16, 15);
+        std::vector<QImage> cells;
+        m_unpainted.clear();
+        for (int i = 0, image = 0; i < bar.GetCount(); ++i) {
+            if (bar.GetButtonStyle(i) & TBBS_SEPARATOR)
+                continue;
+            const QImage want = strip.copy(QRect(QPoint(image++ * cell.width(), 0), cell))
+                                    .convertToFormat(QImage::Format_RGB32);
+            for (const QImage& other : cells)
+                if (other == want)
+                    m_unpainted += "button " + std::to_string(i) + " looks like another; ";
+            if (Colours(want) < 3)
+                m_unpainted += "button " + std::to_string(i) + " shows no pictogram; ";
+            cells.push_back(want);
+            if (bar.GetButtonStyle(i) & TBBS_DISABLED)
+                continue; // the grid below 400 %: drawn greyed
+            CRect button;
+            bar.GetItemRect(i, &button);
+            bar.ClientToScreen(&button);
+            const QPoint at(button.left + (button.Width() - cell.width()) / 2,
+                            button.top + (button.Height() - cell.height()) / 2);
+            auto shown = [&](int shift) {
+                return screen.copy(QRect(at + QPoint(shift, shift), cell))
+                           .convertToFormat(QImage::Format_RGB32) == want;
+            };
+            if (!shown(0) && !shown(1))
+                m_unpainted += "toolbar button " + std::to_string(i) + "'s pictogram; ";
+        }
+        return m_unpainted.empty();
     }
 
     // Clicks the View menu's title on the menu bar, then waits for its pop-up to be painted and
@@ -307,7 +362,7 @@ private:
         frame.PostMessage(WM_CLOSE);
     }
 
-    enum class Phase { Panel, Menu, Grab };
+    enum class Phase { Panel, Toolbar, Menu, Grab };
 
     Phase m_phase = Phase::Panel;
     std::string m_unpainted; // what the last screenshot did not show

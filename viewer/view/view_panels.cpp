@@ -29,26 +29,29 @@ bool StoredHistogramRect(CRect& rect) {
     return true;
 }
 
-// At the top left of the main window's work area: the graphs kFirstGraphWidth wide,
-// all of them as far as the work area is high.
+// At the top left of the main window's work area: the graphs kFirstGraphWidth wide, all of them
+// when the work area is high enough, else with a vertical scroll bar.
 void PlaceFirstHistogram(CMiniFrameWnd& frame, CWnd& graphs, HWND hMain) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     GetMonitorInfoW(MonitorFromWindow(hMain, MONITOR_DEFAULTTONEAREST), &monitor);
     const CRect work(monitor.rcWork);
-    const int graphHeight = int(kFirstGraphWidth / kGraphAspect);
     CRect window, client;
-    // The view's client area at the first guess tells the frame's, the border's and a scroll
-    // bar's share of the window.
-    for (int pass = 0; pass < 2; ++pass) {
-        frame.GetWindowRect(&window);
-        graphs.GetClientRect(&client);
-        const int width = window.Width() - client.Width() + kFirstGraphWidth;
-        const int height =
-            std::min(int(work.Height()), window.Height() - client.Height() + kGraphs * graphHeight);
-        frame.SetWindowPos(nullptr, work.left, work.top, width, height,
-                           SWP_NOZORDER | SWP_NOACTIVATE);
+    frame.GetWindowRect(&window);
+    graphs.GetClientRect(&client);
+    // The frame's and the view's edges, without the scroll bars the window's first size needs.
+    const DWORD style = graphs.GetStyle();
+    const int edgeX = window.Width() - client.Width() -
+                      ((style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    const int edgeY = window.Height() - client.Height() -
+                      ((style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    int width = edgeX + kFirstGraphWidth;
+    int height = edgeY + kGraphs * int(kFirstGraphWidth / kGraphAspect);
+    if (height > work.Height()) {
+        height = work.Height();
+        width += GetSystemMetrics(SM_CXVSCROLL);
     }
+    frame.SetWindowPos(nullptr, work.left, work.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace

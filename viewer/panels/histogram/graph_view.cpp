@@ -52,23 +52,31 @@ void CGraphView::CreateGraphs() {
 }
 
 // Every graph as wide as the view, at least 300 pixels, and three quarters as high; stacked
-// from the top of the scrolled area.
+// from the top of the scrolled area. The scroll sizes may show or hide a scroll bar, which changes
+// the width the graphs follow: they are laid out again until it stays.
 void CGraphView::LayoutGraphs() {
     if (m_bLayingOut || !m_hWnd)
         return;
     m_bLayingOut = true;
     CRect client;
     GetClientRect(&client);
-    const int width = std::max(client.Width(), kMinGraphWidth);
-    const int height = int(width / 1.3333333333333);
-    const CPoint scroll = GetScrollPosition();
-    int y = 0;
-    for (const auto& pGraph : m_Graphs) {
-        const int h = pGraph->IsShown() ? height : 0;
-        pGraph->MoveWindow(-scroll.x, y - scroll.y, width, h);
-        y += h;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int width = std::max(client.Width(), kMinGraphWidth);
+        const int height = int(width / 1.3333333333333);
+        const CPoint scroll = GetScrollPosition();
+        int y = 0;
+        for (const auto& pGraph : m_Graphs) {
+            const int h = pGraph->IsShown() ? height : 0;
+            pGraph->MoveWindow(-scroll.x, y - scroll.y, width, h);
+            y += h;
+        }
+        SetScrollSizes(MM_TEXT, CSize(width, y));
+        CRect now;
+        GetClientRect(&now);
+        if (now.Width() == client.Width())
+            break;
+        client = now;
     }
-    SetScrollSizes(MM_TEXT, CSize(width, y));
     m_bLayingOut = false;
 }
 
