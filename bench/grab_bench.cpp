@@ -7,7 +7,9 @@
 // The path and the floor with every thread on one processor show the driver and SDK alone.
 // A second run holds every frame in a slow callback while more frames arrive and accounts for
 // each frame the card wrote.
+#include "bench_home.h"
 #include "ratio_report.h"
+#include "sdk_library.h"
 
 #include <windows.h>
 
@@ -54,32 +56,7 @@ double now_ns() {
     return cpu_ns(CLOCK_MONOTONIC);
 }
 
-// The few exports the benchmark calls, bound after VELMORA_HOME is set.
-struct Sdk {
-    decltype(&ORVSDI_Init) Init = nullptr;
-    decltype(&ORVSDI_Done) Done = nullptr;
-    decltype(&ORVSDI_GetDMAAccess) GetDMAAccess = nullptr;
-    decltype(&ORVSDI_StartGrab) StartGrab = nullptr;
-    decltype(&ORVSDI_StopGrab) StopGrab = nullptr;
-    decltype(&ORVSDI_GetGrabStat) GetGrabStat = nullptr;
-
-    bool load() {
-        const std::string path = ORVSDI_LIBRARY;
-        HMODULE module = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
-        if (!module)
-            return false;
-        bind(module, Init, "ORVSDI_Init");
-        bind(module, Done, "ORVSDI_Done");
-        bind(module, GetDMAAccess, "ORVSDI_GetDMAAccess");
-        bind(module, StartGrab, "ORVSDI_StartGrab");
-        bind(module, StopGrab, "ORVSDI_StopGrab");
-        bind(module, GetGrabStat, "ORVSDI_GetGrabStat");
-        return Init && Done && GetDMAAccess && StartGrab && StopGrab && GetGrabStat;
-    }
-    template <class F> static void bind(HMODULE module, F& f, const char* name) {
-        f = reinterpret_cast<F>(GetProcAddress(module, name));
-    }
-};
+using Sdk = bench::SdkLibrary;
 
 // One stepped 1080i50 board without audio.
 velm::sim::MachineConfig rig_config() {
@@ -107,7 +84,8 @@ private:
     static Rig* make() {
         auto* rig = new Rig;
         rig->machine = velm::sim::SimMachine::create(rig_config());
-        if (!rig->sdk.load() || velm::kernel::test::boot(rig->machine, VELMKD_PATH) != 0)
+        if (!rig->sdk.load(ORVSDI_LIBRARY) ||
+            velm::kernel::test::boot(rig->machine, VELMKD_PATH) != 0)
             return nullptr;
         rig->grabber = rig->sdk.Init();
         if (!rig->grabber || rig->sdk.GetDMAAccess(rig->grabber, 0) != ORVSDI_STATUS_OK)
@@ -605,10 +583,9 @@ BENCHMARK(BM_SlowClient)->Iterations(20)->Unit(benchmark::kMillisecond)->UseReal
 } // namespace
 
 int main(int argc, char** argv) {
-    char home[] = "/tmp/velm_grab_bench_XXXXXX";
-    if (!mkdtemp(home))
+    bench::BenchHome home("velm_grab_bench");
+    if (!home.made())
         return 1;
-    setenv("VELMORA_HOME", home, 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -656,7 +633,5 @@ int main(int argc, char** argv) {
         velm::kernel::test::shutdown();
     }
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
     return 0;
 }

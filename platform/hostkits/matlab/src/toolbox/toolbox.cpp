@@ -2,6 +2,7 @@
 #include "toolbox.h"
 
 #include <algorithm>
+#include <strings.h>
 
 namespace velm::imaqhost {
 
@@ -31,8 +32,9 @@ const std::vector<std::unique_ptr<LoadedAdaptor>>& Toolbox::hwinfo() {
 VideoInput* Toolbox::videoinput(const std::string& adaptor, int device_id,
                                 const std::string& format, std::string& error) {
     hwinfo();
-    auto loaded = std::find_if(adaptors_.begin(), adaptors_.end(),
-                               [&](const auto& a) { return a->name == adaptor; });
+    auto loaded = std::find_if(adaptors_.begin(), adaptors_.end(), [&](const auto& a) {
+        return strcasecmp(a->name.c_str(), adaptor.c_str()) == 0;
+    });
     if (loaded == adaptors_.end()) {
         error = "no adaptor \"" + adaptor + "\" is registered";
         return nullptr;

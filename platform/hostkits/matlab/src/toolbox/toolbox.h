@@ -114,8 +114,8 @@ public:
 
     // Loads the registered adaptors and lists their hardware, once until a reset.
     const std::vector<std::unique_ptr<LoadedAdaptor>>& hwinfo();
-    // A video input object of the adaptor (by name), device and format (the default when empty);
-    // NULL with an error when there is none.
+    // A video input object of the adaptor (by name, in any case), device and format (the default
+    // when empty); NULL with an error when there is none.
     VideoInput* videoinput(const std::string& adaptor, int device_id, const std::string& format,
                            std::string& error);
     void remove(VideoInput* object);
