@@ -22,4 +22,6 @@ typedef struct tagINITCOMMONCONTROLSEX {
 VELM_EXTERN_C_BEGIN
 /* FALSE for a null argument or a dwSize other than the structure's. */
 VELM_API BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
+/* The older form: the same, for every class. */
+VELM_API void WINAPI InitCommonControls(void);
 VELM_EXTERN_C_END

@@ -45,6 +45,10 @@ typedef DWORD COLORREF;
 #define TRANSPARENT 1
 #define OPAQUE 2
 
+/* GetStockObject: the brush that paints nothing. */
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+
 #define LF_FACESIZE 32
 #define FW_NORMAL 400
 #define FW_BOLD 700
@@ -141,6 +145,8 @@ VELM_API BOOL WINAPI DeleteObject(HGDIOBJ ho);
 VELM_API DWORD WINAPI GetObjectType(HGDIOBJ h);
 
 VELM_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+/* NULL_BRUSH; NULL for the objects not provided. */
+VELM_API HGDIOBJ WINAPI GetStockObject(int i);
 /* Width 0 is one pixel whatever the scaling. */
 VELM_API HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
 

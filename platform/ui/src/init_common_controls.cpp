@@ -3,3 +3,5 @@
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
     return picce && picce->dwSize == sizeof(INITCOMMONCONTROLSEX);
 }
+
+void WINAPI InitCommonControls() {}

@@ -45,6 +45,10 @@ std::shared_ptr<Brush> stock_brush() {
     static auto brush = make_stock<Brush>(QBrush(Qt::white));
     return brush;
 }
+std::shared_ptr<Brush> null_brush() {
+    static auto brush = make_stock<Brush>(QBrush(Qt::NoBrush));
+    return brush;
+}
 std::shared_ptr<Bitmap> stock_bitmap() {
     static auto bitmap = make_stock<Bitmap>(1, 1);
     return bitmap;

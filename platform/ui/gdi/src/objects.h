@@ -75,6 +75,7 @@ QColor colour_of(COLORREF colour);
 // What a new DC holds: a black one-pixel pen, a white brush and (memory DCs) a 1 x 1 bitmap.
 std::shared_ptr<Pen> stock_pen();
 std::shared_ptr<Brush> stock_brush();
+std::shared_ptr<Brush> null_brush(); // NULL_BRUSH: paints nothing
 std::shared_ptr<Bitmap> stock_bitmap();
 std::shared_ptr<Font> stock_font();
 

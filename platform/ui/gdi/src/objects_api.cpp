@@ -43,6 +43,10 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
     return static_cast<HBRUSH>(insert_object(std::make_shared<Brush>(QBrush(colour_of(color)))));
 }
 
+HGDIOBJ WINAPI GetStockObject(int i) {
+    return i == NULL_BRUSH ? null_brush()->handle : nullptr;
+}
+
 HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
     QPen pen(colour_of(color), std::max(cWidth, 0));
     pen.setStyle(iStyle == PS_NULL   ? Qt::NoPen
