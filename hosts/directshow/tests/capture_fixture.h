@@ -1,0 +1,71 @@
+// Tests of VelmCapture.so as applications use it: the module registered with velmregsvr's entry
+// point in a fresh VELMORA_HOME, filters made through COM from the registry, a machine of
+// stepped boards booted with the real driver, and the debugger output captured.
+#pragma once
+
+#include "velm/com/ptr.h"
+#include "velm/dshow/testing/graph_host.h"
+#include "velm/dshow/testing/recording_sink.h"
+#include "velm/dshow/testing/temp_home.h"
+#include "velm/sim/machine.h"
+
+#include <VelmCapture.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+using velm::com::ComPtr;
+using velm::dshow::testing::GraphHost;
+using velm::dshow::testing::RecordingSink;
+
+struct BoardSpec {
+    std::string standard = "1080i50";
+    velm::sim::Pattern pattern = velm::sim::Pattern::bars;
+    bool one_window = false; // no audio port
+};
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Boots stepped boards (one 1080i50 board of colour bars by default).
+    void boot(const std::vector<BoardSpec>& boards = {BoardSpec{}});
+    velm::sim::Board& board(size_t i = 0) const { return *machine_->board(i); }
+    // Frames (audio blocks) one at a time, each handled by the driver before the next.
+    void step(unsigned frames, size_t board = 0);
+    void step_audio(unsigned blocks, size_t board = 0);
+
+    // A filter of the module made through COM; hr gets the creation result.
+    ComPtr<IBaseFilter> create(REFCLSID clsid, HRESULT* hr = nullptr);
+    template <class I> static ComPtr<I> query(IUnknown* object, REFIID iid) {
+        ComPtr<I> out;
+        object->QueryInterface(iid, out.put_void());
+        return out;
+    }
+    static ComPtr<IPin> output_pin(IBaseFilter* filter);
+    // A recording sink with one reference held by the returned pointer.
+    static ComPtr<IBaseFilter> new_sink(RecordingSink** sink);
+    // The filter and a sink in the host's graph, the filter's pin set to capability `caps`
+    // (-1: unchanged) and connected.
+    void connect(GraphHost& host, IBaseFilter* filter, IBaseFilter* sink, int caps = -1);
+
+    // Debugger output lines so far.
+    std::vector<std::u16string> traces();
+    size_t count_traces(std::u16string_view line);
+
+    // The per-user format value, or nothing.
+    static std::optional<DWORD> format_value(const char16_t* name);
+    static void set_format_value(const char16_t* name, DWORD value);
+
+    std::unique_ptr<velm::dshow::testing::TempHome> home_;
+    std::shared_ptr<velm::sim::SimMachine> machine_;
+
+private:
+    std::mutex trace_lock_;
+    std::u16string trace_text_;
+};
