@@ -77,8 +77,8 @@ void CaptureTest::step_audio(unsigned blocks, size_t b) {
 
 ComPtr<IBaseFilter> CaptureTest::create(REFCLSID clsid, HRESULT* phr) {
     ComPtr<IBaseFilter> filter;
-    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  filter.put_void());
+    HRESULT hr =
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.put_void());
     if (phr)
         *phr = hr;
     return filter;

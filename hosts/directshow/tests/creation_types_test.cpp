@@ -131,8 +131,7 @@ TEST_F(VideoTypesTest, NativeTypesOfTheInput) {
             const CMediaType type(*mt);
             DeleteMediaType(mt);
             EXPECT_EQ(type.subtype, subtypes[i]);
-            const BITMAPINFOHEADER& bih =
-                i < 2 ? vih(type).bmiHeader : vih2(type).bmiHeader;
+            const BITMAPINFOHEADER& bih = i < 2 ? vih(type).bmiHeader : vih2(type).bmiHeader;
             EXPECT_EQ(bih.biWidth, c.width);
             EXPECT_EQ(bih.biHeight, c.height);
             EXPECT_EQ(bih.biBitCount, bits[i]);
@@ -229,9 +228,9 @@ TEST_F(VideoTypesTest, PinCategoryIsCaptureAndReadOnly) {
               S_OK);
     EXPECT_EQ(ks->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, nullptr, 0, nullptr),
               E_POINTER);
-    EXPECT_EQ(ks->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, 15,
-                      &returned),
-              E_UNEXPECTED);
+    EXPECT_EQ(
+        ks->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, 15, &returned),
+        E_UNEXPECTED);
     EXPECT_EQ(ks->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_MEDIUM, nullptr, 0, &category, 16, nullptr),
               HRESULT(0x80070490));
     EXPECT_EQ(ks->Get(PIN_CATEGORY_CAPTURE, 0, nullptr, 0, &category, 16, nullptr),
