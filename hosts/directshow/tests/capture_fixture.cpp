@@ -151,3 +151,18 @@ void CaptureTest::set_format_value(const char16_t* name, DWORD value) {
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     RegCloseKey(key);
 }
+
+ORVSDI_CSC CaptureTest::card_converter() {
+    ORVSDI_CSC csc{};
+    ORVSDI_HDEVENUM boards = ORVSDI_EnumInit();
+    ORVSDI_EnumData record{};
+    record.cbSize = sizeof(record);
+    if (boards && ORVSDI_EnumNext(boards, &record) == ORVSDI_STATUS_OK) {
+        if (ORVSDI_HGRABBER grabber = ORVSDI_InitByHandle(record.pDeviceInterfaceDetailData)) {
+            EXPECT_EQ(ORVSDI_GetColorSpaceConverterParams(grabber, 0, &csc), ORVSDI_STATUS_OK);
+            ORVSDI_Done(grabber);
+        }
+    }
+    ORVSDI_EnumClose(boards);
+    return csc;
+}

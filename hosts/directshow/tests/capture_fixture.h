@@ -9,6 +9,7 @@
 #include "velm/dshow/testing/temp_home.h"
 #include "velm/sim/machine.h"
 
+#include <ORVSDI.h>
 #include <VelmCapture.h>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@ protected:
     // Debugger output lines so far.
     std::vector<std::u16string> traces();
     size_t count_traces(std::u16string_view line);
+
+    // The first board's converter as the card holds it, read through libORVSDI.so.
+    static ORVSDI_CSC card_converter();
 
     // The per-user format value, or nothing.
     static std::optional<DWORD> format_value(const char16_t* name);
