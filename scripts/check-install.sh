@@ -45,4 +45,19 @@ for expected in "rgb +1080x1920x3x3 .*mxUINT8_CLASS" "ycrcb +1080x1920x3x3 .*mxU
     "rgb_times +3x1 .*mxDOUBLE_CLASS"; do
     grep -Eq "$expected" <<<"$variables" || { echo "frames.mat: no $expected" >&2; exit 1; }
 done
+
+# The capture filters as a DirectShow application finds them: registered from the installed
+# module, recorded from the default board through the AVI Mux; the file holds what was printed.
+"$prefix/bin/velmregsvr" /s "$prefix/lib/VelmCapture.so"
+"$prefix/bin/velm-dshow-capture" --frames 25 --output "$work/capture.avi" | tee "$work/capture.txt"
+printed=$(sed -n 's/^video frames delivered: //p' "$work/capture.txt")
+probe() {
+    ffprobe -v error -count_packets -select_streams "$1" \
+        -show_entries stream="$2" -of default=noprint_wrappers=1:nokey=1 "$work/capture.avi"
+}
+[ "$(probe v codec_name,width,height)" = "$(printf 'rawvideo\n1920\n1080')" ]
+[ "$(probe v nb_read_packets)" = "$printed" ]
+[ "$(probe a sample_rate,channels)" = "$(printf '48000\n2')" ]
+[ "$(probe a nb_frames)" -gt 0 ] && [ $(($(probe a nb_frames) % 2000)) -eq 0 ]
+echo "installed tree: VelmCapture registered, $printed frames and whole audio blocks recorded"
 echo "installed tree: clients built against $prefix only and passed"

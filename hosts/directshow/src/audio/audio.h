@@ -2,6 +2,7 @@
 // process-wide callback hands to every live audio pin.
 #pragma once
 
+#include "pin/pin.h"
 #include "shared/shared.h"
 
 #include <vector>
@@ -13,10 +14,7 @@ namespace velm_capture {
 inline constexpr LONG kAudioBlockSamples = 2000;
 } // namespace velm_capture
 
-class CVelmAudioStream : public CSourceStream,
-                         public IKsPropertySet,
-                         public IAMStreamConfig,
-                         public ISpecifyPropertyPages,
+class CVelmAudioStream : public CCapturePin,
                          public IVelmAudioPropertyPage,
                          public IAMBufferNegotiation {
 public:
@@ -26,30 +24,10 @@ public:
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties) override;
-    STDMETHODIMP Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) override;
     HRESULT Active() override;
     HRESULT Inactive() override;
-    HRESULT FillBuffer(IMediaSample*) override { return S_OK; }
-
-    // IKsPropertySet
-    STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
-                     DWORD* returned) override {
-        return velm_capture::GetCapturePinCategory(set, id, data, size, returned);
-    }
-    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override {
-        return velm_capture::QueryCapturePinCategory(set, id, support);
-    }
-    // IAMStreamConfig
-    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
-    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override;
-    STDMETHODIMP GetNumberOfCapabilities(int* piCount, int* piSize) override;
     STDMETHODIMP GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) override;
-    // ISpecifyPropertyPages
-    STDMETHODIMP GetPages(CAUUID* pPages) override;
     // IVelmAudioPropertyPage
     STDMETHODIMP get_BitDepth(signed char* pVal) override;
     STDMETHODIMP put_BitDepth(signed char newVal) override;
@@ -60,30 +38,28 @@ public:
     static void StaticAudioCallback(void* pUserData, const ORVSDI_FrameInfo* pFrameInfo);
     void SDIGrabAudioCallback(const ORVSDI_FrameInfo* pFrameInfo);
 
-    bool IsStreaming() const { return m_bStreaming.load(); }
     int Fps() const { return m_nFps.load(); }
     CVelmAudioCapture* Filter() const { return m_pParent; }
 
+protected:
+    HRESULT NativeMediaType(int iPosition, CMediaType* pmt) override;
+    HRESULT CheckInput() override;
+    bool SameFormat(const CMediaType& offered, const CMediaType& proposed) const override;
+    void FormatStored(const CMediaType& mt) override;
+    int StoredIndex() override;
+
 private:
     friend class CVelmAudioCapture;
-    // The type at a position, whatever SetFormat stored.
-    HRESULT NativeMediaType(int iPosition, CMediaType* pmt);
     HRESULT StartAudioGrab();
     void FillAndDeliver(const ORVSDI_FrameInfo& frame);
 
     CVelmAudioCapture* m_pParent;
-    ORVSDI_HGRABBER m_hGrabber = nullptr;
-    BYTE m_nPort = 1;
     DWORD m_iAudioFormat = 0;
-    BYTE m_bFormatSet = 0;
-    CMediaType m_mtSet;
     ORVSDI_CameraData m_CameraData{};
     std::atomic<int> m_nFps{25};
     std::atomic<uint64_t> m_nFrames{0};  // samples delivered since Active
     std::atomic<uint64_t> m_nSamples{0}; // stereo samples in them
     WORD m_nBlockAlign = 4;              // of the connection, for the callback
-    std::atomic<bool> m_bStreaming{false};
-    velm_capture::CallbackGate m_callbacks;
 };
 
 class CVelmAudioCapture : public CSource, public IAMTimecodeReader {

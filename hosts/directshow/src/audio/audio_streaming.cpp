@@ -5,6 +5,7 @@
 #include "audio.h"
 #include "audio_pins.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -59,20 +60,14 @@ HRESULT CVelmAudioStream::StartAudioGrab() {
 }
 
 HRESULT CVelmAudioStream::Active() {
-    Trace(kPin, u"Active", u"start");
     CAutoLock lock(m_pFilter->pStateLock());
-    if (m_pFilter->IsActive()) {
-        Trace(kPin, u"Active", u"m_pFilter->IsActive()");
-        return S_FALSE;
-    }
-    if (!IsConnected()) {
-        Trace(kPin, u"Active", u"!IsConnected()");
-        return S_OK;
-    }
+    HRESULT hr = S_OK;
+    if (!BeginActive(&hr))
+        return hr;
     // Activated already (by the video pin, or before its own filter paused): no new reference.
     if (m_bStreaming)
         return S_OK;
-    HRESULT hr = CBaseOutputPin::Active();
+    hr = CBaseOutputPin::Active();
     if (FAILED(hr)) {
         Trace(kPin, u"Active", u"FAILED(hr)");
         return hr;
@@ -105,15 +100,13 @@ HRESULT CVelmAudioStream::Active() {
 }
 
 HRESULT CVelmAudioStream::Inactive() {
-    Trace(kPin, u"Inactive", u"start");
     CAutoLock lock(m_pFilter->pStateLock());
-    if (!IsConnected()) {
-        Trace(kPin, u"Inactive", u"!IsConnected()");
-        return S_OK;
-    }
+    HRESULT hr = S_OK;
+    if (!BeginInactive(&hr))
+        return hr;
     const bool was_streaming = m_bStreaming.exchange(false);
     // Decommitting releases a callback waiting for the buffer.
-    HRESULT hr = CBaseOutputPin::Inactive();
+    hr = CBaseOutputPin::Inactive();
     m_callbacks.WaitIdle();
     {
         AudioGrab& grab = g_AudioGrab();
@@ -138,40 +131,8 @@ HRESULT CVelmAudioStream::Inactive() {
 
 void CVelmAudioStream::SDIGrabAudioCallback(const ORVSDI_FrameInfo* pFrameInfo) {
     CallbackGate::Pass pass(m_callbacks);
-    Trace(kPin, kCallback, u"start");
-    if (!m_bStreaming) {
-        Trace(kPin, kCallback, u"!m_pFilter->IsActive()");
-        return;
-    }
-    switch (pFrameInfo->dwStatus) {
-    case DMA_STATUS_OK:
-        break;
-    case DMA_STATUS_DICONNECTED: {
-        Trace(kPin, kCallback, u"DMA_STATUS_DICONNECTED");
-        DeliverEndOfStream();
-        const auto filter = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_pParent));
-        m_pParent->NotifyEvent(EC_DEVICE_LOST, filter, 0);
-        m_pParent->NotifyEvent(EC_DEVICE_LOST, filter, 1);
-        return;
-    }
-    // The system's own texts name the video pin here.
-    case DMA_STATUS_FRAME_DROPED:
-        Trace(u"CVelmStream", kCallback, u"DMA_STATUS_FRAME_DROPED");
-        return;
-    case DMA_STATUS_FIFO_OVERRUN:
-        Trace(u"CVelmStream", kCallback, u"DMA_STATUS_FIFO_OVERRUN");
-        return;
-    case DMA_STATUS_ABORTED:
-        Trace(u"CVelmStream", kCallback, u"DMA_STATUS_ABORTED");
-        return;
-    default:
-        return;
-    }
-    if (!pFrameInfo->lpRawBuffer) {
-        Trace(u"CVelmStream", kCallback, u"pFrameInfo->lpRawBuffer == NULL");
-        return;
-    }
-    if (IsConnected())
+    // The system's own texts name the video pin in the status traces.
+    if (AcceptFrame(*pFrameInfo, kCallback, u"CVelmStream"))
         FillAndDeliver(*pFrameInfo);
 }
 
@@ -198,16 +159,8 @@ void CVelmAudioStream::FillAndDeliver(const ORVSDI_FrameInfo& frame) {
     const uint64_t count = uint64_t(length / align);
     REFERENCE_TIME start = REFERENCE_TIME(samples * 10000000 / 48000);
     REFERENCE_TIME stop = REFERENCE_TIME((samples + count) * 10000000 / 48000);
-    sample->SetTime(&start, &stop);
-    sample->SetSyncPoint(TRUE);
-    HRESULT hr = Deliver(sample);
-    sample->Release();
-    if (hr != S_OK) {
-        m_pParent->SetLastDeliverResult(hr);
-        Trace(kPin, kCallback, u"Deliver");
+    if (!DeliverStamped(sample, start, stop, kCallback))
         return;
-    }
     m_nSamples = samples + count;
     ++m_nFrames;
-    Trace(kPin, kCallback, u"S_OK");
 }

@@ -1,5 +1,5 @@
-// The audio pin's two PCM types (16-bit WAVEFORMATEX, 24-bit WAVEFORMATEXTENSIBLE), the check
-// and the stream configuration.
+// The audio pin's two PCM types (16-bit WAVEFORMATEX, 24-bit WAVEFORMATEXTENSIBLE), what the
+// check adds for them and the format index SetFormat stores.
 #include "audio.h"
 
 #include <cstring>
@@ -48,111 +48,29 @@ HRESULT CVelmAudioStream::NativeMediaType(int iPosition, CMediaType* pmt) {
     return S_OK;
 }
 
-HRESULT CVelmAudioStream::GetMediaType(int iPosition, CMediaType* pmt) {
-    Trace(kPin, u"CheckMediaType", u"start");
-    if (iPosition > 1) {
-        Trace(kPin, u"CheckMediaType", u"VFW_S_NO_MORE_ITEMS");
-        return VFW_S_NO_MORE_ITEMS;
-    }
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (!pmt)
-        return E_POINTER;
-    CAutoLock lock(m_pFilter->pStateLock());
-    if (m_bFormatSet) {
-        *pmt = m_mtSet;
-        Trace(kPin, u"CheckMediaType", u"S_OK");
-        return S_OK;
-    }
-    HRESULT hr = NativeMediaType(iPosition, pmt);
-    Trace(kPin, u"CheckMediaType", hr == S_OK ? u"S_OK" : u"E_OUTOFMEMORY");
-    return hr;
-}
-
-HRESULT CVelmAudioStream::CheckMediaType(const CMediaType* pmt) {
-    Trace(kPin, u"CheckMediaType", u"start");
-    if (!pmt)
-        return E_POINTER;
-    CAutoLock lock(m_pFilter->pStateLock());
+HRESULT CVelmAudioStream::CheckInput() {
     ORVSDI_CameraStatus status{};
     if (ORVSDI_GetCameraStatus(m_hGrabber, m_nPort, &status) != ORVSDI_STATUS_OK) {
         Trace(kPin, u"CheckMediaType", u"VFW_E_NO_CAPTURE_HARDWARE");
         return VFW_E_NO_CAPTURE_HARDWARE;
     }
-    auto matches = [pmt](const CMediaType& offered) {
-        return offered.majortype == pmt->majortype &&
-               (pmt->subtype == GUID_NULL || offered.subtype == pmt->subtype) &&
-               offered.formattype == pmt->formattype &&
-               reinterpret_cast<const WAVEFORMATEX*>(offered.pbFormat)->nSamplesPerSec ==
-                   reinterpret_cast<const WAVEFORMATEX*>(pmt->pbFormat)->nSamplesPerSec;
-    };
-    bool accepted = false;
-    if (FormatBlockComplete(*pmt) && pmt->formattype == FORMAT_WaveFormatEx) {
-        if (m_bFormatSet) {
-            accepted = matches(m_mtSet);
-        } else {
-            CMediaType offered;
-            for (int i = 0; i < 2 && !accepted; ++i)
-                accepted = NativeMediaType(i, &offered) == S_OK && matches(offered);
-        }
-    }
-    Trace(kPin, u"CheckMediaType", accepted ? u"S_OK" : u"E_FAIL");
-    return accepted ? S_OK : E_FAIL;
-}
-
-STDMETHODIMP CVelmAudioStream::SetFormat(AM_MEDIA_TYPE* pmt) {
-    Trace(kPin, u"SetFormat", u"start");
-    CAutoLock lock(m_pFilter->pStateLock());
-    if (!pmt)
-        return E_POINTER;
-    if (m_pFilter->IsActive()) {
-        Trace(kPin, u"SetFormat", u"VFW_E_NOT_STOPPED");
-        return VFW_E_NOT_STOPPED;
-    }
-    const BYTE wasSet = m_bFormatSet;
-    m_bFormatSet = 0;
-    HRESULT hr = S_OK;
-    CMediaType copy(*pmt, &hr);
-    if (FAILED(hr) || CheckMediaType(&copy) != S_OK) {
-        m_bFormatSet = wasSet;
-        Trace(kPin, u"SetFormat", u"VFW_E_INVALIDMEDIATYPE");
-        return VFW_E_INVALIDMEDIATYPE;
-    }
-    if (FAILED(m_mtSet.Set(copy))) {
-        Trace(kPin, u"SetFormat", u"E_OUTOFMEMORY");
-        return E_OUTOFMEMORY;
-    }
-    m_bFormatSet = 1;
-    if (IsConnected() && FAILED(m_pFilter->ReconnectPin(this, &m_mtSet))) {
-        Trace(kPin, u"SetFormat", u"ReconnectPin->VFW_E_INVALIDMEDIATYPE");
-        return VFW_E_INVALIDMEDIATYPE;
-    }
-    m_iAudioFormat = reinterpret_cast<const WAVEFORMATEX*>(m_mtSet.pbFormat)->wBitsPerSample == 24;
-    WriteFormatValue(u"AudioFormat", m_iAudioFormat);
-    Trace(kPin, u"SetFormat", u"S_OK");
     return S_OK;
 }
 
-STDMETHODIMP CVelmAudioStream::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    Trace(kPin, u"GetFormat", u"start");
-    CAutoLock lock(m_pFilter->pStateLock());
-    if (!ppmt)
-        return E_POINTER;
+bool CVelmAudioStream::SameFormat(const CMediaType& offered, const CMediaType& proposed) const {
+    return offered.formattype == FORMAT_WaveFormatEx &&
+           reinterpret_cast<const WAVEFORMATEX*>(offered.pbFormat)->nSamplesPerSec ==
+               reinterpret_cast<const WAVEFORMATEX*>(proposed.pbFormat)->nSamplesPerSec;
+}
+
+void CVelmAudioStream::FormatStored(const CMediaType& mt) {
+    m_iAudioFormat = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->wBitsPerSample == 24;
+    WriteFormatValue(u"AudioFormat", m_iAudioFormat);
+}
+
+int CVelmAudioStream::StoredIndex() {
     m_iAudioFormat = ReadFormatValue(u"AudioFormat", 1);
-    HRESULT hr;
-    if (IsConnected()) {
-        hr = NewMediaTypeCopy(m_mt, ppmt);
-    } else if (m_bFormatSet) {
-        hr = NewMediaTypeCopy(m_mtSet, ppmt);
-    } else {
-        CMediaType mt;
-        hr = NativeMediaType(int(m_iAudioFormat), &mt);
-        if (SUCCEEDED(hr))
-            hr = NewMediaTypeCopy(mt, ppmt);
-    }
-    if (SUCCEEDED(hr))
-        Trace(kPin, u"GetFormat", u"S_OK");
-    return hr;
+    return int(m_iAudioFormat);
 }
 
 STDMETHODIMP CVelmAudioStream::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) {

@@ -10,11 +10,15 @@ using namespace velm_capture;
 namespace {
 
 constexpr WCHAR kPin[] = u"CVelmAudioStream";
+constexpr CCapturePin::Texts kTexts = {kPin, u"SetFormat", u"ReconnectPin->VFW_E_INVALIDMEDIATYPE",
+                                       u"CheckMediaType", u"S_OK"};
 
 } // namespace
 
 CVelmAudioStream::CVelmAudioStream(HRESULT* phr, CVelmAudioCapture* pParent)
-    : CSourceStream(u"Velmora Capture Audio", phr, pParent, u"Audio Capture"), m_pParent(pParent) {
+    : CCapturePin(u"Velmora Capture Audio", phr, pParent, u"Audio Capture", kTexts,
+                  CLSID_VelmAudioPropertyPage, 2, sizeof(AUDIO_STREAM_CONFIG_CAPS)),
+      m_pParent(pParent) {
     Trace(kPin, u"Constructor", u"start");
     AudioPins::Add(this);
     Trace(kPin, u"Constructor", u"end");
@@ -28,58 +32,11 @@ CVelmAudioStream::~CVelmAudioStream() {
 STDMETHODIMP CVelmAudioStream::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
-    if (riid == IID_IKsPropertySet)
-        return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
-    if (riid == IID_IAMStreamConfig)
-        return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
-    if (riid == IID_ISpecifyPropertyPages)
-        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     if (riid == IID_IVelmAudioPropertyPage)
         return GetInterface(static_cast<IVelmAudioPropertyPage*>(this), ppv);
     if (riid == IID_IAMBufferNegotiation)
         return GetInterface(static_cast<IAMBufferNegotiation*>(this), ppv);
-    return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
-}
-
-STDMETHODIMP CVelmAudioStream::GetPages(CAUUID* pPages) {
-    Trace(kPin, u"GetPages", u"start");
-    if (!pPages)
-        return E_POINTER;
-    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (!pPages->pElems) {
-        pPages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pPages->cElems = 1;
-    pPages->pElems[0] = CLSID_VelmAudioPropertyPage;
-    Trace(kPin, u"GetPages", u"S_OK");
-    return S_OK;
-}
-
-STDMETHODIMP CVelmAudioStream::GetNumberOfCapabilities(int* piCount, int* piSize) {
-    Trace(kPin, u"GetNumberOfCapabilities", u"start");
-    if (!piCount || !piSize)
-        return E_POINTER;
-    *piCount = 2;
-    *piSize = sizeof(AUDIO_STREAM_CONFIG_CAPS);
-    Trace(kPin, u"GetNumberOfCapabilities", u"S_OK");
-    return S_OK;
-}
-
-STDMETHODIMP CVelmAudioStream::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) {
-    Trace(kPin, u"Connect", u"start");
-    CAutoLock lock(m_pFilter->pStateLock());
-    if (IsConnected()) {
-        Trace(kPin, u"Connect", u"VFW_E_ALREADY_CONNECTED");
-        return VFW_E_ALREADY_CONNECTED;
-    }
-    if (!IsStopped() && !m_bCanReconnectWhenActive) {
-        Trace(kPin, u"Connect", u"VFW_E_NOT_STOPPED");
-        return VFW_E_NOT_STOPPED;
-    }
-    HRESULT hr = CSourceStream::Connect(pReceivePin, pmt);
-    Trace(kPin, u"Connect", FAILED(hr) ? u"FAILED(hr)" : u"S_OK");
-    return hr;
+    return CCapturePin::NonDelegatingQueryInterface(riid, ppv);
 }
 
 // One buffer of one whole block of the card (2,000 stereo samples).

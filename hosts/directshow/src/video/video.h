@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/audio.h"
+#include "pin/pin.h"
 #include "shared/shared.h"
 
 #include <mutex>
@@ -14,41 +15,15 @@ class CVelmCapture;
 // How a frame becomes the sample, by the connection's subtype (the format index 0-3).
 enum class VideoFill { YUY2 = 0, RGB24 = 1, UYVY = 2, RGB32 = 3 };
 
-class CVelmStream : public CSourceStream,
-                    public IKsPropertySet,
-                    public IAMStreamConfig,
-                    public ISpecifyPropertyPages {
+class CVelmStream : public CCapturePin {
 public:
     CVelmStream(HRESULT* phr, CVelmCapture* pParent);
     ~CVelmStream() override;
 
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties) override;
-    STDMETHODIMP Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) override;
     HRESULT Active() override;
     HRESULT Inactive() override;
-    HRESULT FillBuffer(IMediaSample*) override { return S_OK; }
-
-    // IKsPropertySet
-    STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
-                     DWORD* returned) override {
-        return velm_capture::GetCapturePinCategory(set, id, data, size, returned);
-    }
-    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override {
-        return velm_capture::QueryCapturePinCategory(set, id, support);
-    }
-    // IAMStreamConfig
-    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
-    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override;
-    STDMETHODIMP GetNumberOfCapabilities(int* piCount, int* piSize) override;
     STDMETHODIMP GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) override;
-    // ISpecifyPropertyPages
-    STDMETHODIMP GetPages(CAUUID* pPages) override;
 
     static void StaticVideoCallback(void* pUserData, const ORVSDI_FrameInfo* pFrameInfo);
     void SDIGrabVideoCallback(const ORVSDI_FrameInfo* pFrameInfo);
@@ -60,29 +35,27 @@ public:
     // A copy of the camera data of the last grab start.
     ORVSDI_CameraData CameraData();
 
+protected:
+    HRESULT NativeMediaType(int iPosition, CMediaType* pmt) override;
+    void FormatStored(const CMediaType& mt) override;
+    int StoredIndex() override;
+
 private:
     friend class CVelmCapture;
-    HRESULT NativeMediaType(int iPosition, CMediaType* pmt);
     HRESULT StartVideoGrab();
     // Copies or decodes the frame into the sample's buffer of `length` bytes.
     void Fill(const ORVSDI_FrameInfo& frame, BYTE* out, long length, long row);
 
     CVelmCapture* m_pParent;
-    ORVSDI_HGRABBER m_hGrabber = nullptr;
-    BYTE m_nPort = 0;
     std::atomic<DWORD> m_iVideoFormat{0};
-    BYTE m_bFormatSet = 0;
-    CMediaType m_mtSet;
     ORVSDI_CameraData m_CameraData{};
     std::mutex m_cameraDataLock; // m_CameraData between a start and AutoWB
     VideoFill m_fill = VideoFill::YUY2;
     std::atomic<int> m_nFps{25};
     std::atomic<uint64_t> m_nFrames{0};
     std::atomic<uint64_t> m_nTotalFrames{0};
-    std::atomic<bool> m_bStreaming{false};
     bool m_bGrabbing = false; // Active took the DMA access, the grab and a filter reference
     std::vector<CVelmAudioStream*> m_audioStarted;
-    velm_capture::CallbackGate m_callbacks;
 };
 
 class CVelmCapture : public CSource,

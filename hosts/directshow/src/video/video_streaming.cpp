@@ -49,17 +49,11 @@ HRESULT CVelmStream::StartVideoGrab() {
 }
 
 HRESULT CVelmStream::Active() {
-    Trace(kPin, u"Active", u"start");
     CAutoLock lock(m_pFilter->pStateLock());
-    if (m_pFilter->IsActive()) {
-        Trace(kPin, u"Active", u"m_pFilter->IsActive()");
-        return S_FALSE;
-    }
-    if (!IsConnected()) {
-        Trace(kPin, u"Active", u"!IsConnected()");
-        return S_OK;
-    }
-    HRESULT hr = CBaseOutputPin::Active();
+    HRESULT hr = S_OK;
+    if (!BeginActive(&hr))
+        return hr;
+    hr = CBaseOutputPin::Active();
     if (FAILED(hr)) {
         Trace(kPin, u"Active", u"FAILED(hr)");
         return hr;
@@ -81,15 +75,13 @@ HRESULT CVelmStream::Active() {
 }
 
 HRESULT CVelmStream::Inactive() {
-    Trace(kPin, u"Inactive", u"start");
     CAutoLock lock(m_pFilter->pStateLock());
-    if (!IsConnected()) {
-        Trace(kPin, u"Inactive", u"!IsConnected()");
-        return S_OK;
-    }
+    HRESULT hr = S_OK;
+    if (!BeginInactive(&hr))
+        return hr;
     m_bStreaming = false;
     // Decommitting releases a callback waiting for a buffer.
-    HRESULT hr = CBaseOutputPin::Inactive();
+    hr = CBaseOutputPin::Inactive();
     m_callbacks.WaitIdle();
     if (m_bGrabbing) {
         ORVSDI_StopGrab(m_hGrabber, m_nPort);
@@ -109,39 +101,7 @@ HRESULT CVelmStream::Inactive() {
 
 void CVelmStream::SDIGrabVideoCallback(const ORVSDI_FrameInfo* pFrameInfo) {
     CallbackGate::Pass pass(m_callbacks);
-    Trace(kPin, kCallback, u"start");
-    if (!m_bStreaming) {
-        Trace(kPin, kCallback, u"!m_pFilter->IsActive()");
-        return;
-    }
-    switch (pFrameInfo->dwStatus) {
-    case DMA_STATUS_OK:
-        break;
-    case DMA_STATUS_DICONNECTED: {
-        Trace(kPin, kCallback, u"DMA_STATUS_DICONNECTED");
-        DeliverEndOfStream();
-        const auto filter = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_pParent));
-        m_pParent->NotifyEvent(EC_DEVICE_LOST, filter, 0);
-        m_pParent->NotifyEvent(EC_DEVICE_LOST, filter, 1);
-        return;
-    }
-    case DMA_STATUS_FRAME_DROPED:
-        Trace(kPin, kCallback, u"DMA_STATUS_FRAME_DROPED");
-        return;
-    case DMA_STATUS_FIFO_OVERRUN:
-        Trace(kPin, kCallback, u"DMA_STATUS_FIFO_OVERRUN");
-        return;
-    case DMA_STATUS_ABORTED:
-        Trace(kPin, kCallback, u"DMA_STATUS_ABORTED");
-        return;
-    default:
-        return;
-    }
-    if (!pFrameInfo->lpRawBuffer) {
-        Trace(kPin, kCallback, u"pFrameInfo->lpRawBuffer == NULL");
-        return;
-    }
-    if (!IsConnected())
+    if (!AcceptFrame(*pFrameInfo, kCallback, kPin))
         return;
     const int fps = m_nFps;
     const uint64_t frames = m_nFrames;
@@ -186,16 +146,8 @@ void CVelmStream::SDIGrabVideoCallback(const ORVSDI_FrameInfo* pFrameInfo) {
         return;
     }
     Fill(*pFrameInfo, buffer, length, row);
-    sample->SetTime(&start, &stop);
-    sample->SetSyncPoint(TRUE);
-    HRESULT hr = Deliver(sample);
-    sample->Release();
-    if (hr != S_OK) {
-        m_pParent->SetLastDeliverResult(hr);
-        Trace(kPin, kCallback, u"Deliver");
+    if (!DeliverStamped(sample, start, stop, kCallback))
         return;
-    }
     ++m_nFrames;
     ++m_nTotalFrames;
-    Trace(kPin, kCallback, u"S_OK");
 }

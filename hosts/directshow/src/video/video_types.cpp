@@ -1,5 +1,5 @@
-// The video pin's media types: the four native types from the board's input, the check, and
-// the stream configuration (SetFormat stores one type that is then the only one offered).
+// The video pin's four native types from the board's input, its capabilities and the format
+// index SetFormat stores.
 #include "video.h"
 
 #include <cstring>
@@ -115,91 +115,11 @@ HRESULT CVelmStream::NativeMediaType(int iPosition, CMediaType* pmt) {
     return S_OK;
 }
 
-HRESULT CVelmStream::GetMediaType(int iPosition, CMediaType* pmt) {
-    Trace(kPin, u"GetMediaType", u"start");
-    if (iPosition > 3) {
-        Trace(kPin, u"GetMediaType", u"VFW_S_NO_MORE_ITEMS");
-        return VFW_S_NO_MORE_ITEMS;
-    }
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (!pmt)
-        return E_POINTER;
-    CAutoLock lock(m_pFilter->pStateLock());
-    if (m_bFormatSet) {
-        *pmt = m_mtSet;
-        Trace(kPin, u"GetMediaType", u"S_OK");
-        return S_OK;
-    }
-    HRESULT hr = NativeMediaType(iPosition, pmt);
-    if (hr == E_OUTOFMEMORY)
-        Trace(kPin, u"GetMediaType", u"E_OUTOFMEMORY");
-    else if (hr == S_OK)
-        Trace(kPin, u"GetMediaType", u"S_OK");
-    return hr;
-}
-
-HRESULT CVelmStream::CheckMediaType(const CMediaType* pmt) {
-    Trace(kPin, u"CheckMediaType", u"start");
-    if (!pmt)
-        return E_POINTER;
-    CAutoLock lock(m_pFilter->pStateLock());
-    auto matches = [pmt](const CMediaType& offered) {
-        return offered.majortype == pmt->majortype &&
-               (pmt->subtype == GUID_NULL || offered.subtype == pmt->subtype) &&
-               offered.formattype == pmt->formattype;
-    };
-    bool accepted = false;
-    if (FormatBlockComplete(*pmt)) {
-        if (m_bFormatSet) {
-            accepted = matches(m_mtSet);
-        } else {
-            CMediaType offered;
-            for (int i = 0; i < 4 && !accepted; ++i)
-                accepted = NativeMediaType(i, &offered) == S_OK && matches(offered);
-        }
-    }
-    Trace(kPin, u"CheckMediaType", accepted ? u"S_OK" : u"E_FAIL");
-    return accepted ? S_OK : E_FAIL;
-}
-
-STDMETHODIMP CVelmStream::SetFormat(AM_MEDIA_TYPE* pmt) {
-    Trace(kPin, u"setFormat", u"start");
-    CAutoLock lock(m_pFilter->pStateLock());
-    if (!pmt)
-        return E_POINTER;
-    if (m_pFilter->IsActive()) {
-        Trace(kPin, u"setFormat", u"VFW_E_NOT_STOPPED");
-        return VFW_E_NOT_STOPPED;
-    }
-    const BYTE wasSet = m_bFormatSet;
-    m_bFormatSet = 0;
-    HRESULT hr = S_OK;
-    CMediaType copy(*pmt, &hr);
-    if (FAILED(hr)) {
-        m_bFormatSet = wasSet;
-        Trace(kPin, u"setFormat", u"E_OUTOFMEMORY");
-        return E_OUTOFMEMORY;
-    }
-    if (CheckMediaType(&copy) != S_OK) {
-        m_bFormatSet = wasSet;
-        Trace(kPin, u"setFormat", u"VFW_E_INVALIDMEDIATYPE");
-        return VFW_E_INVALIDMEDIATYPE;
-    }
-    if (FAILED(m_mtSet.Set(copy))) {
-        Trace(kPin, u"setFormat", u"E_OUTOFMEMORY");
-        return E_OUTOFMEMORY;
-    }
-    m_bFormatSet = 1;
-    if (IsConnected() && FAILED(m_pFilter->ReconnectPin(this, &m_mtSet))) {
-        Trace(kPin, u"setFormat", u"VFW_E_INVALIDMEDIATYPE");
-        return VFW_E_INVALIDMEDIATYPE;
-    }
-    const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_mtSet);
+void CVelmStream::FormatStored(const CMediaType& mt) {
     DWORD index = 0;
-    switch (bih->biBitCount) {
+    switch (BitmapHeaderOf(mt)->biBitCount) {
     case 16:
-        index = m_mtSet.formattype == FORMAT_VideoInfo ? 0 : 2;
+        index = mt.formattype == FORMAT_VideoInfo ? 0 : 2;
         break;
     case 24:
         index = 1;
@@ -212,30 +132,11 @@ STDMETHODIMP CVelmStream::SetFormat(AM_MEDIA_TYPE* pmt) {
     }
     m_iVideoFormat = index;
     WriteFormatValue(u"VideoFormat", index);
-    Trace(kPin, u"setFormat", u"S_OK");
-    return S_OK;
 }
 
-STDMETHODIMP CVelmStream::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    Trace(kPin, u"GetFormat", u"start");
-    CAutoLock lock(m_pFilter->pStateLock());
-    if (!ppmt)
-        return E_POINTER;
+int CVelmStream::StoredIndex() {
     m_iVideoFormat = ReadFormatValue(u"VideoFormat", 3);
-    HRESULT hr;
-    if (IsConnected()) {
-        hr = NewMediaTypeCopy(m_mt, ppmt);
-    } else if (m_bFormatSet) {
-        hr = NewMediaTypeCopy(m_mtSet, ppmt);
-    } else {
-        CMediaType mt;
-        hr = NativeMediaType(int(m_iVideoFormat.load()), &mt);
-        if (SUCCEEDED(hr))
-            hr = NewMediaTypeCopy(mt, ppmt);
-    }
-    if (SUCCEEDED(hr))
-        Trace(kPin, u"GetFormat", u"S_OK");
-    return hr;
+    return int(m_iVideoFormat.load());
 }
 
 STDMETHODIMP CVelmStream::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) {
