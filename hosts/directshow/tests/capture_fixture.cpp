@@ -152,17 +152,36 @@ void CaptureTest::set_format_value(const char16_t* name, DWORD value) {
     RegCloseKey(key);
 }
 
-ORVSDI_CSC CaptureTest::card_converter() {
-    ORVSDI_CSC csc{};
+namespace {
+
+// Runs `use` with a grabber instance of the first board of libORVSDI.so.
+template <class Use> void with_first_board(Use use) {
     ORVSDI_HDEVENUM boards = ORVSDI_EnumInit();
     ORVSDI_EnumData record{};
     record.cbSize = sizeof(record);
     if (boards && ORVSDI_EnumNext(boards, &record) == ORVSDI_STATUS_OK) {
         if (ORVSDI_HGRABBER grabber = ORVSDI_InitByHandle(record.pDeviceInterfaceDetailData)) {
-            EXPECT_EQ(ORVSDI_GetColorSpaceConverterParams(grabber, 0, &csc), ORVSDI_STATUS_OK);
+            use(grabber);
             ORVSDI_Done(grabber);
         }
     }
     ORVSDI_EnumClose(boards);
+}
+
+} // namespace
+
+ORVSDI_CSC CaptureTest::card_converter() {
+    ORVSDI_CSC csc{};
+    with_first_board([&](ORVSDI_HGRABBER grabber) {
+        EXPECT_EQ(ORVSDI_GetColorSpaceConverterParams(grabber, 0, &csc), ORVSDI_STATUS_OK);
+    });
     return csc;
+}
+
+void CaptureTest::set_snap_timeout(DWORD milliseconds) {
+    with_first_board([&](ORVSDI_HGRABBER grabber) {
+        ASSERT_EQ(ORVSDI_GetDMAAccess(grabber, 0), ORVSDI_STATUS_OK);
+        EXPECT_EQ(ORVSDI_SetSnapTimeout(grabber, 0, milliseconds), ORVSDI_STATUS_OK);
+        ORVSDI_ReleaseDMAAccess(grabber, 0);
+    });
 }

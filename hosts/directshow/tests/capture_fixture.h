@@ -61,6 +61,8 @@ protected:
 
     // The first board's converter as the card holds it, read through libORVSDI.so.
     static ORVSDI_CSC card_converter();
+    // The first board's snap time-out (the driver keeps one per board), set through libORVSDI.so.
+    static void set_snap_timeout(DWORD milliseconds);
 
     // The per-user format value, or nothing.
     static std::optional<DWORD> format_value(const char16_t* name);

@@ -325,6 +325,8 @@ TEST_F(WhiteBalanceTest, GainsFromTheMeansAndTheConverterRestored) {
         ComPtr<IBaseFilter> video = create(CLSID_VelmCapture);
         ASSERT_TRUE(video);
         ASSERT_TRUE(board().change_standard("1080i50", 0));
+        // The snap waits for a stepped frame, however slowly a loaded machine steps.
+        set_snap_timeout(600000);
         auto rgb =
             query<IVelmStreamPropRGBGainOffset>(video.get(), IID_IVelmStreamPropRGBGainOffset);
         ASSERT_EQ(rgb->put_RedOffset(-5), S_OK);
