@@ -38,6 +38,7 @@ void CaptureTest::SetUp() {
 }
 
 void CaptureTest::TearDown() {
+    sinks_.clear();
     CoFreeUnusedLibraries();
     velm::kernel::test::shutdown();
     machine_.reset();
@@ -107,6 +108,13 @@ void CaptureTest::connect(GraphHost& host, IBaseFilter* filter, IBaseFilter* sin
         DeleteMediaType(mt);
     }
     ASSERT_EQ(host.connect(filter, sink), S_OK);
+}
+
+RecordingSink* CaptureTest::connect_sink(GraphHost& host, IBaseFilter* filter, int caps) {
+    RecordingSink* sink = nullptr;
+    sinks_.push_back(new_sink(&sink));
+    connect(host, filter, sinks_.back().get(), caps);
+    return sink;
 }
 
 std::vector<std::u16string> CaptureTest::traces() {

@@ -54,6 +54,8 @@ protected:
     // The filter and a sink in the host's graph, the filter's pin set to capability `caps`
     // (-1: unchanged) and connected.
     void connect(GraphHost& host, IBaseFilter* filter, IBaseFilter* sink, int caps = -1);
+    // The same with a new recording sink, which lives until the test ends.
+    RecordingSink* connect_sink(GraphHost& host, IBaseFilter* filter, int caps = -1);
 
     // Debugger output lines so far.
     std::vector<std::u16string> traces();
@@ -69,6 +71,7 @@ protected:
     static void set_format_value(const char16_t* name, DWORD value);
 
     std::unique_ptr<velm::dshow::testing::TempHome> home_;
+    std::vector<ComPtr<IBaseFilter>> sinks_;
     std::shared_ptr<velm::sim::SimMachine> machine_;
 
 private:

@@ -233,10 +233,8 @@ TEST_F(AudioTest, PutBitDepthWhileRunningRestartsWithTheNewFormat) {
     boot();
     ComPtr<IBaseFilter> audio = create(CLSID_VelmAudioCapture);
     ASSERT_TRUE(audio);
-    RecordingSink* sink = nullptr;
-    ComPtr<IBaseFilter> sf = new_sink(&sink);
     GraphHost host;
-    connect(host, audio.get(), sf.get());
+    RecordingSink* sink = connect_sink(host, audio.get());
     ASSERT_EQ(host.run(), S_OK);
     step_audio(1);
     ASSERT_TRUE(sink->wait_samples(1));
@@ -259,10 +257,8 @@ TEST_F(AudioTest, StopWhileTheSinkHoldsASampleLeavesNoCallbackBehind) {
     boot();
     ComPtr<IBaseFilter> audio = create(CLSID_VelmAudioCapture);
     ASSERT_TRUE(audio);
-    RecordingSink* sink = nullptr;
-    ComPtr<IBaseFilter> sf = new_sink(&sink);
     GraphHost host;
-    connect(host, audio.get(), sf.get());
+    RecordingSink* sink = connect_sink(host, audio.get());
     ASSERT_EQ(host.run(), S_OK);
     sink->close_gate();
     step_audio(1);

@@ -65,10 +65,9 @@ TEST_F(StreamingTest, VideoRowsOfEachTypeProgressiveAndInterlaced) {
         ComPtr<IBaseFilter> filter = create(CLSID_VelmCapture);
         ASSERT_TRUE(filter);
         RecordingSink* sink = nullptr;
-        ComPtr<IBaseFilter> sink_filter = new_sink(&sink);
         {
             GraphHost host;
-            connect(host, filter.get(), sink_filter.get(), l.caps);
+            sink = connect_sink(host, filter.get(), l.caps);
             sink->keep_bytes();
             ASSERT_EQ(host.run(), S_OK);
             step(2);
@@ -102,10 +101,8 @@ TEST_F(StreamingTest, WiderRgb32ConnectionCopiesTheFrameAndClearsTheRest) {
     mt->lSampleSize = vih->bmiHeader.biSizeImage;
     ASSERT_EQ(config->SetFormat(mt), S_OK);
     DeleteMediaType(mt);
-    RecordingSink* sink = nullptr;
-    ComPtr<IBaseFilter> sink_filter = new_sink(&sink);
     GraphHost host;
-    connect(host, filter.get(), sink_filter.get());
+    RecordingSink* sink = connect_sink(host, filter.get());
     sink->keep_bytes();
     ASSERT_EQ(host.run(), S_OK);
     step(1);
@@ -126,10 +123,9 @@ TEST_F(StreamingTest, AudioSamplesCarryWholeBlocksStampedFromTheSamples) {
         ComPtr<IBaseFilter> filter = create(CLSID_VelmAudioCapture);
         ASSERT_TRUE(filter);
         RecordingSink* sink = nullptr;
-        ComPtr<IBaseFilter> sink_filter = new_sink(&sink);
         {
             GraphHost host;
-            connect(host, filter.get(), sink_filter.get(), bits == 24 ? 1 : 0);
+            sink = connect_sink(host, filter.get(), bits == 24 ? 1 : 0);
             ASSERT_EQ(host.run(), S_OK);
             step_audio(3);
             ASSERT_TRUE(sink->wait_samples(3));
@@ -153,10 +149,8 @@ TEST_F(StreamingTest, RefusedDeliveryIsNotCounted) {
     boot();
     ComPtr<IBaseFilter> filter = create(CLSID_VelmCapture);
     ASSERT_TRUE(filter);
-    RecordingSink* sink = nullptr;
-    ComPtr<IBaseFilter> sink_filter = new_sink(&sink);
     GraphHost host;
-    connect(host, filter.get(), sink_filter.get());
+    RecordingSink* sink = connect_sink(host, filter.get());
     sink->answer_at(2, S_FALSE);
     ASSERT_EQ(host.run(), S_OK);
     step(3);
@@ -176,10 +170,8 @@ TEST_F(StreamingTest, InputChangeEndsTheStreamAndReportsTheDeviceLostTwice) {
     boot();
     ComPtr<IBaseFilter> filter = create(CLSID_VelmCapture);
     ASSERT_TRUE(filter);
-    RecordingSink* sink = nullptr;
-    ComPtr<IBaseFilter> sink_filter = new_sink(&sink);
     GraphHost host;
-    connect(host, filter.get(), sink_filter.get());
+    RecordingSink* sink = connect_sink(host, filter.get());
     ASSERT_EQ(host.run(), S_OK);
     step(1);
     ASSERT_TRUE(sink->wait_samples(1));
@@ -201,10 +193,8 @@ TEST_F(StreamingTest, TimecodeCountsDeliveredFrames) {
     boot();
     ComPtr<IBaseFilter> filter = create(CLSID_VelmCapture);
     ASSERT_TRUE(filter);
-    RecordingSink* sink = nullptr;
-    ComPtr<IBaseFilter> sink_filter = new_sink(&sink);
     GraphHost host;
-    connect(host, filter.get(), sink_filter.get());
+    RecordingSink* sink = connect_sink(host, filter.get());
     ASSERT_EQ(host.run(), S_OK);
     step(3);
     ASSERT_TRUE(sink->wait_samples(3));
