@@ -20,6 +20,8 @@ HRESULT CVelmAudioStream::NativeMediaType(int iPosition, CMediaType* pmt) {
     CAutoLock lock(m_pFilter->pStateLock());
     if (!pmt)
         return E_POINTER;
+    // A type used before keeps no format block of its own.
+    pmt->ResetFormatBuffer();
     pmt->InitMediaType();
     const bool extensible = iPosition == 1;
     const ULONG size = extensible ? sizeof(WAVEFORMATEXTENSIBLE) : sizeof(WAVEFORMATEX);

@@ -212,9 +212,9 @@ HRESULT CVelmStreamPropRGB::OnApplyChanges() {
         return E_NOINTERFACE;
     m_pRGB->put_FreezeUpdate(1);
     if (m_Dlg) {
-        for (int c = 0; c < 3; ++c)
-            (m_pRGB->*kOffsets[c].put)(
-                ClampOffset(ParseLong(EditText(m_Dlg, ControlId(c, kEdit)))));
+        int c = 0;
+        for (const auto& offset : kOffsets)
+            (m_pRGB->*offset.put)(ClampOffset(ParseLong(EditText(m_Dlg, ControlId(c++, kEdit)))));
         for (const auto& gain : kGains)
             (m_pRGB->*gain.put)(ParseFloat(EditText(m_Dlg, gain.id)));
     }

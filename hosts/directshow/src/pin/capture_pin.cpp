@@ -110,32 +110,37 @@ HRESULT CCapturePin::CheckMediaType(const CMediaType* pmt) {
 
 STDMETHODIMP CCapturePin::SetFormat(AM_MEDIA_TYPE* pmt) {
     Trace(m_texts.cls, m_texts.set_format, u"start");
-    CAutoLock lock(m_pFilter->pStateLock());
-    if (!pmt)
-        return E_POINTER;
-    if (m_pFilter->IsActive()) {
-        Trace(m_texts.cls, m_texts.set_format, u"VFW_E_NOT_STOPPED");
-        return VFW_E_NOT_STOPPED;
+    CMediaType stored;
+    {
+        CAutoLock lock(m_pFilter->pStateLock());
+        if (!pmt)
+            return E_POINTER;
+        if (m_pFilter->IsActive()) {
+            Trace(m_texts.cls, m_texts.set_format, u"VFW_E_NOT_STOPPED");
+            return VFW_E_NOT_STOPPED;
+        }
+        const BYTE wasSet = m_bFormatSet;
+        m_bFormatSet = 0;
+        HRESULT hr = S_OK;
+        CMediaType copy(*pmt, &hr);
+        if (FAILED(hr) || CheckMediaType(&copy) != S_OK) {
+            m_bFormatSet = wasSet;
+            Trace(m_texts.cls, m_texts.set_format, u"VFW_E_INVALIDMEDIATYPE");
+            return VFW_E_INVALIDMEDIATYPE;
+        }
+        if (FAILED(m_mtSet.Set(copy)) || FAILED(stored.Set(copy))) {
+            Trace(m_texts.cls, m_texts.set_format, u"E_OUTOFMEMORY");
+            return E_OUTOFMEMORY;
+        }
+        m_bFormatSet = 1;
     }
-    const BYTE wasSet = m_bFormatSet;
-    m_bFormatSet = 0;
-    HRESULT hr = S_OK;
-    CMediaType copy(*pmt, &hr);
-    if (FAILED(hr) || CheckMediaType(&copy) != S_OK) {
-        m_bFormatSet = wasSet;
-        Trace(m_texts.cls, m_texts.set_format, u"VFW_E_INVALIDMEDIATYPE");
-        return VFW_E_INVALIDMEDIATYPE;
-    }
-    if (FAILED(m_mtSet.Set(copy))) {
-        Trace(m_texts.cls, m_texts.set_format, u"E_OUTOFMEMORY");
-        return E_OUTOFMEMORY;
-    }
-    m_bFormatSet = 1;
-    if (IsConnected() && FAILED(m_pFilter->ReconnectPin(this, &m_mtSet))) {
+    // The graph takes its own lock and then the filters': reconnect without the state lock.
+    if (IsConnected() && FAILED(m_pFilter->ReconnectPin(this, &stored))) {
         Trace(m_texts.cls, m_texts.set_format, m_texts.reconnect_failed);
         return VFW_E_INVALIDMEDIATYPE;
     }
-    FormatStored(m_mtSet);
+    CAutoLock lock(m_pFilter->pStateLock());
+    FormatStored(stored);
     Trace(m_texts.cls, m_texts.set_format, u"S_OK");
     return S_OK;
 }
@@ -187,8 +192,7 @@ bool CCapturePin::BeginInactive(HRESULT* hr) {
     return true;
 }
 
-bool CCapturePin::AcceptFrame(const ORVSDI_FrameInfo& frame, LPCWSTR callback,
-                              LPCWSTR status_cls) {
+bool CCapturePin::AcceptFrame(const ORVSDI_FrameInfo& frame, LPCWSTR callback, LPCWSTR status_cls) {
     Trace(m_texts.cls, callback, u"start");
     if (!m_bStreaming) {
         Trace(m_texts.cls, callback, u"!m_pFilter->IsActive()");

@@ -13,11 +13,11 @@ class CCapturePin : public CSourceStream,
 public:
     // The pin's own words in its traces.
     struct Texts {
-        LPCWSTR cls;             // "CVelmStream"
-        LPCWSTR set_format;      // the method name SetFormat traces
+        LPCWSTR cls;              // "CVelmStream"
+        LPCWSTR set_format;       // the method name SetFormat traces
         LPCWSTR reconnect_failed; // SetFormat's outcome when the reconnection failed
-        LPCWSTR by_position;     // the method name GetMediaType traces
-        LPCWSTR connected;       // Connect's outcome on success
+        LPCWSTR by_position;      // the method name GetMediaType traces
+        LPCWSTR connected;        // Connect's outcome on success
     };
     CCapturePin(LPCWSTR objectName, HRESULT* phr, CSource* filter, LPCWSTR pinName,
                 const Texts& texts, const GUID& page, int positions, int capsSize);

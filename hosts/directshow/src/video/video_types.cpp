@@ -83,6 +83,8 @@ HRESULT CVelmStream::NativeMediaType(int iPosition, CMediaType* pmt) {
     if (g.standard == 16)
         fps = 24;
     const int divisor = g.interlaced ? 2 : 1;
+    // A type used before keeps no format block of its own.
+    pmt->ResetFormatBuffer();
     pmt->InitMediaType();
     if (iPosition < 2) {
         auto* vih =
