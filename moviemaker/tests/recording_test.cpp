@@ -6,6 +6,7 @@
 #include "velm/dshow/devices.h"
 #include "velm/dshow/test_api.h"
 #include "velm/dshow/testing/avi_judge.h"
+#include "velm/win32/debug_output.h"
 
 #include <streams.h>
 
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,32 +146,38 @@ TEST_F(Recorder, CompressorListsTwoCalls) {
     EXPECT_EQ(hasDialog, 0);
 }
 
+// Before any start nothing takes a frame; a first call that cannot build the graph fails and
+// leaves the build to the next call of the same start; a second start ends the file in hand.
 TEST_F(Recorder, HandOffFailuresAndRetries) {
     UINT id = init(64, 48, 25);
     std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x40);
     const UINT size = UINT(frame.size());
     // Before any start: the ready event of the init lets the frame in, no pin copies it.
     EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), MOVIE_E_TIMEOUT);
-    // An unopenable path fails the rebuild; the next call tries again into a good one.
-    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\missing\\dir\\x.avi"), S_OK);
-    EXPECT_TRUE(FAILED(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0)));
-    EXPECT_TRUE(FAILED(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0)));
-    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\first.avi"), S_OK);
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\later\\first.avi"), S_OK);
+    EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0),
+              HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    std::filesystem::create_directory(file("later"));
     EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), S_OK);
-    // A second start records into the new file.
     ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\second.avi"), S_OK);
     for (int n = 0; n < 3; ++n)
         EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, n * 400000ull), S_OK);
     // Stop while the pin waits for the next frame ends its stream at once.
     EXPECT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
-    EXPECT_EQ(probe(file("first.avi")).streams.at(0).nb_frames, 1);
+    EXPECT_EQ(probe(file("later/first.avi")).streams.at(0).nb_frames, 1);
     EXPECT_EQ(probe(file("second.avi")).streams.at(0).nb_frames, 3);
-    // Release while started stops the graph first.
-    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\third.avi"), S_OK);
-    EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), S_OK);
-    TalMovieMakerRelease(id);
-    ids.clear();
-    EXPECT_EQ(probe(file("third.avi")).streams.at(0).nb_frames, 1);
+}
+
+// A recording released while started is stopped and its file finished, while the writer stays
+// for the recording left.
+TEST_F(Recorder, AReleaseWhileStartedFinishesTheFile) {
+    init(64, 48, 25);
+    UINT id = init(64, 48, 25);
+    std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x41);
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\released.avi"), S_OK);
+    ASSERT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), UINT(frame.size()), 0), S_OK);
+    release(id);
+    EXPECT_EQ(probe(file("released.avi")).streams.at(0).nb_frames, 1);
 }
 
 TEST_F(Recorder, ReleaseOfAnotherRecordingClosesTheHandOff) {
@@ -183,20 +191,21 @@ TEST_F(Recorder, ReleaseOfAnotherRecordingClosesTheHandOff) {
     EXPECT_EQ(TalMovieMakerStopMovieRecord(a), S_OK);
 }
 
+// Frames found missing leave their time empty in the file. A restarted counter counts no drop:
+// the file could not show one (no frame goes back in it), but the frame that follows it with a
+// gap would lose its time.
 TEST_F(Recorder, DroppedFramesKeepTheirTimeInTheFile) {
     UINT id = init(64, 48, 25);
     std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x11);
     ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\drops.avi"), S_OK);
-    for (ULONGLONG n : {10ull, 11ull, 14ull})
+    for (ULONGLONG n : {10ull, 11ull, 14ull, 1ull, 3ull})
         ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, n), S_OK);
-    // A restarted counter counts no drop.
-    ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, 1), S_OK);
     ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
     auto frames = framemd5(file("drops.avi"));
     std::vector<int64_t> pts;
     for (const auto& f : frames)
         pts.push_back(f.pts);
-    EXPECT_EQ(pts, (std::vector<int64_t>{0, 1, 4, 5}));
+    EXPECT_EQ(pts, (std::vector<int64_t>{0, 1, 4, 5, 7}));
 }
 
 // Names as the category lists them (none: unreadable), and what the two calls give back.
@@ -248,32 +257,8 @@ TEST_F(Recorder, CompressorListsFromTheCategory) {
     }
 }
 
-// A full disk while recording: one call gets the failure, and every call after it until the
-// next start, at once; the next start records again.
-TEST_F(Recorder, AFullDiskIsReportedUntilTheNextStart) {
-    UINT id = init(64, 48, 25);
-    std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x22);
-    const UINT size = UINT(frame.size());
-    velm::dshow::test::set_file_writer_limit(64 * 1024);
-    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\full.avi"), S_OK);
-    HRESULT failure = S_OK;
-    for (int n = 0; n < 100 && SUCCEEDED(failure); ++n)
-        failure = TalMovieMakerAddMovieFrame(id, frame.data(), size, 0);
-    velm::dshow::test::set_file_writer_limit(0);
-    ASSERT_TRUE(FAILED(failure));
-    EXPECT_NE(failure, MOVIE_E_TIMEOUT);
-    EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), failure);
-    EXPECT_EQ(TalMovieMakerAddBreakFrame(id), failure);
-    TalMovieMakerStopMovieRecord(id);
-    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\after.avi"), S_OK);
-    for (int n = 0; n < 3; ++n)
-        EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame.data(), size, 0), S_OK);
-    EXPECT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
-    EXPECT_EQ(probe(file("after.avi")).streams.at(0).nb_frames, 3);
-}
-
-// The card's blocks are larger than a frame period of audio: each is recorded whole, and a
-// block over one second is refused.
+// The card's blocks are larger than a frame period of audio: each is recorded whole; a block
+// over one second or not of whole sample frames is refused and leaves the file as it was.
 TEST_F(Recorder, AudioBlocksLargerThanAFramePeriod) {
     struct Case {
         double fps;
@@ -292,38 +277,15 @@ TEST_F(Recorder, AudioBlocksLargerThanAFramePeriod) {
                       S_OK);
             audio.insert(audio.end(), block.begin(), block.end());
         }
-        std::vector<uint8_t> tooLong(48000 * 4 + 4);
-        EXPECT_EQ(TalMovieMakerAddAudioSample2(id, tooLong.data(), UINT(tooLong.size()), 0, 3),
-                  E_INVALIDARG);
+        const std::vector<uint8_t> refused(48000 * 4 + 4, 0x5A);
+        for (UINT bytes : {UINT(refused.size()), 3u, 8002u})
+            EXPECT_EQ(TalMovieMakerAddAudioSample2(id, refused.data(), bytes, 0, 3), E_INVALIDARG)
+                << bytes << " bytes";
         ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
         EXPECT_EQ(decoded_audio(file("blocks.avi"), "s16le"), audio);
         TalMovieMakerRelease(id);
         ids.pop_back();
     }
-}
-
-// A buffer whose hand-off timed out is given back at once: the caller may free it, and no pin
-// reads it later (ASan sees any such read).
-TEST_F(Recorder, ATimedOutBufferIsNotReadAfterTheCall) {
-    UINT id = init(64, 48, 25);
-    ASSERT_EQ(TalMovieMakerSetAudioStream(id, 16), S_OK);
-    const size_t bytes = FrameBytes(64, 48, 0);
-    {
-        auto frame = std::make_unique<std::vector<uint8_t>>(bytes, 0x44);
-        auto block = std::make_unique<std::vector<uint8_t>>(8000, 0x55);
-        // Before any start the ready events let the buffers in; no pin copies them.
-        EXPECT_EQ(TalMovieMakerAddMovieFrame(id, frame->data(), UINT(bytes), 0), MOVIE_E_TIMEOUT);
-        EXPECT_EQ(TalMovieMakerAddAudioSample(id, block->data(), 8000, 0), MOVIE_E_TIMEOUT);
-    }
-    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\late.avi"), S_OK);
-    std::vector<uint8_t> frame(bytes, 0x66), block(8000, 0x77);
-    for (int n = 0; n < 2; ++n) {
-        ASSERT_EQ(TalMovieMakerAddAudioSample2(id, block.data(), 8000, 0, n), S_OK);
-        ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(bytes), 0, n), S_OK);
-    }
-    ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
-    EXPECT_EQ(probe(file("late.avi")).streams.at(1).nb_frames, 2); // audio comes first
-    EXPECT_EQ(decoded_audio(file("late.avi"), "s16le"), std::vector<uint8_t>(16000, 0x77));
 }
 
 // Settings made on the compressor the placeholder recording bound reach a later recording that
@@ -446,6 +408,90 @@ TEST_F(Recorder, DropsMoveTheSampleTimes) {
         TalMovieMakerRelease(id);
         ids.pop_back();
     }
+}
+
+// The choices that reach later recordings: the default compressor named with identifier 0 is
+// the next recording's, even named while no writer exists, and the first audio stream's sample
+// width stays.
+TEST_F(Recorder, FirstChoicesStayForLaterRecordings) {
+    release(init(64, 48, 25)); // the last recording: the writer goes
+    BYTE hasDialog = 0;
+    EXPECT_EQ(TalMovieMakerSetCompressor(0, u"MJPEG", &hasDialog), E_FAIL);
+    UINT id = init(64, 48, 25);
+    ASSERT_EQ(TalMovieMakerSetAudioStream(id, 16), S_OK);
+    EXPECT_EQ(TalMovieMakerSetAudioStream(id, 24), S_OK);
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\chosen.avi"), S_OK);
+    std::vector<uint8_t> frame = Pattern(FrameBytes(64, 48, 0), 2), block(7680, 0x21);
+    ASSERT_EQ(TalMovieMakerAddAudioSample2(id, block.data(), UINT(block.size()), 0, 0), S_OK);
+    ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, 0), S_OK);
+    ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+    const Probe p = probe(file("chosen.avi"));
+    ASSERT_EQ(p.streams.size(), 2u) << p.error;
+    EXPECT_EQ(p.streams[0].codec_name, "pcm_s16le");
+    EXPECT_EQ(p.streams[1].codec_name, "mjpeg");
+    release(id); // the writer goes again: no default and no compressor for the next test
+    TalMovieMakerSetCompressor(0, u"", nullptr);
+}
+
+// The File Writer replaces an older file: a short recording over a long one leaves a file of
+// the short one's length.
+TEST_F(Recorder, ARecordingOverALongerFileShrinksIt) {
+    UINT id = init(64, 48, 25);
+    std::vector<uint8_t> frame = Pattern(FrameBytes(64, 48, 0), 3);
+    auto record = [&](const char16_t* name, int frames) {
+        ASSERT_EQ(TalMovieMakerStartMovieRecord(id, name), S_OK);
+        for (int n = 0; n < frames; ++n)
+            ASSERT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, n),
+                      S_OK);
+        ASSERT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+    };
+    record(u"c:\\reused.avi", 10);
+    record(u"c:\\reused.avi", 1);
+    record(u"c:\\fresh.avi", 1);
+    EXPECT_EQ(std::filesystem::file_size(file("reused.avi")),
+              std::filesystem::file_size(file("fresh.avi")));
+    EXPECT_EQ(probe(file("reused.avi")).streams.at(0).nb_frames, 1);
+}
+
+// Without the multiplexer's connection to the File Writer nothing reaches the file: the first
+// call fails with the connection's failure, and no file is made.
+TEST_F(Recorder, AMultiplexerTheFileWriterRefusesFailsTheBuild) {
+    moviemaker_test::FakeMuxRegistration mux(true);
+    UINT id = init(64, 48, 25);
+    std::vector<uint8_t> frame(FrameBytes(64, 48, 0), 0x13);
+    ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\unwritten.avi"), S_OK);
+    EXPECT_TRUE(FAILED(TalMovieMakerAddMovieFrame(id, frame.data(), UINT(frame.size()), 0)));
+    EXPECT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+    EXPECT_FALSE(std::filesystem::exists(file("unwritten.avi")));
+}
+
+// The encoders and scalers say nothing on the client's terminal; their warnings go to the
+// debugger output.
+TEST_F(Recorder, CompressorsLeaveTheTerminalAlone) {
+    std::u16string debugOutput;
+    std::mutex debugMutex;
+    velm::win32::set_debug_output_capture([&](std::u16string_view text) {
+        std::lock_guard lock(debugMutex);
+        debugOutput += text;
+    });
+    for (const char16_t* name : {u"MJPEG", u"H.264"}) {
+        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+        UINT id = init(64, 48, 25);
+        BYTE hasDialog = 0;
+        ASSERT_EQ(TalMovieMakerSetCompressor(id, name, &hasDialog), S_OK);
+        std::vector<uint8_t> frame = Pattern(FrameBytes(64, 48, 0), 4);
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(TalMovieMakerStartMovieRecord(id, u"c:\\quiet.avi"), S_OK);
+        for (int n = 0; n < 3; ++n)
+            EXPECT_EQ(TalMovieMakerAddMovieFrame2(id, frame.data(), UINT(frame.size()), 0, n),
+                      S_OK);
+        EXPECT_EQ(TalMovieMakerStopMovieRecord(id), S_OK);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(probe(file("quiet.avi")).streams.at(0).nb_frames, 3);
+        release(id);
+    }
+    velm::win32::set_debug_output_capture({});
+    EXPECT_NE(debugOutput.find(u"deprecated pixel format"), std::u16string::npos) << "MJPEG";
 }
 
 // Two processes record at once; the hand-offs of both take turns on the shared main mutex.

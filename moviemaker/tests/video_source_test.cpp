@@ -1,5 +1,5 @@
 // The video push source in a graph of its own, fed through the hand-off events: drop counting
-// moves the sample times, and a released pin ends its stream.
+// moves the sample times, and a released pin or a refused delivery ends its stream.
 #include "video_source/video_source.h"
 
 #include "velm/dshow/testing/graph_host.h"
@@ -102,7 +102,8 @@ TEST(VideoSource, ARefusedDeliveryIsStoredAndWakesTheFeeder) {
     EXPECT_EQ(fed.filter->TakeLastDeliverResult(), S_FALSE);
     EXPECT_EQ(fed.filter->TakeLastDeliverResult(), S_OK);
     EXPECT_EQ(fed.sink->samples().size(), 1u);
-    EXPECT_EQ(fed.sink->end_of_stream_count(), 0);
+    // Downstream sees the stream end, so that a file is finished without waiting for the pin.
+    EXPECT_TRUE(fed.sink->wait_end_of_stream());
 }
 
 } // namespace

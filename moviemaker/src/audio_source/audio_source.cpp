@@ -76,11 +76,19 @@ STDMETHODIMP CAudioSource::ReleaseFilterData() {
     return S_OK;
 }
 
+HRESULT CAudioSource::CheckBlock(BYTE* buffer, UINT size) const {
+    if (buffer && (size > m_pPin->BufferBytes() || size % m_pPin->FrameBytes() != 0))
+        return E_INVALIDARG;
+    return S_OK;
+}
+
 STDMETHODIMP CAudioSource::AddFrame(BYTE* buffer, UINT size, LONGLONG time) {
     if (!buffer && size == 0 && time == 0) {
         MOVIE_TRACE(u"CAudioSource::AddFrame, BreakFrame -> Leave");
         return S_OK;
     }
+    if (HRESULT hr = CheckBlock(buffer, size); FAILED(hr))
+        return hr;
     if (m_pPin->m_iFrameNumber == 0) {
         m_rtFirstFrame = time;
         MOVIE_TRACE(u"First frame");
@@ -93,8 +101,8 @@ STDMETHODIMP CAudioSource::AddFrame2(BYTE* buffer, UINT size, LONGLONG time, LON
         MOVIE_TRACE(u"CAudioSource::AddFrame, BreakFrame -> Leave");
         return S_OK;
     }
-    if (buffer && size > m_pPin->BufferBytes())
-        return E_INVALIDARG;
+    if (HRESULT hr = CheckBlock(buffer, size); FAILED(hr))
+        return hr;
     CPinAudioStream& pin = *m_pPin;
     if (pin.m_cFramesTotal == 0) {
         m_rtFirstFrame = time;
@@ -118,8 +126,6 @@ HRESULT CAudioSource::Store(BYTE* buffer, UINT size) {
         MOVIE_ERROR(u"pData == NULL");
         return S_FALSE;
     }
-    if (size > m_pPin->BufferBytes())
-        return E_INVALIDARG; // a sample holds one second
     CAutoLock lock(pStateLock());
     m_pPin->m_pData = buffer;
     m_pPin->m_cbData = size;

@@ -51,9 +51,12 @@ public:
 
     // Bytes of one sample buffer: one second of the stored type.
     UINT BufferBytes() const;
+    // Bytes of one sample frame (every channel) of the stored type.
+    UINT FrameBytes() const;
 
 private:
     friend class CAudioSource;
+    const WAVEFORMATEX* StoredFormat() const;
 
     BYTE* m_pData = nullptr;
     UINT m_cbData = 0;
@@ -89,6 +92,8 @@ public:
     CPinAudioStream* Pin() const { return m_pPin; }
 
 private:
+    // A block over one second or not a whole number of sample frames: E_INVALIDARG.
+    HRESULT CheckBlock(BYTE* buffer, UINT size) const;
     HRESULT Store(BYTE* buffer, UINT size);
 
     CPinAudioStream* m_pPin = nullptr;

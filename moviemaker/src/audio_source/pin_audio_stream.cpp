@@ -83,10 +83,18 @@ HRESULT CPinAudioStream::CheckMediaType(const CMediaType* pmt) {
     return CheckOfferedType(*this, pmt);
 }
 
+const WAVEFORMATEX* CPinAudioStream::StoredFormat() const {
+    return reinterpret_cast<const WAVEFORMATEX*>((m_bFormatSet ? m_mtSet : m_mt).Format());
+}
+
 UINT CPinAudioStream::BufferBytes() const {
-    const CMediaType& mt = m_bFormatSet ? m_mtSet : m_mt;
-    auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
+    const WAVEFORMATEX* wf = StoredFormat();
     return wf ? wf->nAvgBytesPerSec : 48000 * 6;
+}
+
+UINT CPinAudioStream::FrameBytes() const {
+    const WAVEFORMATEX* wf = StoredFormat();
+    return wf && wf->nBlockAlign ? wf->nBlockAlign : 6;
 }
 
 HRESULT CPinAudioStream::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) {
@@ -123,15 +131,18 @@ HRESULT CPinAudioStream::FillBuffer(IMediaSample* pSample) {
             SetEvent(m_hEventAudioBufferDone);
             return S_FALSE;
         }
+        // The sample is the pin's own: its buffer is found before the lock, which a caller
+        // giving up on its block takes.
+        BYTE* dst = nullptr;
+        const bool writable = SUCCEEDED(pSample->GetPointer(&dst));
         CAutoLock lock(m_pSourceFilter->pStateLock());
         if (m_bWithdrawn) {
             m_bWithdrawn = false;
             ++m_cDrop;
             continue;
         }
-        BYTE* dst = nullptr;
         UINT copied = 0;
-        if (SUCCEEDED(pSample->GetPointer(&dst)) && m_pData) {
+        if (writable && m_pData) {
             copied = std::min<UINT>(m_cbData, UINT(pSample->GetSize()));
             memcpy(dst, m_pData, copied);
         }

@@ -16,8 +16,11 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
                 hr = Deliver(pSample);
                 pSample->Release();
                 if (hr != S_OK) {
+                    // The stream ends here: its feeder wakes, and downstream sees its end, so
+                    // that the file is closed without waiting for this pin.
                     m_pSource->SetLastDeliverResult(hr);
                     FillBuffer(nullptr);
+                    DeliverEndOfStream();
                     return S_OK;
                 }
             } else if (hr == S_FALSE) {

@@ -1,7 +1,7 @@
 // CSource and CSourceStream as the system's source filters use them: the filter keeps the last
 // refused delivery of its pins, and a refused delivery wakes whoever feeds the pin (FillBuffer
-// with no sample) instead of ending the stream silently. A unit that includes this header gets
-// these classes under the plain names.
+// with no sample) and ends the stream downstream instead of stopping silently. A unit that
+// includes this header gets these classes under the plain names.
 #pragma once
 
 #define VELM_STREAMS_CHANGED_SOURCE

@@ -133,14 +133,26 @@ HRESULT CheckGeometry(int width, int height, double fps, const UINT* pPixelForma
     return S_OK;
 }
 
+template <class T> void Update(T& held, const T& value) {
+    if (!(held == value))
+        held = value;
+}
+
+template <class T> void Update(ComPtr<T>& held, const ComPtr<T>& value) {
+    if (held.get() != value.get())
+        held = value;
+}
+
+// Only what differs is written: a stop on another thread loads the record that the frame calls
+// load, while they read the writer.
 void CopyIntoWriter(CAviWriter& writer, const AviIdRecord& record) {
-    writer.m_nWidth = record.uWidth;
-    writer.m_nHeight = int(record.uHeight);
-    writer.m_dFps = record.dFps;
-    writer.m_pGraph = record.pGraph;
-    writer.m_pCapture = record.pCaptureBuilder;
-    writer.m_pVideoCompressors = record.pVideoCompressors;
-    writer.m_pAudioCompressors = record.pAudioCompressors;
+    Update(writer.m_nWidth, record.uWidth);
+    Update(writer.m_nHeight, int(record.uHeight));
+    Update(writer.m_dFps, record.dFps);
+    Update(writer.m_pGraph, record.pGraph);
+    Update(writer.m_pCapture, record.pCaptureBuilder);
+    Update(writer.m_pVideoCompressors, record.pVideoCompressors);
+    Update(writer.m_pAudioCompressors, record.pAudioCompressors);
 }
 
 AviIdRecord NewRecord(UINT id, const CAviWriter& writer, int width, int height, double fps) {
@@ -202,7 +214,8 @@ void CAviWriter::LoadParam(UINT id) {
         return;
     }
     if (AviIdRecord* record = moviemaker::FindRecord(id)) {
-        memcpy(m_szFileName, record->szFileName, sizeof(m_szFileName));
+        if (memcmp(m_szFileName, record->szFileName, sizeof(m_szFileName)) != 0)
+            memcpy(m_szFileName, record->szFileName, sizeof(m_szFileName));
         CopyIntoWriter(*this, *record);
     } else {
         AviIdRecord fresh;
@@ -252,6 +265,8 @@ extern "C" HRESULT TalMovieMakerInitEx(int width, int height, double fps, const 
     CAviWriter& writer = *g_pAviWriter;
     writer.m_bStarted = 0;
     writer.m_bRebuildGraph = 0;
+    writer.m_uRecordingID = 0;
+    writer.ClearFailure();
     if (HRESULT hr = CreateHandOffObjects(writer); FAILED(hr))
         return hr;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

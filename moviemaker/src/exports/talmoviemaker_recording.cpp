@@ -11,21 +11,15 @@ namespace {
 
 std::atomic<DWORD> g_waitLimit{10000};
 
-// A refused delivery of either source, kept for the calls that follow (S_FALSE counts as a
-// failure: the sample never reached the file).
-HRESULT DeliverFailure(CAviWriter& writer) {
-    if (writer.m_hrDeliverFailure == S_OK) {
-        for (HRESULT hr : {writer.TakeVideoDeliverResult(), writer.TakeAudioDeliverResult()})
-            if (hr != S_OK && writer.m_hrDeliverFailure == S_OK)
-                writer.m_hrDeliverFailure = hr == S_FALSE ? E_FAIL : hr;
-    }
-    return writer.m_hrDeliverFailure;
-}
-
 bool HasHandOffObjects(const CAviWriter& w) {
     return w.m_hMainMutex && w.m_hEventFrameReady && w.m_hEventBufferReady &&
            w.m_hEventBufferDone && w.m_hEventSampleReady && w.m_hEventAudioBufferReady &&
            w.m_hEventAudioBufferDone;
+}
+
+// The writer serves one recording at a time: the one whose start armed it, until its stop.
+bool StartedForAnother(const CAviWriter& w, UINT id) {
+    return w.m_bStarted && w.m_uRecordingID != id;
 }
 
 HRESULT Rebuild(CAviWriter& writer, UINT id) {
@@ -69,17 +63,19 @@ const HandOff kAudio{&CAviWriter::m_hEventAudioBufferReady,
                      u"WaitForSingleObject, m_hEventAudioBufferReady WAIT_TIMEOUT ",
                      u"WaitForSingleObject, m_hEventAudioBufferDone WAIT_TIMEOUT "};
 
-// The part of a hand-off that runs under the main mutex.
+// The hand-off itself, under the main mutex: the caller's buffer is stored in the source, and
+// the call succeeds only when the pin copied it.
 HRESULT HandOver(CAviWriter& w, const HandOff& h, const void* data, UINT size, ULONGLONG time,
                  ULONGLONG frameNumber) {
-    auto timedOut = [&w](const char16_t* message) {
-        MOVIE_ERROR(message);
-        HRESULT failure = DeliverFailure(w);
-        return FAILED(failure) ? failure : MOVIE_E_TIMEOUT;
+    auto failed = [&w](HRESULT otherwise) {
+        HRESULT failure = w.RecordingFailure();
+        return FAILED(failure) ? failure : otherwise;
     };
     DWORD wait = WaitForSingleObject(w.*h.ready, moviemaker::WaitLimit());
-    if (wait == WAIT_TIMEOUT)
-        return timedOut(h.readyTimeout);
+    if (wait == WAIT_TIMEOUT) {
+        MOVIE_ERROR(h.readyTimeout);
+        return failed(MOVIE_E_TIMEOUT);
+    }
     if (wait == WAIT_FAILED)
         return E_FAIL;
     bool video = &h == &kVideo;
@@ -95,19 +91,33 @@ HRESULT HandOver(CAviWriter& w, const HandOff& h, const void* data, UINT size, U
     }
     SetEvent(w.*h.stored);
     wait = WaitForSingleObject(w.*h.done, moviemaker::WaitLimit());
-    if (wait == WAIT_TIMEOUT) {
-        // The buffer is taken back unless the copy got it in the meantime.
-        if (w.WithdrawBuffer((w.*h.source).get()) == S_OK)
-            return timedOut(h.doneTimeout);
-        WaitForSingleObject(w.*h.done, 0);
-    } else if (wait == WAIT_FAILED) {
-        return E_FAIL;
+    // A buffer the pin has not copied is taken back, whatever woke the call: no pin reads it
+    // after the call returned, and the frame is not reported recorded.
+    if (w.WithdrawBuffer((w.*h.source).get()) == S_OK) {
+        if (wait == WAIT_TIMEOUT) {
+            MOVIE_ERROR(h.doneTimeout);
+            return failed(MOVIE_E_TIMEOUT);
+        }
+        return failed(E_FAIL); // the pin ended its stream without the frame
     }
-    HRESULT failure = DeliverFailure(w);
-    return FAILED(failure) ? failure : S_OK;
+    if (wait != WAIT_OBJECT_0)
+        WaitForSingleObject(w.*h.done, 0); // copied after the wait gave up: take its signal
+    return failed(S_OK);
 }
 
-// The common start of the frame, audio and break calls: a stored delivery failure first, then
+// What a frame or audio call does under the main mutex. A stop that told the pins to end has
+// taken the mutex before: nothing would take the frame.
+HRESULT ServeLocked(CAviWriter& w, const HandOff& h, UINT id, const void* data, UINT size,
+                    ULONGLONG time, ULONGLONG frameNumber) {
+    if (w.m_bStreamsEnded)
+        return E_FAIL;
+    if (w.m_bRebuildGraph)
+        if (HRESULT hr = Rebuild(w, id); FAILED(hr))
+            return hr;
+    return HandOver(w, h, data, size, time, frameNumber);
+}
+
+// The common start of the frame, audio and break calls: the recording's failure first, then
 // the identifier; S_OK with the record loaded.
 HRESULT LoadForCall(UINT id, CAviWriter** writer) {
     if (!g_pAviWriter)
@@ -115,10 +125,15 @@ HRESULT LoadForCall(UINT id, CAviWriter** writer) {
     CAviWriter& w = *g_pAviWriter;
     if (!w.m_pVideoSource)
         return E_POINTER;
-    if (HRESULT failure = DeliverFailure(w); FAILED(failure))
-        return failure;
+    if (id == w.m_uRecordingID)
+        if (HRESULT failure = w.RecordingFailure(); FAILED(failure))
+            return failure;
     if (id == 0) {
         MOVIE_ERROR(u"AddMovieFrame() bad ID");
+        return E_FAIL;
+    }
+    if (StartedForAnother(w, id)) {
+        MOVIE_ERROR(u"AddMovieFrame() another recording is started");
         return E_FAIL;
     }
     w.LoadParam(id);
@@ -143,12 +158,9 @@ HRESULT AddToSource(const HandOff& h, UINT id, const void* data, UINT size, ULON
     // Another recording's release closed the hand-off objects.
     if (!HasHandOffObjects(w))
         return E_FAIL;
-    if (w.m_bRebuildGraph)
-        if (HRESULT hr = Rebuild(w, id); FAILED(hr))
-            return hr;
     if (WaitForSingleObject(w.m_hMainMutex, INFINITE) == WAIT_FAILED)
         return E_FAIL;
-    HRESULT hr = HandOver(w, h, data, size, time, frameNumber);
+    HRESULT hr = ServeLocked(w, h, id, data, size, time, frameNumber);
     ReleaseMutex(w.m_hMainMutex);
     return hr;
 }
@@ -210,7 +222,6 @@ extern "C" HRESULT TalMovieMakerStartMovieRecord(UINT id, const WCHAR* fileName)
     CAviWriter& w = *g_pAviWriter;
     if (!w.m_pVideoSource)
         return E_POINTER;
-    w.ClearVideoDeliverResult();
     if (!fileName)
         return E_POINTER;
     size_t length = 0;
@@ -226,10 +237,15 @@ extern "C" HRESULT TalMovieMakerStartMovieRecord(UINT id, const WCHAR* fileName)
         MOVIE_ERROR(u"StartMovieRecord() bad ID");
         return E_FAIL;
     }
+    if (StartedForAnother(w, id)) {
+        MOVIE_ERROR(u"StartMovieRecord() another recording is started");
+        return E_FAIL;
+    }
     w.LoadParam(id);
     // A second start ends the recording in hand and records into the new file.
     if (w.m_bRunning)
         moviemaker::StopAndEmpty(w);
+    w.ClearFailure();
     for (HANDLE event :
          {w.m_hEventFrameReady, w.m_hEventBufferReady, w.m_hEventBufferDone, w.m_hEventSampleReady,
           w.m_hEventAudioBufferReady, w.m_hEventAudioBufferDone})
@@ -237,6 +253,7 @@ extern "C" HRESULT TalMovieMakerStartMovieRecord(UINT id, const WCHAR* fileName)
             ResetEvent(event);
     w.m_bRebuildGraph = 1;
     w.InitParam2(int(w.m_nWidth), w.m_nHeight, w.m_dFps, w.m_bCompressVideo, id);
+    w.m_uRecordingID = id;
     w.m_bStarted = 1;
     MOVIE_TRACE(u"TalMovieMakerStartMovieRecord -> Leave");
     return S_OK;
@@ -284,6 +301,10 @@ extern "C" HRESULT TalMovieMakerStopMovieRecord(UINT id) {
     if (!g_pAviWriter)
         return E_FAIL;
     CAviWriter& w = *g_pAviWriter;
+    if (StartedForAnother(w, id)) {
+        MOVIE_ERROR(u"StopMovieRecord() another recording is started");
+        return E_FAIL;
+    }
     w.LoadParam(id);
     if (!w.m_pVideoSource)
         return E_POINTER;
@@ -291,8 +312,13 @@ extern "C" HRESULT TalMovieMakerStopMovieRecord(UINT id) {
     HRESULT hr = w.StopGraph();
     w.m_bStarted = 0;
     w.m_bRebuildGraph = 0;
-    w.ClearVideoDeliverResult();
     w.EmptyGraph();
+    // The recording's failure (a refused delivery, a trailer that could not be written) stays
+    // for the calls that follow, until the next start.
+    if (id == w.m_uRecordingID) {
+        w.KeepFailure(hr);
+        hr = w.RecordingFailure();
+    }
     MOVIE_TRACE(u"TalMovieMakerStopMovieRecord -> Leave");
     return hr;
 }

@@ -143,6 +143,10 @@ HRESULT CPushPinReadRAW::FillBuffer(IMediaSample* pSample) {
             SetEvent(m_hEventBufferDone);
             return S_FALSE;
         }
+        // The sample is the pin's own: its buffer is found before the lock, which a caller
+        // giving up on its frame takes.
+        BYTE* dst = nullptr;
+        const bool writable = SUCCEEDED(pSample->GetPointer(&dst));
         CAutoLock lock(m_pSourceFilter->pStateLock());
         if (m_bWithdrawn) {
             // The caller gave up on this frame: it is not delivered and counts as missing.
@@ -150,8 +154,7 @@ HRESULT CPushPinReadRAW::FillBuffer(IMediaSample* pSample) {
             ++m_cDrop;
             continue;
         }
-        BYTE* dst = nullptr;
-        if (SUCCEEDED(pSample->GetPointer(&dst))) {
+        if (writable) {
             pSample->SetActualDataLength(LONG(m_pbmi->bmiHeader.biSizeImage));
             if (m_pData)
                 CopyFrame(dst);

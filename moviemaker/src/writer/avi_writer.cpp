@@ -81,12 +81,29 @@ HRESULT CAviWriter::StopGraph() {
             events->WaitForCompletion(long(moviemaker::WaitLimit()), &code);
     }
     hr = StopRecord();
+    RecordingFailure(); // a refused delivery came first
+    KeepFailure(TakeGraphAbort());
     m_bRunning = false;
     for (HANDLE event : {m_hEventFrameReady, m_hEventBufferReady, m_hEventBufferDone,
                          m_hEventSampleReady, m_hEventAudioBufferReady, m_hEventAudioBufferDone})
         if (event)
             ResetEvent(event);
     return hr;
+}
+
+HRESULT CAviWriter::TakeGraphAbort() {
+    ComPtr<IMediaEvent> events;
+    if (!m_pGraph || FAILED(m_pGraph.query(IID_IMediaEvent, &events)))
+        return S_OK;
+    HRESULT aborted = S_OK;
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+        events->FreeEventParams(code, p1, p2);
+        if (code == EC_ERRORABORT && aborted == S_OK)
+            aborted = FAILED(HRESULT(p1)) ? HRESULT(p1) : E_FAIL;
+    }
+    return aborted;
 }
 
 ComPtr<IPin> CAviWriter::FindPin(IBaseFilter* filter, PIN_DIRECTION dir) {
@@ -191,6 +208,7 @@ void CAviWriter::ReleaseFilterData() {
     MOVIE_TRACE(u"WaitForSingleObject->Enter m_hMainMutex ReleaseFilterData()");
     bool locked = m_hMainMutex && WaitForSingleObject(m_hMainMutex, INFINITE) != WAIT_FAILED;
     MOVIE_TRACE(u"WaitForSingleObject->Leave m_hMainMutex ReleaseFilterData()");
+    m_bStreamsEnded = true;
     ComPtr<IMovie2> movie;
     if (m_pVideoSource && SUCCEEDED(m_pVideoSource.query(IID_IMovie2, &movie)))
         movie->ReleaseFilterData();
@@ -204,6 +222,7 @@ void CAviWriter::ReleaseFilterData() {
 
 bool CAviWriter::InitParam2(int width, int height, double fps, UINT compressed, UINT id) {
     MOVIE_TRACE(u"CAviWriter::InitParam2 -> Enter");
+    m_bStreamsEnded = false;
     ComPtr<IMovie2> movie;
     if (!m_pVideoSource || FAILED(m_pVideoSource.query(IID_IMovie2, &movie)))
         return false;
@@ -291,8 +310,24 @@ HRESULT CAviWriter::TakeAudioDeliverResult() {
     return m_pAudioSource ? AsSource(m_pAudioSource.get())->TakeLastDeliverResult() : S_OK;
 }
 
-void CAviWriter::ClearVideoDeliverResult() {
-    m_hrDeliverFailure = S_OK;
+HRESULT CAviWriter::RecordingFailure() {
+    // A refused delivery that is no failure (S_FALSE) counts as one: the sample never reached
+    // the file.
+    const HRESULT video = m_pVideoSource ? TakeVideoDeliverResult() : S_OK;
+    for (HRESULT hr : {video, TakeAudioDeliverResult()})
+        if (hr != S_OK)
+            KeepFailure(FAILED(hr) ? hr : E_FAIL);
+    return m_hrFailure;
+}
+
+void CAviWriter::KeepFailure(HRESULT hr) {
+    HRESULT none = S_OK;
+    if (FAILED(hr))
+        m_hrFailure.compare_exchange_strong(none, hr);
+}
+
+void CAviWriter::ClearFailure() {
+    m_hrFailure = S_OK;
     if (m_pVideoSource)
         AsSource(m_pVideoSource.get())->SetLastDeliverResult(S_OK);
     if (m_pAudioSource)

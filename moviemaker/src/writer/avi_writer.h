@@ -7,6 +7,7 @@
 
 #include "velm/com/ptr.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -40,13 +41,21 @@ public:
     HRESULT AddAudioSample2(const void* data, UINT size, LONGLONG time, LONGLONG frameNumber);
     HRESULT TakeVideoDeliverResult();
     HRESULT TakeAudioDeliverResult();
-    void ClearVideoDeliverResult();
+    // The recording's failure: the first refused delivery of either source or failure of the
+    // graph, kept until the next start.
+    HRESULT RecordingFailure();
+    // Keeps hr as the recording's failure unless one is kept already.
+    void KeepFailure(HRESULT hr);
+    // Forgets the recording's failure and the sources' refused deliveries.
+    void ClearFailure();
     void AudioCompressorConfig(IBaseFilter* compressor);
     // The caller gave up on its buffer: S_OK when it was withdrawn before the copy.
     HRESULT WithdrawBuffer(IBaseFilter* source);
     // Loads the recording's record into the writer (a fresh record for an unknown id).
     void LoadParam(UINT id);
-    // Stops a running graph, waking the pins first so that none waits for a frame.
+    // Stops a running graph, waking the pins first so that none waits for a frame and the file
+    // is closed before the graph stops; a failure the graph reported on the way (the trailer
+    // that could not be written) becomes the recording's failure. The result is Stop's.
     HRESULT StopGraph();
 
     ComPtr<ICaptureGraphBuilder2> m_pCapture;
@@ -63,10 +72,14 @@ public:
     double m_dFps = 0;
     UINT m_bCompressVideo = 0;
     UINT m_bAudioCompressorSet = 0;
-    BYTE m_bRebuildGraph = 0;
-    BYTE m_bStarted = 0;
-    bool m_bRunning = false;           // the graph was run since the last stop
-    HRESULT m_hrDeliverFailure = S_OK; // a refused delivery, kept until the next start or stop
+    // A stop on another thread meets frame calls: these flags are read and written by both.
+    std::atomic<BYTE> m_bRebuildGraph{0};
+    std::atomic<BYTE> m_bStarted{0};
+    std::atomic<bool> m_bRunning{false};      // the graph was run since the last stop
+    std::atomic<UINT> m_uRecordingID{0};      // the recording the last start armed
+    std::atomic<bool> m_bStreamsEnded{false}; // the pins were told to end: no frame is taken
+                                              // until the sources are initialised again
+    std::atomic<HRESULT> m_hrFailure{S_OK};   // see RecordingFailure
     HANDLE m_hEventFrameReady = nullptr;
     HANDLE m_hEventBufferReady = nullptr;
     HANDLE m_hEventBufferDone = nullptr;
@@ -81,6 +94,8 @@ public:
     UINT m_nAudioBits = 0;
 
 private:
+    // Empties the graph's event queue; the HRESULT of the first EC_ERRORABORT, else S_OK.
+    HRESULT TakeGraphAbort();
     HRESULT Connect(IPin* out, IPin* in);
     ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION dir);
 };

@@ -79,7 +79,7 @@ HRESULT AviMuxOutput::CheckConnect(IPin* pPin) {
 }
 
 STDMETHODIMP AviMuxOutput::FinishFile() {
-    return mux_->file_.finish();
+    return mux_->finish_file();
 }
 
 AviMux::AviMux(HRESULT* phr)
@@ -171,13 +171,18 @@ void AviMux::input_ended(AviMuxInput* pin) {
             if (p->IsConnected() && !p->ended_)
                 return;
     }
-    HRESULT hr = file_.finish();
-    if (FAILED(hr)) {
-        NotifyEvent(EC_ERRORABORT, hr, 0);
+    if (FAILED(finish_file()))
         return;
-    }
     if (IPin* writer = output_pin_.GetConnected())
         writer->EndOfStream();
+}
+
+HRESULT AviMux::finish_file() {
+    bool written_now = false;
+    const HRESULT hr = file_.finish(&written_now);
+    if (written_now && FAILED(hr))
+        NotifyEvent(EC_ERRORABORT, hr, 0);
+    return hr;
 }
 
 STDMETHODIMP AviMux::Pause() {
@@ -192,7 +197,7 @@ STDMETHODIMP AviMux::Pause() {
 
 STDMETHODIMP AviMux::Stop() {
     CAutoLock lock(&lock_);
-    file_.finish();
+    finish_file();
     return CBaseFilter::Stop();
 }
 

@@ -1,6 +1,7 @@
 // The AVI multiplexer: one input pin per stream (always one free input more), one output that
 // writes the file into the file writer's stream. The header is written at Pause, the trailer
-// when every input has ended, at Stop, or when the file writer asks before it closes.
+// when every input has ended, at Stop, or when the file writer asks before it closes; a trailer
+// that cannot be written is reported to the graph as EC_ERRORABORT.
 #pragma once
 
 #include "avi_mux_output.h"
@@ -87,6 +88,9 @@ private:
     HRESULT start_file();
     // Finishes the file once every connected input has ended.
     void input_ended(AviMuxInput* pin);
+    // The trailer and index, once; the graph hears EC_ERRORABORT with the write's HRESULT when
+    // they could not be written, however the file came to be finished.
+    HRESULT finish_file();
 
     CCritSec lock_;
     AviMuxOutput output_pin_;

@@ -193,11 +193,15 @@ HRESULT AviOutput::write(size_t index, const BYTE* data, long size, REFERENCE_TI
     return write_packet_locked(index, pkt.get());
 }
 
-HRESULT AviOutput::finish() {
+HRESULT AviOutput::finish(bool* written_now) {
     std::lock_guard g(lock_);
+    if (written_now)
+        *written_now = false;
     if (!format_ || finished_)
         return finish_result_;
     finished_ = true;
+    if (written_now)
+        *written_now = true;
     const int result = av_write_trailer(format_);
     if (result >= 0)
         avio_flush(io_);

@@ -32,8 +32,9 @@ public:
     // `data` with `size` 0 is an empty frame. VFW_E_WRONG_STATE once finished.
     HRESULT write(size_t index, const BYTE* data, long size, REFERENCE_TIME start, bool has_time,
                   bool sync);
-    // The trailer, once; later calls answer what the first one did.
-    HRESULT finish();
+    // The trailer, once; later calls answer what the first one did. *written_now tells whether
+    // this call was the one that wrote it.
+    HRESULT finish(bool* written_now = nullptr);
     bool active();
 
 private:

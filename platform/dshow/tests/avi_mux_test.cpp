@@ -184,6 +184,35 @@ TEST(AviMux, FailedWriteFailsThatReceive) {
     EXPECT_EQ(g.host.stop(), S_OK);
 }
 
+// Every frame fits but the index does not: the graph hears EC_ERRORABORT with the write's
+// HRESULT, whether the file is finished because its streams ended or because the graph stops.
+TEST(AviMux, AnIndexThatDoesNotFitAbortsTheGraph) {
+    for (const bool ended : {true, false}) {
+        SCOPED_TRACE(ended ? "streams ended" : "graph stopped");
+        AviGraph g;
+        const CMediaType vt = video_type(VideoKind::RGB24, kWidth, kHeight, k25fps);
+        PushSource* video = g.add_source(vt);
+        ASSERT_EQ(g.connect_writer(), S_OK);
+        ASSERT_EQ(g.host.run(), S_OK);
+        video->push(video_frames(vt, {0, 1, 2}));
+        ASSERT_TRUE(video->wait_deliveries(3));
+        ASSERT_EQ(video->deliveries(), (std::vector<HRESULT>{S_OK, S_OK, S_OK}));
+        velm::dshow::test::set_file_writer_limit(std::filesystem::file_size(g.path()) + 8);
+        std::optional<GraphHost::Event> abort;
+        if (ended) {
+            video->end();
+            abort = g.host.wait_event(EC_ERRORABORT);
+        }
+        EXPECT_EQ(g.host.stop(), S_OK);
+        for (const GraphHost::Event& e : g.host.events())
+            if (e.code == EC_ERRORABORT && !abort)
+                abort = e;
+        velm::dshow::test::set_file_writer_limit(0);
+        ASSERT_TRUE(abort);
+        EXPECT_EQ(HRESULT(abort->p1), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+    }
+}
+
 // Without AM_FILE_OVERWRITE an existing file is written over but keeps its length; with it the
 // file is cut to the AVI.
 class ExistingFile : public ::testing::TestWithParam<bool> {};
