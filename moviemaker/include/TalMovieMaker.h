@@ -36,17 +36,22 @@ TALMOVIEMAKER_API HRESULT TalMovieMakerShowCompressorDlg(UINT id, HWND parent);
 TALMOVIEMAKER_API HRESULT TalMovieMakerShowAudioCompressorDlg(UINT id, HWND parent);
 /* 16: 16-bit PCM; 0: no audio; any other value: 24-bit samples. 48 kHz stereo. */
 TALMOVIEMAKER_API HRESULT TalMovieMakerSetAudioStream(UINT id, UINT bitsPerSample);
+/* One recording is started at a time: until its stop, the calls of another fail with E_FAIL. */
 TALMOVIEMAKER_API HRESULT TalMovieMakerStartMovieRecord(UINT id, const WCHAR* fileName);
 TALMOVIEMAKER_API HRESULT TalMovieMakerAddMovieFrame(UINT id, const void* data, UINT size,
                                                      ULONGLONG time);
 /* frameNumber all ones when the caller has none; times in 100-ns units. */
 TALMOVIEMAKER_API HRESULT TalMovieMakerAddMovieFrame2(UINT id, const void* data, UINT size,
                                                       ULONGLONG time, ULONGLONG frameNumber);
+/* Whole sample frames (both channels), at most one second; E_INVALIDARG otherwise. */
 TALMOVIEMAKER_API HRESULT TalMovieMakerAddAudioSample(UINT id, const void* data, UINT size,
                                                       ULONGLONG time);
 TALMOVIEMAKER_API HRESULT TalMovieMakerAddAudioSample2(UINT id, const void* data, UINT size,
                                                        ULONGLONG time, ULONGLONG frameNumber);
 TALMOVIEMAKER_API HRESULT TalMovieMakerAddBreakFrame(UINT id);
+/* S_OK when the file is complete, else the recording's failure (a frame or block that could not
+ * be written, a file that could not be finished), which the recording's calls keep returning until
+ * the next start. A frame call after a stop fails with E_FAIL. */
 TALMOVIEMAKER_API HRESULT TalMovieMakerStopMovieRecord(UINT id);
 
 VELM_EXTERN_C_END
