@@ -468,6 +468,7 @@ TEST_F(Recorder, AMultiplexerTheFileWriterRefusesFailsTheBuild) {
 // The encoders and scalers say nothing on the client's terminal; their warnings go to the
 // debugger output.
 TEST_F(Recorder, CompressorsLeaveTheTerminalAlone) {
+    VelmMovieMakerSetWaitLimit(10000); // an encoder may take its time, no hand-off times out here
     std::u16string debugOutput;
     std::mutex debugMutex;
     velm::win32::set_debug_output_capture([&](std::u16string_view text) {
