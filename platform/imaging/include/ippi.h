@@ -12,6 +12,10 @@ VELM_API IppStatus ippiCopy_16u_C1R(const Ipp16u* pSrc, int srcStep, Ipp16u* pDs
 /* Copies a region of 8-bit three-channel pixels. */
 VELM_API IppStatus ippiCopy_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
                                    IppiSize roiSize);
+/* Splits a region of 8-bit three-channel pixels into three planes: channel c of every pixel goes
+ * to pDst[c], in order. The planes share dstStep. */
+VELM_API IppStatus ippiCopy_8u_C3P3R(const Ipp8u* pSrc, int srcStep, Ipp8u* const pDst[3],
+                                     int dstStep, IppiSize roiSize);
 /* Shifts every 16-bit pixel left by value bits in place (0 from 16 bits on). */
 VELM_API IppStatus ippiLShiftC_16u_C1IR(Ipp32u value, Ipp16u* pSrcDst, int srcDstStep,
                                         IppiSize roiSize);

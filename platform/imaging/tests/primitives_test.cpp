@@ -21,6 +21,31 @@ TEST(ImagingCopy, CopiesRegionAndLeavesRowPaddingAlone) {
     EXPECT_EQ(dst16, (std::vector<Ipp16u>{1, 1023, 0, 7, 8, 0}));
 }
 
+// Every width around the sixteen-pixel blocks, on padded rows: the planes hold what a plain loop
+// puts there, and the padding after each plane row stays untouched.
+TEST(ImagingCopy, SplitsPixelsIntoPlanesAsAScalarLoopDoes) {
+    for (int width : {1, 15, 16, 17, 31, 33, 64, 1920}) {
+        SCOPED_TRACE(width);
+        const int height = 3, src_step = width * 3 + 5, dst_step = width + 7;
+        std::vector<Ipp8u> src(size_t(src_step) * height);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = Ipp8u(i * 7 + i / 251);
+        std::vector<Ipp8u> planes[3], want[3];
+        for (int c = 0; c < 3; ++c) {
+            planes[c].assign(size_t(dst_step) * height, 0xEE);
+            want[c] = planes[c];
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    want[c][size_t(y) * dst_step + x] = src[size_t(y) * src_step + 3 * x + c];
+        }
+        Ipp8u* const dst[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+        ASSERT_EQ(ippiCopy_8u_C3P3R(src.data(), src_step, dst, dst_step, {width, height}),
+                  ippStsNoErr);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(planes[c], want[c]) << "plane " << c;
+    }
+}
+
 TEST(ImagingBitDepth, ShiftThenReduceKeepsTheTopBitsOfTenBitSamples) {
     // 940 -> 235 and 64 -> 16: a plain right shift by 2, no rounding.
     std::vector<Ipp16u> samples = {0, 1, 3, 64, 512, 940, 1022, 1023};
@@ -49,6 +74,9 @@ TEST(ImagingErrors, RefusedArgumentsLeaveMemoryUntouched) {
     Ipp16u w[2] = {1, 2};
     const int good[3] = {0, 1, 2};
     const int bad[3] = {0, 3, 2};
+    Ipp8u p0 = 0, p1 = 0, p2 = 0;
+    Ipp8u* const planes[3] = {&p0, &p1, &p2};
+    Ipp8u* const no_plane[3] = {&p0, nullptr, &p2};
     struct Case {
         const char* what;
         IppStatus got;
@@ -69,6 +97,8 @@ TEST(ImagingErrors, RefusedArgumentsLeaveMemoryUntouched) {
         {"dithering", ippiReduceBits_16u8u_C1R(w, 4, b, 6, {2, 1}, 0, ippDitherFS, 256),
          ippStsNotSupportedModeErr},
         {"null dst", ippiSwapChannels_8u_C3IR(nullptr, 6, {2, 1}, good), ippStsNullPtrErr},
+        {"null plane", ippiCopy_8u_C3P3R(b, 3, no_plane, 1, {1, 1}), ippStsNullPtrErr},
+        {"zero plane step", ippiCopy_8u_C3P3R(b, 3, planes, 0, {1, 1}), ippStsStepErr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want) << c.what;
