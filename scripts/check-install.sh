@@ -46,6 +46,28 @@ for expected in "rgb +1080x1920x3x3 .*mxUINT8_CLASS" "ycrcb +1080x1920x3x3 .*mxU
     grep -Eq "$expected" <<<"$variables" || { echo "frames.mat: no $expected" >&2; exit 1; }
 done
 
+# The simulated acquisition host opens the default board through each installed interface in its
+# own layout and grabs synchronously and through its emulated asynchronous grabbing into TIFF
+# files of three planes the input's size, which tiffinfo reads. A run is tried up to three
+# times: on a heavily loaded machine a snap can miss the SDK's 500 ms time-out.
+halcon=$prefix/bin/velm-halcon-host
+for build in Halcon90:4 Halcon80:3 Halcon70:3; do
+    for mode in sync async; do
+        out=$work/halcon-${build%:*}-$mode
+        for attempt in 1 2 3; do
+            "$halcon" --version "${build#*:}" --frames 2 --output "$out" \
+                $([ $mode = async ] && echo --emulate-async) "Velmora-${build%:*}" >/dev/null &&
+                break
+            [ $attempt -lt 3 ] || exit 1
+        done
+        for image in "$out"/image001.tif "$out"/image002.tif; do
+            info=$(tiffinfo "$image")
+            grep -q "Image Width: 1920 Image Length: 1080" <<<"$info" &&
+                grep -q "Samples/Pixel: 3" <<<"$info" || { echo "$image: $info" >&2; exit 1; }
+        done
+    done
+done
+
 # The capture filters as a DirectShow application finds them: registered from the installed
 # module, recorded from the default board through the AVI Mux; the file holds what was printed.
 "$prefix/bin/velmregsvr" /s "$prefix/lib/VelmCapture.so"
@@ -60,4 +82,5 @@ probe() {
 [ "$(probe a sample_rate,channels)" = "$(printf '48000\n2')" ]
 [ "$(probe a nb_frames)" -gt 0 ] && [ $(($(probe a nb_frames) % 2000)) -eq 0 ]
 echo "installed tree: VelmCapture registered, $printed frames and whole audio blocks recorded"
+echo "installed tree: velm-halcon-host grabbed through the three acquisition interfaces"
 echo "installed tree: clients built against $prefix only and passed"

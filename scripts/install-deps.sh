@@ -8,7 +8,7 @@ PACKAGES=(
     clang clang-14 libclang-rt-14-dev clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsqlite3-dev sqlite3
-    libtiff-dev libjpeg62-turbo-dev libturbojpeg0-dev libomp-dev
+    libtiff-dev libtiff-tools libjpeg62-turbo-dev libturbojpeg0-dev libomp-dev
     libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
     libavformat-dev libswresample-dev ffmpeg
     qt6-base-dev qt6-svg-dev xvfb xauth x11-apps fonts-dejavu-core xdotool x11-utils

@@ -31,8 +31,8 @@ cmake --build --preset tsan -j "$JOBS" --target driver_tests \
     dshow_baseclasses_tests dshow_graph_tests dshow_devices_tests dshow_types_tests \
     dshow_testing_tests dshow_avi_tests dshow_transform_tests \
     win32_timer_queue_tests audio_tests moviemaker_recording_tests viewer_timer_tests \
-    imaqkit_tests velmoraimaq_tests dshow_capture_filter_tests
-ctest --preset tsan -j "$JOBS" -L '^(driver|sdk|dshow|dshow_capture|moviemaker|matlab)$' --label-exclude soak
+    imaqkit_tests velmoraimaq_tests dshow_capture_filter_tests halconkit_tests hacqvelmora_tests
+ctest --preset tsan -j "$JOBS" -L '^(driver|sdk|dshow|dshow_capture|moviemaker|matlab|halcon)$' --label-exclude soak
 ctest --preset tsan -j "$JOBS" -R '^(TimerQueue|TimerQueueRealClock|ThreadPool|WaveOut|CaptureTimerQueue)\.'
 
 echo "=== preset fuzz ==="

@@ -10,6 +10,9 @@ namespace {
 using Async = HalconTest;
 using Clock = std::chrono::steady_clock;
 
+// An asynchronous grab waits this long for the host thread's grab (slow under a sanitizer).
+constexpr auto kPopWait = std::chrono::seconds(60);
+
 TEST_F(Async, TheInterfaceItselfAnswersNotSupported) {
     boot();
     auto handle = open_rgb();
@@ -22,7 +25,7 @@ TEST_F(Async, TheInterfaceItselfAnswersNotSupported) {
 
 TEST_F(Async, EmulatedGrabsComeInFrameOrder) {
     boot("1080p25");
-    host().emulate_async(true, 4);
+    host().emulate_async(true, 4, {}, kPopWait);
     auto handle = open_rgb();
     ASSERT_TRUE(handle);
     EXPECT_EQ(host().grab_start(*handle, -1), HACQ_OK);
@@ -47,10 +50,13 @@ TEST_F(Async, AnImageOlderThanMaxDelayIsDropped) {
     std::atomic<int> stamped{0};
     std::atomic<int64_t> offset_ms{0};
     const Clock::time_point start = Clock::now();
-    host().emulate_async(true, 1, [&] {
-        ++stamped;
-        return start + std::chrono::milliseconds(offset_ms.load());
-    });
+    host().emulate_async(
+        true, 1,
+        [&] {
+            ++stamped;
+            return start + std::chrono::milliseconds(offset_ms.load());
+        },
+        kPopWait);
     auto handle = open_rgb();
     ASSERT_TRUE(handle);
     ASSERT_EQ(host().grab_start(*handle, -1), HACQ_OK);
