@@ -20,7 +20,9 @@ bool SdkLibrary::load(const char* path) {
            bind(module, ReleaseDMAAccess, "ORVSDI_ReleaseDMAAccess") &&
            bind(module, StartGrab, "ORVSDI_StartGrab") &&
            bind(module, StopGrab, "ORVSDI_StopGrab") &&
-           bind(module, GetGrabStat, "ORVSDI_GetGrabStat") && bind(module, Decode, "ORVSDI_Decode");
+           bind(module, GetGrabStat, "ORVSDI_GetGrabStat") &&
+           bind(module, Decode, "ORVSDI_Decode") && bind(module, SnapFrames, "ORVSDI_SnapFrames") &&
+           bind(module, SetSnapTimeout, "ORVSDI_SetSnapTimeout");
 }
 
 } // namespace bench

@@ -16,6 +16,8 @@ struct SdkLibrary {
     decltype(&ORVSDI_StopGrab) StopGrab = nullptr;
     decltype(&ORVSDI_GetGrabStat) GetGrabStat = nullptr;
     decltype(&ORVSDI_Decode) Decode = nullptr;
+    decltype(&ORVSDI_SnapFrames) SnapFrames = nullptr;
+    decltype(&ORVSDI_SetSnapTimeout) SetSnapTimeout = nullptr;
 
     // False when the library or one of the exports is missing.
     bool load(const char* path);

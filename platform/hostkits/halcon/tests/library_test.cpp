@@ -40,11 +40,15 @@ TEST_F(HostLibrary, Global64ReadsWritesAndRefusesOthers) {
 // New planes are cleared while global 64 is set; a planned failure strikes the call it names
 // and makes no image.
 TEST_F(HostLibrary, NewImagesRecordTheGlobalAndFailAsPlanned) {
+    // A plane the host kept from an earlier image is cleared as a new one is.
     HAcqImage image{};
-    ASSERT_EQ(HNewImage(nullptr, &image, HACQ_BYTE_IMAGE, 4, 2), HACQ_OK);
-    EXPECT_EQ(std::memcmp(image.plane, "\0\0\0\0\0\0\0\0", 8), 0);
-    free_image(image);
-    EXPECT_EQ(image.plane, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(HNewImage(nullptr, &image, HACQ_BYTE_IMAGE, 4, 2), HACQ_OK);
+        EXPECT_EQ(std::memcmp(image.plane, "\0\0\0\0\0\0\0\0", 8), 0) << round;
+        std::memset(image.plane, 0xAB, 8);
+        free_image(image);
+        EXPECT_EQ(image.plane, nullptr);
+    }
 
     HAccessGlVar(nullptr, 64, GV_WRITE_INFO, nullptr, 0, nullptr, nullptr, 0);
     fail_new_image(1, HACQ_ERR_NO_MEMORY);
@@ -60,11 +64,11 @@ TEST_F(HostLibrary, NewImagesRecordTheGlobalAndFailAsPlanned) {
         free_image(made);
 
     const auto calls = take_calls().new_images;
-    ASSERT_EQ(calls.size(), 6u);
+    ASSERT_EQ(calls.size(), 7u);
     EXPECT_EQ(calls[0].clear_new_images, 1);
-    EXPECT_EQ(calls[1].clear_new_images, 0);
-    EXPECT_EQ(calls[2].result, HACQ_ERR_NO_MEMORY);
-    EXPECT_EQ(calls[3].result, HACQ_OK);
+    EXPECT_EQ(calls[2].clear_new_images, 0);
+    EXPECT_EQ(calls[3].result, HACQ_ERR_NO_MEMORY);
+    EXPECT_EQ(calls[4].result, HACQ_OK);
 }
 
 TEST_F(HostLibrary, AllocationsAreRecordedAndFreedByTheHost) {

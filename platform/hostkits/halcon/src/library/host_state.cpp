@@ -1,6 +1,7 @@
 // The state's start values, its reset and what the host reads of it.
 #include "library.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace velm::halcon {
@@ -14,6 +15,9 @@ void set_start_values(State& s) {
     s.fail_after.reset();
     s.fail_error = 0;
     s.process_err_answer = HACQ_OK;
+    for (const auto& [bytes, plane] : s.spare_planes)
+        std::free(plane);
+    s.spare_planes.clear();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "library.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velm::halcon {
 namespace {
@@ -43,12 +44,17 @@ void fail_new_image(unsigned after, HAcqErr error) {
 }
 
 void free_image(HAcqImage& image) {
-    if (image.plane) {
+    uint8_t* plane = image.plane;
+    if (plane) {
         auto& s = library::state();
         std::lock_guard guard(s.lock);
-        s.planes.erase(image.plane);
+        s.planes.erase(plane);
+        if (s.spare_planes.size() < library::kSparePlanes) {
+            s.spare_planes.emplace(size_t(image.width) * size_t(image.height), plane);
+            plane = nullptr;
+        }
     }
-    std::free(image.plane);
+    std::free(plane);
     image = HAcqImage{};
 }
 

@@ -27,7 +27,13 @@ struct State {
     HAcqErr process_err_answer = HACQ_OK;
     std::set<void*> memory; // blocks of HXAlloc, HXAllocMemCheck and HFgGetDefaults
     std::set<void*> planes;
+    // Freed planes kept for the next images, by size, as the host's memory manager keeps them:
+    // a fresh plane costs a page fault a page on its first write.
+    std::multimap<size_t, void*> spare_planes;
 };
+
+// At most this many freed planes are kept.
+inline constexpr size_t kSparePlanes = 12;
 
 // Locked by the caller.
 State& state();

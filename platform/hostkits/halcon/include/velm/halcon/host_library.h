@@ -55,7 +55,8 @@ struct HostCalls {
 VELM_API HostCalls take_calls();
 
 // Back to the start: globals (64 is 1), HTraceMemory and HROInfo 0, no calls recorded, no
-// failure planned, HProcessErr answering HACQ_OK. Memory and planes still out stay counted.
+// failure planned, HProcessErr answering HACQ_OK, no freed plane kept. Memory and planes still
+// out stay counted.
 VELM_API void reset();
 
 // The HNewImage call `after` calls from now (0: the next) answers `error` and makes no image.
@@ -63,7 +64,8 @@ VELM_API void fail_new_image(unsigned after, HAcqErr error);
 // HProcessErr answers this from now on.
 VELM_API void set_process_err_answer(HAcqErr answer);
 
-// Frees an image's plane (NULL planes are left alone) and clears the image.
+// Frees an image's plane (NULL planes are left alone) and clears the image. The host keeps a
+// few freed planes for new images of their size, as its memory manager does.
 VELM_API void free_image(HAcqImage& image);
 // Frees memory of HXAlloc, HXAllocMemCheck or HFgGetDefaults; false when it is none of theirs.
 VELM_API bool free_memory(void* memory);
