@@ -70,6 +70,8 @@ void CMainFrame::RunSavingLoop() {
 }
 
 void CMainFrame::WriteQueuedRecords(CSaveThreadState& state) {
+    if (m_SavingGate)
+        m_SavingGate();
     const CaptureModeOptions& options = *m_CaptureSettingsDlg.m_pCurrentOptions;
     for (;;) {
         CCaptureFrame* record = nullptr;

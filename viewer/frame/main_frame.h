@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -130,6 +131,8 @@ public:
     DWORD m_nCapturedFrames = 0;
     DWORD m_nEventFrames = 0;
     CWinThread* m_pSaveThread = nullptr;
+    // Runs on the saving thread before it writes what is queued: tests hold the thread here.
+    std::function<void()> m_SavingGate;
     // Recording state, used by the saving thread only.
     bool m_bMovieStarted = false;
     DWORD m_nLastFrameNumber = 0;

@@ -5,6 +5,7 @@
 #include "capture/capture_resource.h"
 #include "velm/ui/modal_hook.h"
 #include "velm/win32/clock.h"
+#include "velm/win32/unique_handle.h"
 
 #include <commctrl.h>
 #include <jpeglib.h>
@@ -309,8 +310,18 @@ TEST_F(CaptureSaving, ClosingWritesTheQueuedFramesUnderTheFlushingDialog) {
     record.BufferFrames = 1;
     toggle_capture();
     feed_video(6);
+    // The saving thread writes nothing before the dialog is up (or, with no dialog, before the
+    // window's end tells the thread to quit), so the dialog meets all six frames queued.
+    velm::win32::UniqueHandle dialog_up(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    frame().m_SavingGate = [&dialog_up, quit = frame().m_evQuit.get()] {
+        const HANDLE opened[] = {dialog_up.get(), quit};
+        WaitForMultipleObjects(2, opened, FALSE, INFINITE);
+    };
     ShownDialog shown;
-    velm::ui::set_modal_hook([&shown](HWND dialog) { shown.Look(dialog); });
+    velm::ui::set_modal_hook([&shown, &dialog_up](HWND dialog) {
+        shown.Look(dialog);
+        SetEvent(dialog_up.get());
+    });
     close();
     velm::ui::set_modal_hook(nullptr);
     ShownDialog::watching = nullptr;
