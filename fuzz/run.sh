@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a bounded time, starting from its seed corpus in fuzz/corpus/<target>
-# (files named crash-* reproduce open findings and are left out). Prints the executions and the
-# inputs per second of each target and fails when one of them finds a crash; the crashing input is kept and named.
+# Runs every fuzz target for a bounded time, as many at once as there are cores, each starting
+# from its seed corpus in fuzz/corpus/<target> (files named crash-* reproduce open findings and
+# are left out). Prints the executions and the inputs per second of each target and fails when
+# one of them finds a crash; the crashing input is kept and named.
 # Usage: fuzz/run.sh <build directory of the fuzz preset> [seconds per target]
 set -euo pipefail
 
@@ -28,23 +29,40 @@ declare -A extra=([driver_ioctl]="-detect_leaks=0" [driver_request]="-detect_lea
 # The rates a target should reach on a machine doing nothing else, printed beside the rate it ran.
 declare -A wanted=([driver_ioctl]=1000 [driver_request]=1000 [decode]=2000)
 
-failed=()
-for target in driver_ioctl driver_request lut_file decode log_format dib_header jpeg_read; do
-    corpus=$work/corpus/$target
+targets=(driver_ioctl driver_request lut_file decode log_format dib_header jpeg_read)
+
+# run_target <target>: one bounded run; its output goes to <target>.log, its status to <target>.status.
+run_target() {
+    local target=$1 corpus=$work/corpus/$1 status=0
     mkdir -p "$corpus"
     find "$root/corpus/$target" -maxdepth 1 -type f ! -name 'crash-*' -exec cp {} "$corpus/" \; \
         2>/dev/null || true
-    log=$work/$target.log
     # shellcheck disable=SC2086
-    if ! "$build/fuzz/fuzz_$target" "${common[@]}" ${extra[$target]:-} \
-        -artifact_prefix="$work/$target-" "$corpus" >"$log" 2>&1; then
+    "$build/fuzz/fuzz_$target" "${common[@]}" ${extra[$target]:-} \
+        -artifact_prefix="$work/$target-" "$corpus" >"$work/$target.log" 2>&1 || status=$?
+    echo "$status" >"$work/$target.status"
+}
+
+# The targets run side by side, one per core; each still runs for its full time.
+for target in "${targets[@]}"; do
+    while (($(jobs -rp | wc -l) >= $(nproc))); do
+        wait -n || true
+    done
+    run_target "$target" &
+done
+wait
+# The rate follows the machine's load, printed beside it.
+load=$(cut -d' ' -f1 /proc/loadavg)
+
+failed=()
+for target in "${targets[@]}"; do
+    log=$work/$target.log
+    if [[ $(cat "$work/$target.status") != 0 ]]; then
         failed+=("$target")
         tail -n 60 "$log"
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
-    # The rate follows the machine's load, printed beside it.
-    load=$(cut -d' ' -f1 /proc/loadavg)
     echo "fuzz_$target: ${runs:-?} executions in ${seconds}s, ${rate:-?} inputs per second" \
         "${wanted[$target]:+(wanted: ${wanted[$target]}) }at load $load"
 done

@@ -90,6 +90,7 @@ protected:
         VARIANT v;
         VariantInit(&v);
         v.vt = VT_BSTR;
+        v.bstrVal = nullptr; // a failed Read leaves nothing for VariantClear to free
         hr = bag->Read(u"FriendlyName", &v, nullptr);
         if (SUCCEEDED(hr))
             *name = v.bstrVal;
