@@ -10,17 +10,19 @@ END_MESSAGE_MAP()
 
 namespace {
 
+#ifndef VELM_WAVE_OUT_PLUGIN
 constexpr WORD kChannels = 2;
 constexpr DWORD kSamplesPerSec = 48000;
+#endif
 
-WAVEFORMATEXTENSIBLE MakeFormat(int nBits) {
+WAVEFORMATEXTENSIBLE MakeFormat(WORD nChannels, DWORD nSamplesPerSec, int nBits) {
     WAVEFORMATEXTENSIBLE format{};
     WAVEFORMATEX& base = format.Format;
-    base.nChannels = kChannels;
-    base.nSamplesPerSec = kSamplesPerSec;
+    base.nChannels = nChannels;
+    base.nSamplesPerSec = nSamplesPerSec;
     base.wBitsPerSample = WORD(nBits);
-    base.nBlockAlign = WORD(nBits / 4);
-    base.nAvgBytesPerSec = base.nBlockAlign * kSamplesPerSec;
+    base.nBlockAlign = WORD(nBits == 24 ? nChannels * 3 : nBits * nChannels / 8);
+    base.nAvgBytesPerSec = base.nBlockAlign * nSamplesPerSec;
     if (nBits == 24) {
         base.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
         base.cbSize = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
@@ -48,14 +50,25 @@ CWaveBuffer::~CWaveBuffer() {
 
 static_assert(sizeof(CWaveBuffer) == 48, "a block is a WAVEHDR");
 
+#ifdef VELM_WAVE_OUT_PLUGIN
+CWaveOut::CWaveOut() {
+    AfxWinInit(GetModuleHandleW(nullptr), nullptr, GetCommandLineW(), SW_SHOWNORMAL);
+}
+#endif
+
 // The blocks the close returned wait in the window's queue; they are freed before the window
 // goes, which would drop them.
 CWaveOut::~CWaveOut() {
+#ifdef VELM_WAVE_OUT_PLUGIN
+    const HWND window = Detach();
+#else
+    const HWND window = m_hWnd;
+#endif
     Close();
-    if (!m_hWnd)
+    if (!window)
         return;
     MSG msg;
-    while (PeekMessageW(&msg, m_hWnd, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE)) {
+    while (PeekMessageW(&msg, window, MM_WOM_DONE, MM_WOM_DONE, PM_REMOVE)) {
         // A quit passes every filter: it goes back for the message loop, which ends on it.
         if (msg.message == WM_QUIT) {
             PostQuitMessage(int(msg.wParam));
@@ -63,7 +76,11 @@ CWaveOut::~CWaveOut() {
         }
         OnWomDone(msg.wParam, msg.lParam);
     }
+#ifdef VELM_WAVE_OUT_PLUGIN
+    ::DestroyWindow(window);
+#else
     DestroyWindow();
+#endif
 }
 
 BOOL CWaveOut::CreateNotifyWindow() {
@@ -72,11 +89,19 @@ BOOL CWaveOut::CreateNotifyWindow() {
     return CreateEx(0, AfxRegisterWndClass(0), u"WaveOut", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr);
 }
 
+#ifdef VELM_WAVE_OUT_PLUGIN
+MMRESULT CWaveOut::Open(int nChannels, int nSamplesPerSec, int nBits) {
+    const WORD channels = WORD(nChannels);
+    const DWORD samples_per_sec = DWORD(nSamplesPerSec);
+#else
 MMRESULT CWaveOut::Open(int, int, int nBits) {
+    const WORD channels = kChannels;
+    const DWORD samples_per_sec = kSamplesPerSec;
+#endif
     Close();
     if (!CreateNotifyWindow())
         return MMSYSERR_NOMEM;
-    WAVEFORMATEXTENSIBLE format = MakeFormat(nBits);
+    WAVEFORMATEXTENSIBLE format = MakeFormat(channels, samples_per_sec, nBits);
     return waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &format.Format,
                        reinterpret_cast<DWORD_PTR>(m_hWnd), 0, CALLBACK_WINDOW);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "velm_basetypes.h"
+#include "velm_waveformat.h"
 
 #include <memory>
 #include <string>
@@ -30,10 +31,11 @@ public:
 std::unique_ptr<Sink> make_null_sink();
 // nullptr when the device cannot be opened with the format.
 std::unique_ptr<Sink> make_alsa_sink(const std::string& device, const PcmFormat& format);
-// The recording sink while use_recording_sink is on, else nullptr.
-std::unique_ptr<Sink> make_recording_sink_if_on();
+// The recording sink while use_recording_sink is on, else nullptr; `opened` is the record the
+// device was opened with.
+std::unique_ptr<Sink> make_recording_sink_if_on(const WAVEFORMATEX& opened);
 
 // The sink VELMORA_AUDIO names (see waveOutOpen); nullptr when it cannot be opened.
-std::unique_ptr<Sink> open_sink(const PcmFormat& format);
+std::unique_ptr<Sink> open_sink(const PcmFormat& format, const WAVEFORMATEX& opened);
 
 } // namespace velm::audio

@@ -17,6 +17,7 @@ struct Recording {
     bool on = false;
     bool held = false;
     std::vector<BYTE> bytes;
+    WAVEFORMATEX format{};
 };
 
 Recording& recording() {
@@ -54,10 +55,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<Sink> make_recording_sink_if_on() {
+std::unique_ptr<Sink> make_recording_sink_if_on(const WAVEFORMATEX& opened) {
     std::lock_guard guard(recording().lock);
     if (!recording().on)
         return nullptr;
+    recording().format = opened;
     return std::make_unique<RecordingSink>();
 }
 
@@ -67,12 +69,18 @@ void use_recording_sink(bool on) {
     r.on = on;
     r.held = false;
     r.bytes.clear();
+    r.format = {};
     r.released.notify_all();
 }
 
 std::vector<BYTE> recorded_bytes() {
     std::lock_guard guard(recording().lock);
     return recording().bytes;
+}
+
+WAVEFORMATEX recorded_format() {
+    std::lock_guard guard(recording().lock);
+    return recording().format;
 }
 
 void hold_recording(bool hold) {

@@ -5,8 +5,8 @@
 
 namespace velm::audio {
 
-std::unique_ptr<Sink> open_sink(const PcmFormat& format) {
-    if (auto recording = make_recording_sink_if_on())
+std::unique_ptr<Sink> open_sink(const PcmFormat& format, const WAVEFORMATEX& opened) {
+    if (auto recording = make_recording_sink_if_on(opened))
         return recording;
     const char* value = std::getenv("VELMORA_AUDIO");
     std::string_view choice = value && *value ? value : "alsa";

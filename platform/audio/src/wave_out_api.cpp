@@ -42,7 +42,7 @@ MMRESULT WINAPI waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, LPCWAVEFORMATEX pwf
         return MMSYSERR_NOERROR;
     if (!phwo)
         return MMSYSERR_INVALPARAM;
-    auto sink = open_sink(*format);
+    auto sink = open_sink(*format, *pwfx);
     if (!sink)
         return MMSYSERR_NODRIVER;
     HWND window = callback_type == CALLBACK_WINDOW ? reinterpret_cast<HWND>(dwCallback) : nullptr;

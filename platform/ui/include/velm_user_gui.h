@@ -256,6 +256,8 @@ VELM_API HWND WINAPI GetFocus(void);
 /* The top-level window the user works in; setting it raises the window. */
 VELM_API HWND WINAPI SetActiveWindow(HWND hWnd);
 VELM_API HWND WINAPI GetActiveWindow(void);
+/* The active window: every window here belongs to this process. */
+VELM_API HWND WINAPI GetForegroundWindow(void);
 VELM_API HWND WINAPI SetCapture(HWND hWnd);
 VELM_API BOOL WINAPI ReleaseCapture(void);
 VELM_API HWND WINAPI GetCapture(void);

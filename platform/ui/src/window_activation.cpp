@@ -18,6 +18,10 @@ HWND WINAPI GetActiveWindow(void) {
         [] { return LRESULT(IsWindow(active_window) ? active_window : nullptr); }));
 }
 
+HWND WINAPI GetForegroundWindow(void) {
+    return GetActiveWindow();
+}
+
 // Only a top-level window can be active; null for any other, and for a stale handle.
 HWND WINAPI SetActiveWindow(HWND hWnd) {
     return reinterpret_cast<HWND>(call_on_gui_thread([hWnd] {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "velm_basetypes.h"
+#include "velm_waveformat.h"
 
 #include <vector>
 
@@ -14,5 +15,8 @@ VELM_API void use_recording_sink(bool on);
 VELM_API std::vector<BYTE> recorded_bytes();
 // While held, a device takes no further sound from its queue (blocks stay queued).
 VELM_API void hold_recording(bool hold);
+// The format record (its WAVEFORMATEX part) the last device opened on the recording was given;
+// all zero when none was opened since use_recording_sink.
+VELM_API WAVEFORMATEX recorded_format();
 
 } // namespace velm::audio
