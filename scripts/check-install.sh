@@ -81,6 +81,22 @@ probe() {
 [ "$(probe v nb_read_packets)" = "$printed" ]
 [ "$(probe a sample_rate,channels)" = "$(printf '48000\n2')" ]
 [ "$(probe a nb_frames)" -gt 0 ] && [ $(($(probe a nb_frames) % 2000)) -eq 0 ]
+
+# The simulated video editor loads the installed record module by its name (found on the library
+# path) and records 50 frames of the default board at its real rate; ffprobe reads 25 frames a
+# second and 48 kHz stereo of whole audio blocks.
+LD_LIBRARY_PATH=$prefix/lib VELMORA_AUDIO=null VELMORA_TIME_SCALE=1 \
+    "$prefix/bin/velm-premiere-host" --frames 50 --file "$work/premiere.avi" >"$work/premiere.txt" ||
+    { cat "$work/premiere.txt" >&2; exit 1; }
+premiere() {
+    ffprobe -v error -select_streams "$1" -show_entries stream="$2" \
+        -of default=noprint_wrappers=1:nokey=1 "$work/premiere.avi"
+}
+[ "$(premiere v r_frame_rate,nb_frames)" = "$(printf '25/1\n50')" ]
+[ "$(premiere a sample_rate,channels)" = "$(printf '48000\n2')" ]
+samples=$(($(ffmpeg -v error -i "$work/premiere.avi" -map 0:a -f s24le - | wc -c) / 6))
+[ "$samples" -gt 0 ] && [ $((samples % 2000)) -eq 0 ]
 echo "installed tree: VelmCapture registered, $printed frames and whole audio blocks recorded"
 echo "installed tree: velm-halcon-host grabbed through the three acquisition interfaces"
+echo "installed tree: velm-premiere-host recorded 50 frames and $samples samples through VelmRecorder.so"
 echo "installed tree: clients built against $prefix only and passed"
