@@ -80,17 +80,20 @@ AsyncEmulator::GrabFunction counting(std::atomic<int>& next) {
 
 TEST(HostAsyncEmulation, ImagesComeInOrderAndTooOldOnesAreDropped) {
     std::atomic<int> next{0};
+    std::atomic<int> stamped{0}; // the thread's clock readings, one a queued grab
     std::atomic<int64_t> now_ms{0};
     const auto start = std::chrono::steady_clock::now();
-    AsyncEmulator emulator(counting(next), 2,
-                           [&] { return start + std::chrono::milliseconds(now_ms.load()); });
+    AsyncEmulator emulator(counting(next), 2, [&] {
+        ++stamped;
+        return start + std::chrono::milliseconds(now_ms.load());
+    });
     Images images;
     ASSERT_EQ(emulator.pop(images, -1, std::chrono::seconds(10)), HACQ_OK);
     EXPECT_EQ(images[0].plane[0], 0);
     ASSERT_EQ(emulator.pop(images, -1, std::chrono::seconds(10)), HACQ_OK);
     EXPECT_EQ(images[0].plane[0], 1);
     // Two wait in the queue (grabbed at 0 ms); 100 ms on, a third comes once one is taken.
-    while (next < 4)
+    while (stamped < 4)
         std::this_thread::yield();
     now_ms = 100;
     ASSERT_EQ(emulator.pop(images, 50, std::chrono::seconds(10)), HACQ_OK);

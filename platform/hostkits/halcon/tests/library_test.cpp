@@ -42,13 +42,16 @@ TEST_F(HostLibrary, Global64ReadsWritesAndRefusesOthers) {
 TEST_F(HostLibrary, NewImagesRecordTheGlobalAndFailAsPlanned) {
     // A plane the host kept from an earlier image is cleared as a new one is.
     HAcqImage image{};
+    uint8_t* planes[2] = {};
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(HNewImage(nullptr, &image, HACQ_BYTE_IMAGE, 4, 2), HACQ_OK);
         EXPECT_EQ(std::memcmp(image.plane, "\0\0\0\0\0\0\0\0", 8), 0) << round;
+        planes[round] = image.plane;
         std::memset(image.plane, 0xAB, 8);
         free_image(image);
         EXPECT_EQ(image.plane, nullptr);
     }
+    EXPECT_EQ(planes[1], planes[0]) << "the kept plane";
 
     HAccessGlVar(nullptr, 64, GV_WRITE_INFO, nullptr, 0, nullptr, nullptr, 0);
     fail_new_image(1, HACQ_ERR_NO_MEMORY);

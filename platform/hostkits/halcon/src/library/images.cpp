@@ -60,21 +60,44 @@ void free_image(HAcqImage& image) {
 
 } // namespace velm::halcon
 
-// The plane is allocated outside the lock: grabs of several threads make images at once.
+namespace velm::halcon {
+namespace {
+
+// A kept plane of the size, else a new one, allocated outside the lock: grabs of several
+// threads make images at once.
+uint8_t* take_plane(size_t bytes) {
+    auto& s = library::state();
+    {
+        std::lock_guard guard(s.lock);
+        if (auto spare = s.spare_planes.find(bytes); spare != s.spare_planes.end()) {
+            auto* plane = static_cast<uint8_t*>(spare->second);
+            s.spare_planes.erase(spare);
+            s.planes.insert(plane);
+            return plane;
+        }
+    }
+    auto* plane = static_cast<uint8_t*>(std::malloc(bytes));
+    if (plane) {
+        std::lock_guard guard(s.lock);
+        s.planes.insert(plane);
+    }
+    return plane;
+}
+
+} // namespace
+} // namespace velm::halcon
+
 HAcqErr HNewImage(HAcqProc proc_id, HAcqImage* image, int32_t kind, int32_t width, int32_t height) {
     int64_t clear = 0;
     if (HAcqErr result = velm::halcon::admit(proc_id, image, kind, width, height, clear);
         result != HACQ_OK)
         return result;
     const size_t bytes = size_t(width) * size_t(height);
-    auto* plane = static_cast<uint8_t*>(clear ? std::calloc(bytes, 1) : std::malloc(bytes));
+    uint8_t* plane = velm::halcon::take_plane(bytes);
     if (!plane)
         return HACQ_ERR_NO_MEMORY;
-    {
-        auto& s = velm::halcon::library::state();
-        std::lock_guard guard(s.lock);
-        s.planes.insert(plane);
-    }
+    if (clear)
+        std::memset(plane, 0, bytes);
     *image = HAcqImage{width, height, plane};
     return HACQ_OK;
 }
