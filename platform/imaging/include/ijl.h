@@ -55,7 +55,9 @@ typedef struct {
     IJL_COLOR DIBColor;
     IJL_JPGSUBSAMPLING DIBSubsampling;
 
-    /* The JPEG: a file name (Windows or POSIX path) or a memory buffer. The READPARAMS calls
+    /* The JPEG: a file name (Windows or POSIX path) or a memory buffer. A file that is missing or
+     * not a regular file gives IJL_INVALID_FILENAME, one of more than 256 MiB IJL_MEMORY_ERROR,
+     * both before any byte is read. The READPARAMS calls
      * fill width, height and channels, and JPGColor (IJL_G for 1 channel, IJL_YCBCR for 3,
      * IJL_OTHER otherwise); the caller may set JPGColor before reading the image. */
     const char* JPGFile;

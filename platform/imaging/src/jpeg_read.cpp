@@ -3,12 +3,11 @@
 // paper over) fails the read as well.
 #include "ijl.h"
 
+#include "velm/win32/bounded_file.h"
 #include "velm/win32/paths.h"
 
 #include <csetjmp>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <jpeglib.h>
@@ -16,6 +15,9 @@
 namespace {
 
 constexpr DWORD kStateMagic = 0x4A504547; // marks a record that ijlInit set up
+// The largest JPEG file read (256 MiB): far beyond any still of the card, and a bound on what a
+// hostile name (a device, a huge file) can cost.
+constexpr uint64_t kMaxJpegFileBytes = uint64_t(1) << 28;
 
 struct LibraryState {
     DWORD magic = kStateMagic;
@@ -122,11 +124,18 @@ IJLERR decode(const std::vector<BYTE>& jpeg, JPEG_CORE_PROPERTIES& p, bool whole
 IJLERR load_file(const char* name, std::vector<BYTE>& out) {
     if (!name || !*name)
         return IJL_INVALID_FILENAME;
-    std::ifstream file(velm::win32::map_path(std::string_view(name)), std::ios::binary);
-    if (!file)
+    const velm::win32::BoundedFile file(velm::win32::map_path(std::string_view(name)),
+                                        kMaxJpegFileBytes);
+    switch (file.refusal()) {
+    case velm::win32::FileRefusal::none:
+        break;
+    case velm::win32::FileRefusal::too_large:
+        return IJL_MEMORY_ERROR;
+    default: // missing, or a device, pipe or directory
         return IJL_INVALID_FILENAME;
-    out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return IJL_OK;
+    }
+    out = file.read(0, file.size());
+    return out.size() == file.size() ? IJL_OK : IJL_ERROR_EOF;
 }
 
 bool initialised(const JPEG_CORE_PROPERTIES* p) {

@@ -12,6 +12,8 @@
 
 #include <jpeglib.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A w x h JPEG of a gradient, with 3 or 1 components.
@@ -152,6 +154,31 @@ TEST_F(JpegRead, ReadsAFileByItsWindowsName) {
     EXPECT_EQ(ijlRead(&props, IJL_JFILE_READWHOLEIMAGE), IJL_OK);
     props.JPGFile = "c:\\pics\\missing.jpg";
     EXPECT_EQ(ijlRead(&props, IJL_JFILE_READPARAMS), IJL_INVALID_FILENAME);
+}
+
+// A device, a pipe or a file larger than the reader's cap is refused before its bytes are read.
+TEST_F(JpegRead, FilesThatAreNotRegularOrTooLargeAreRefusedUnread) {
+    std::filesystem::create_directories(home);
+    const auto pipe = home / "pipe.jpg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const auto huge = home / "huge.jpg";
+    const auto jpeg = encode(8, 4, 3);
+    std::ofstream(huge, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    std::filesystem::resize_file(huge, uint64_t(3) << 30); // sparse: nothing is written
+    struct Case {
+        std::string name;
+        IJLERR result;
+    } cases[] = {
+        {"/dev/zero", IJL_INVALID_FILENAME},
+        {pipe.string(), IJL_INVALID_FILENAME},
+        {home.string(), IJL_INVALID_FILENAME},
+        {huge.string(), IJL_MEMORY_ERROR},
+    };
+    for (const Case& c : cases) {
+        props.JPGFile = c.name.c_str();
+        EXPECT_EQ(ijlRead(&props, IJL_JFILE_READPARAMS), c.result) << c.name;
+    }
 }
 
 // Each damage comes back as an error; none ends the process.

@@ -126,6 +126,34 @@ TEST_F(WindowCalls, BitmapFilesLoadRightWayUpAndBadFilesFail) {
     std::filesystem::remove_all(dir);
 }
 
+// A device or a file larger than the reader's cap is refused before its bytes are read: a
+// settings value naming /dev/zero or a huge file costs nothing.
+TEST_F(WindowCalls, BitmapFilesThatAreNotRegularOrTooLargeAreRefusedUnread) {
+    auto huge =
+        std::filesystem::temp_directory_path() / ("velm_huge_" + std::to_string(getpid()) + ".bmp");
+    {
+        auto head = bmp_file(3, 2);
+        std::ofstream(huge, std::ios::binary).write(head.data(), std::streamsize(head.size()));
+    }
+    std::filesystem::resize_file(huge, uint64_t(3) << 30); // sparse: nothing is written
+    struct Case {
+        std::u16string path;
+        DWORD error;
+    } cases[] = {
+        {u"/dev/zero", ERROR_INVALID_DATA},
+        {std::filesystem::temp_directory_path().u16string(), ERROR_INVALID_DATA},
+        {huge.u16string(), ERROR_NOT_ENOUGH_MEMORY},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(LoadImageW(nullptr, c.path.c_str(), IMAGE_BITMAP, 0, 0,
+                             LR_LOADFROMFILE | LR_CREATEDIBSECTION),
+                  nullptr);
+        EXPECT_EQ(GetLastError(), c.error) << std::string(c.path.begin(), c.path.end());
+    }
+    std::filesystem::remove(huge);
+}
+
 TEST_F(WindowCalls, DrawIconDrawsTheIconsPicture) {
     auto path =
         std::filesystem::temp_directory_path() / ("velm_icon_" + std::to_string(getpid()) + ".png");
