@@ -3,6 +3,7 @@
 #include <stringapiset.h>
 #include <winreg.h>
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -46,8 +47,36 @@ void ToUtf8(std::u16string_view text, CSecretText<char>& out) {
                             nullptr, nullptr);
 }
 
+// One "name=value" cost of a hash's parameter field, at the start of text; the rest goes on.
+std::optional<unsigned long long> TakeCost(std::string_view& text, std::string_view name) {
+    if (!text.starts_with(name))
+        return std::nullopt;
+    text.remove_prefix(name.size());
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data())
+        return std::nullopt;
+    text.remove_prefix(size_t(end - text.data()));
+    return value;
+}
+
+// Whether the costs of an Argon2id string ("$argon2id$v=19$m=65536,t=2,p=1$...") are at most
+// those StoreTesterPassword hashes with: a stored hash must not make a check run for hours.
+bool HasStoredCosts(std::string_view hash) {
+    constexpr std::string_view prefix = "$argon2id$v=19$";
+    if (!hash.starts_with(prefix))
+        return false;
+    hash.remove_prefix(prefix.size());
+    const auto memory_kib = TakeCost(hash, "m=");
+    const auto passes = TakeCost(hash, ",t=");
+    const auto lanes = TakeCost(hash, ",p=");
+    return memory_kib && passes && lanes && hash.starts_with("$") &&
+           *memory_kib <= crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 &&
+           *passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE && *lanes == 1;
+}
+
 bool IsHashString(const char (&hash)[crypto_pwhash_STRBYTES]) {
-    return sodium_init() >= 0 &&
+    return sodium_init() >= 0 && HasStoredCosts(hash) &&
            crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }

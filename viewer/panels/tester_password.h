@@ -38,7 +38,8 @@ template <typename Char> void CSecretText<Char>::Truncate(size_t nLength) {
 // Length of a tester password, in characters.
 constexpr size_t TESTER_PASSWORD_LENGTH = 8;
 
-// The stored hash; nullopt while no password is set (no value, or not a password-hash string).
+// The stored hash; nullopt while no password is set (no value, not an Argon2id password-hash
+// string, or one whose memory or time cost exceeds what StoreTesterPassword writes).
 std::optional<std::string> ReadTesterPasswordHash();
 // Whether text may become the password: exactly TESTER_PASSWORD_LENGTH characters, none of
 // them a control character.

@@ -123,6 +123,63 @@ TEST_F(PasswordSwitch, RefusesAnythingButEightPlainCharactersAndStoresNothing) {
     }
 }
 
+// Stores text as the password hash, as a hand edit of the registry would.
+void store_hash(const std::string& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Bramel\\Velmora\\Tester", 0, nullptr,
+                              0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string value(text.begin(), text.end());
+    RegSetValueExW(key, u"PasswordHash", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   DWORD((value.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+}
+
+// A hash of "abcdefgh" with the given costs and algorithm.
+std::string hash_with(unsigned long long passes, size_t memory, int algorithm) {
+    char hash[crypto_pwhash_STRBYTES] = {};
+    EXPECT_EQ(crypto_pwhash_str_alg(hash, "abcdefgh", 8, passes, memory, algorithm), 0);
+    return hash;
+}
+
+// The same hash with its cost field replaced.
+std::string with_costs(std::string hash, const std::string& costs) {
+    const size_t from = hash.find("$m=") + 1;
+    return hash.replace(from, hash.find('$', from) - from, costs);
+}
+
+// A stored hash costs a check no more than the switch's own hashes do; any other is no password,
+// as garbage is, instead of holding the GUI thread for hours after OK.
+TEST_F(PasswordSwitch, HashesCostingMoreThanTheSwitchWritesCountAsNone) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::string cheap = hash_with(1, 8192, crypto_pwhash_ALG_ARGON2ID13);
+    struct Case {
+        const char* what;
+        std::string hash;
+        bool taken;
+    } cases[] = {
+        {"the switch's costs",
+         hash_with(crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                   crypto_pwhash_ALG_ARGON2ID13),
+         true},
+        {"lower costs", cheap, true},
+        {"four billion passes", with_costs(cheap, "m=8,t=4294967295,p=1"), false},
+        {"one pass more", with_costs(cheap, "m=8,t=3,p=1"), false},
+        {"a gigabyte", with_costs(cheap, "m=1048576,t=1,p=1"), false},
+        {"two lanes", with_costs(cheap, "m=8,t=1,p=2"), false},
+        {"a cost past 64 bits", with_costs(cheap, "m=8,t=99999999999999999999,p=1"), false},
+        {"Argon2i", hash_with(3, 8192, crypto_pwhash_ALG_ARGON2I13), false},
+    };
+    for (const Case& c : cases) {
+        store_hash(c.hash);
+        const std::optional<std::string> read = ReadTesterPasswordHash();
+        EXPECT_EQ(read.has_value(), c.taken) << c.what << ": " << c.hash;
+        if (read && c.taken) {
+            EXPECT_TRUE(VerifyTesterPassword(*read, u"abcdefgh")) << c.what;
+        }
+    }
+}
+
 // A terminal pair: the switch reads the slave, the test types on the master.
 class Terminal {
 public:
