@@ -22,10 +22,9 @@ void CMainFrame::RestorePlacement() {
     if (bytes >= sizeof(WINDOWPLACEMENT)) {
         WINDOWPLACEMENT stored;
         memcpy(&stored, data, sizeof(stored));
-        CRect rect;
-        GetWindowRect(&rect);
-        rect.OffsetRect(stored.rcNormalPosition.left - rect.left,
-                        stored.rcNormalPosition.top - rect.top);
+        CRect window;
+        GetWindowRect(&window);
+        CRect rect = MovedToStoredPosition(window, stored.rcNormalPosition);
         MONITORINFO monitor{};
         monitor.cbSize = sizeof(monitor);
         GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor);

@@ -33,6 +33,10 @@ constexpr UINT ShowCommand(BOOL bVisible) {
     return bVisible ? SW_SHOW : SW_HIDE;
 }
 
+// Window positions travel in 16 bits (WM_MOVE, WM_WINDOWPOSCHANGED's points).
+constexpr int64_t kLowestPosition = -32768;
+constexpr int64_t kHighestPosition = 32767;
+
 } // namespace
 
 void EnsureOnMonitor(CWnd* pWnd) {
@@ -46,6 +50,15 @@ void EnsureOnMonitor(CWnd* pWnd) {
     int left = std::max(work.left, std::min(rect.left, work.right - rect.Width()));
     int top = std::max(work.top, std::min(rect.top, work.bottom - rect.Height()));
     pWnd->SetWindowPos(nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+CRect MovedToStoredPosition(const CRect& rect, const RECT& stored) {
+    const int64_t left = std::clamp<int64_t>(stored.left, kLowestPosition, kHighestPosition);
+    const int64_t top = std::clamp<int64_t>(stored.top, kLowestPosition, kHighestPosition);
+    const int64_t width = int64_t(rect.right) - rect.left;
+    const int64_t height = int64_t(rect.bottom) - rect.top;
+    return CRect(int(left), int(top), int(left + std::clamp<int64_t>(width, 0, 0x10000)),
+                 int(top + std::clamp<int64_t>(height, 0, 0x10000)));
 }
 
 CFloatingDlg::CFloatingDlg(UINT nIDTemplate, BOOL bVisible, int nShowState, int nVisibilityCode)
@@ -72,10 +85,8 @@ BOOL CFloatingDlg::Create(CWnd* pParent) {
         std::memcpy(&placement, stored, sizeof(placement));
         CRect rect;
         GetWindowRect(&rect);
-        rect.OffsetRect(placement.rcNormalPosition.left - rect.left,
-                        placement.rcNormalPosition.top - rect.top);
         placement.length = sizeof(placement);
-        placement.rcNormalPosition = rect;
+        placement.rcNormalPosition = MovedToStoredPosition(rect, placement.rcNormalPosition);
         if (m_nShowState != 0)
             placement.showCmd = ShowCommand(m_nShowState > 0);
         SetWindowPlacement(&placement);

@@ -29,6 +29,9 @@ enum : WORD {
 
 // Moves the window, unsized, into the work area of the monitor nearest to it.
 void EnsureOnMonitor(CWnd* pWnd);
+// rect moved, unsized, to the top-left corner of a stored placement's rcNormalPosition, which is
+// held to the 16-bit range of window positions: a stored INT_MIN overflows nothing.
+CRect MovedToStoredPosition(const CRect& rect, const RECT& stored);
 
 // CDialog's Create is hidden on purpose: a panel is made from its own template only.
 #pragma GCC diagnostic push

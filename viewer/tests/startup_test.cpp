@@ -5,10 +5,50 @@
 #include "panels/panels.h"
 #include "velm/kernel/test_api.h"
 
+#include <climits>
+#include <functional>
+
 namespace velm::viewer::testing {
 namespace {
 
-using Startup = ViewerTest;
+class Startup : public ViewerTest {
+protected:
+    // Starts, closes, changes the place written at close, and starts again; the first window's
+    // size.
+    CSize restart_with_stored_place(const std::function<void(RECT&)>& change) {
+        boot({{}});
+        start();
+        const CSize first = window_rect().Size();
+        close();
+        app_->SetRegistryKey(u"Bramel");
+        LPBYTE data = nullptr;
+        UINT bytes = 0;
+        EXPECT_TRUE(app_->GetProfileBinary(u"FloatingWindows", u"CMainFrame", &data, &bytes));
+        EXPECT_EQ(bytes, sizeof(WINDOWPLACEMENT));
+        WINDOWPLACEMENT placement;
+        memcpy(&placement, data, sizeof(placement));
+        delete[] data;
+        change(placement.rcNormalPosition);
+        app_->WriteProfileBinary(u"FloatingWindows", u"CMainFrame",
+                                 reinterpret_cast<LPBYTE>(&placement), sizeof(placement));
+        app_.reset();
+        velm::kernel::test::shutdown();
+        boot({{}});
+        start();
+        return first;
+    }
+    CRect window_rect() {
+        CRect rect;
+        frame().GetWindowRect(&rect);
+        return rect;
+    }
+    CRect work_area() {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        GetMonitorInfoW(MonitorFromWindow(frame().m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
+        return monitor.rcWork;
+    }
+};
 
 TEST_F(Startup, OpensTheNextBoardWhenAnotherInstanceHoldsTheFirst) {
     boot({{}, {}});
@@ -106,37 +146,34 @@ TEST_F(Startup, AMainWindowThatCannotBeMadeEndsTheStart) {
 }
 
 TEST_F(Startup, StoredPlacementIsPulledIntoTheWorkArea) {
-    boot({{}});
-    start();
-    CRect first;
-    frame().GetWindowRect(&first);
-    close();
     // The place written at close, moved far off the screen.
-    app_->SetRegistryKey(u"Bramel");
-    LPBYTE data = nullptr;
-    UINT bytes = 0;
-    ASSERT_TRUE(app_->GetProfileBinary(u"FloatingWindows", u"CMainFrame", &data, &bytes));
-    ASSERT_EQ(bytes, sizeof(WINDOWPLACEMENT));
-    WINDOWPLACEMENT placement;
-    memcpy(&placement, data, sizeof(placement));
-    delete[] data;
-    CRect stored(placement.rcNormalPosition);
-    stored.OffsetRect(20000, 20000);
-    placement.rcNormalPosition = stored;
-    app_->WriteProfileBinary(u"FloatingWindows", u"CMainFrame",
-                             reinterpret_cast<LPBYTE>(&placement), sizeof(placement));
-    app_.reset();
-    velm::kernel::test::shutdown();
-    boot({{}});
-    start();
-    CRect now;
-    frame().GetWindowRect(&now);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(frame().m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
-    EXPECT_EQ(now.Size(), first.Size());
-    EXPECT_EQ(now.right, std::max(monitor.rcWork.left + now.Width(), monitor.rcWork.right));
-    EXPECT_EQ(now.bottom, std::max(monitor.rcWork.top + now.Height(), monitor.rcWork.bottom));
+    const CSize first = restart_with_stored_place([](RECT& stored) {
+        CRect moved(stored);
+        moved.OffsetRect(20000, 20000);
+        stored = moved;
+    });
+    const CRect now = window_rect();
+    const CRect work = work_area();
+    EXPECT_EQ(now.Size(), first);
+    EXPECT_EQ(now.right, std::max(work.left + now.Width(), work.right));
+    EXPECT_EQ(now.bottom, std::max(work.top + now.Height(), work.bottom));
+}
+
+// The ends of int overflow nothing on the way (the sanitizer build ends at the first overflow).
+TEST_F(Startup, StoredPlacementAtTheEndsOfIntLandsInTheWorkArea) {
+    for (LONG end : {INT_MIN, INT_MAX}) {
+        const CSize first = restart_with_stored_place([end](RECT& stored) {
+            stored = {end, end, end, end};
+        });
+        const CRect now = window_rect();
+        const CRect work = work_area();
+        EXPECT_EQ(now.Size(), first) << end;
+        EXPECT_EQ(now.left, end < 0 ? work.left : std::max(work.left, work.right - now.Width()));
+        EXPECT_EQ(now.top, end < 0 ? work.top : std::max(work.top, work.bottom - now.Height()));
+        close();
+        app_.reset();
+        velm::kernel::test::shutdown();
+    }
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "driver_parameters.h"
 
+#include <cstdint>
+#include <iterator>
+
 namespace {
 
 struct Category {
@@ -113,8 +116,9 @@ void CKeldrumDlg::ValuesToControls() {
     for (const Category& category : kCategories)
         CheckDlgButton(category.id,
                        (m_values.LogLevel & category.bit) ? BST_CHECKED : BST_UNCHECKED);
-    // A value outside 1-3 selects nothing (CB_ERR).
-    m_LogOutput.SetCurSel(int(m_values.LogOutput) - 1);
+    // A value outside 1-3 selects nothing (CB_ERR); any DWORD, 0x80000000 too, is a valid input.
+    const int64_t item = int64_t(m_values.LogOutput) - 1;
+    m_LogOutput.SetCurSel(item >= 0 && item < int64_t(std::size(kLogOutputs)) ? int(item) : -1);
     CString kb;
     kb.Format(u"%i", int(m_values.BuffSize >> 10));
     SetDlgItemText(IDC_BUFF_SIZE, kb);

@@ -107,6 +107,14 @@ TEST_F(DialogValues, StoredValuesReachTheControlsAndComeBackUnchanged) {
          {IDC_LOG_DMA},
          -1,
          {0, 0x10, 0, 8192, 0, 0, 0}},
+        {"output 0x80000000 selects nothing",
+         0x10,
+         REG_DWORD,
+         {0, 0, 0, 0x80},
+         false,
+         {IDC_LOG_DMA},
+         -1,
+         {0, 0x10, 0, 8192, 0, 0, 0}},
     };
     for (const StoredCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,8 @@
 
 #include "velm/ui/monitors.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -141,6 +143,37 @@ TEST_F(FloatingPanels, AShownPanelIsPulledIntoTheNearestWorkArea) {
         statistics.ShowWindow(SW_SHOW);
         EXPECT_EQ(window_rect(statistics).TopLeft(), c.want) << c.at.x << "," << c.at.y;
         EXPECT_EQ(window_rect(statistics).Size(), size);
+    }
+}
+
+// A stored place at the ends of int is held to the 16-bit range of window positions instead of
+// overflowing; a shown panel still comes onto the screen.
+TEST_F(FloatingPanels, StoredPlacesAtTheEndsOfIntAreHeldToWindowPositions) {
+    velm::ui::set_monitor_layout({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+    struct Case {
+        RECT stored;
+        CPoint hidden_at;
+    } cases[] = {
+        {{INT_MIN, INT_MIN, INT_MIN, INT_MIN}, {-32768, -32768}},
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {32767, 32767}},
+        {{INT_MAX, INT_MIN, INT_MIN, INT_MAX}, {32767, -32768}},
+    };
+    for (const auto& c : cases) {
+        for (UINT show : {SW_HIDE, SW_SHOW}) {
+            auto bytes = placement_bytes({0, 0}, show);
+            std::memcpy(bytes.data() + offsetof(WINDOWPLACEMENT, rcNormalPosition), &c.stored,
+                        sizeof(RECT));
+            store(u"CStatisticsDlg", bytes);
+            CStatisticsDlg statistics;
+            ASSERT_TRUE(statistics.Create(owner_wnd));
+            const CRect rect = window_rect(statistics);
+            if (show == SW_HIDE) {
+                EXPECT_EQ(rect.TopLeft(), c.hidden_at) << c.stored.left << "," << c.stored.top;
+            } else {
+                EXPECT_TRUE(CRect(0, 0, 1920, 1040).PtInRect(rect.TopLeft()))
+                    << c.stored.left << "," << c.stored.top;
+            }
+        }
     }
 }
 
