@@ -79,19 +79,39 @@ LONG insert_child(sqlite3* db, KeyId parent, std::u16string_view name, KeyId* ch
     return result;
 }
 
-// Follows the components of a relative path from a key, creating missing keys when asked.
+// The levels between a key and its hive's root (0 for the root), counted no further than one
+// past kMaxKeyDepth.
+LONG depth_of(sqlite3* db, KeyId key, size_t* depth) {
+    Stmt stmt(db, "WITH RECURSIVE up(id, n) AS (SELECT parent, 0 FROM keys WHERE id = ?1 "
+                  "UNION ALL SELECT k.parent, up.n + 1 FROM keys k JOIN up ON k.id = up.id "
+                  "WHERE up.n <= ?2) SELECT ifnull(max(n), 0) FROM up");
+    stmt.bind(1, key).bind(2, int64_t(kMaxKeyDepth));
+    int rc = stmt.step();
+    if (rc != SQLITE_ROW)
+        return detail::sql_failure(rc);
+    *depth = size_t(stmt.integer(0));
+    return ERROR_SUCCESS;
+}
+
+// Follows the components of a relative path from a key, creating missing keys when asked, none
+// deeper than kMaxKeyDepth.
 LONG walk(sqlite3* db, KeyId from, std::u16string_view path, bool create, KeyId* key,
           bool* created) {
     LONG result = check_key(db, from);
+    size_t depth = 0;
+    if (result == ERROR_SUCCESS && create)
+        result = depth_of(db, from, &depth);
     bool made = false;
     for (auto part : detail::split_path(path)) {
         if (result != ERROR_SUCCESS)
             break;
         result = find_child(db, from, part, &from);
         if (result == ERROR_FILE_NOT_FOUND && create) {
-            result = insert_child(db, from, part, &from);
+            result = depth < kMaxKeyDepth ? insert_child(db, from, part, &from)
+                                          : LONG(ERROR_FILENAME_EXCED_RANGE);
             made = true;
         }
+        ++depth;
     }
     if (result == ERROR_SUCCESS) {
         *key = from;
@@ -138,27 +158,49 @@ LONG path_of(sqlite3* db, KeyId key, std::u16string* path) {
     return ERROR_SUCCESS;
 }
 
-// Appends the key at path with its values, then its subkeys the same way.
-LONG read_below(sqlite3* db, KeyId key, const std::u16string& path, std::vector<KeyValues>* tree) {
-    tree->push_back({path, {}});
-    Stmt values(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
-    values.bind(1, key);
+// Appends a key's values.
+LONG read_values(sqlite3* db, KeyId key, std::vector<Value>* values) {
+    Stmt stmt(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
+    stmt.bind(1, key);
     int rc;
-    while ((rc = values.step()) == SQLITE_ROW)
-        tree->back().values.push_back(read_value(values));
-    if (rc != SQLITE_DONE)
-        return detail::sql_failure(rc);
-    std::vector<std::pair<KeyId, std::u16string>> children;
-    Stmt subkeys(db, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY fold");
-    subkeys.bind(1, key);
-    while ((rc = subkeys.step()) == SQLITE_ROW)
-        children.emplace_back(subkeys.integer(0), subkeys.text(1));
-    if (rc != SQLITE_DONE)
-        return detail::sql_failure(rc);
-    for (const auto& [child, name] : children)
-        if (LONG result = read_below(db, child, path + u'\\' + name, tree); result != ERROR_SUCCESS)
-            return result;
-    return ERROR_SUCCESS;
+    while ((rc = stmt.step()) == SQLITE_ROW)
+        values->push_back(read_value(stmt));
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : detail::sql_failure(rc);
+}
+
+struct Pending {
+    KeyId key;
+    std::u16string path;
+    size_t depth;
+};
+
+// Appends a key's subkeys to the walk's stack, last first, so that the first is read next.
+LONG push_subkeys(sqlite3* db, const Pending& parent, std::vector<Pending>* stack) {
+    Stmt stmt(db, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY fold DESC");
+    stmt.bind(1, parent.key);
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW)
+        stack->push_back({stmt.integer(0), parent.path + u'\\' + stmt.text(1), parent.depth + 1});
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : detail::sql_failure(rc);
+}
+
+// Appends the key at path with its values, then its subkeys the same way: depth first on a
+// stack of its own, so that no depth of tree costs the thread's stack.
+LONG read_below(sqlite3* db, KeyId key, const std::u16string& path, std::vector<KeyValues>* tree) {
+    size_t depth = 0;
+    LONG result = depth_of(db, key, &depth);
+    std::vector<Pending> stack{{key, path, depth}};
+    while (result == ERROR_SUCCESS && !stack.empty()) {
+        Pending at = std::move(stack.back());
+        stack.pop_back();
+        if (at.depth > kMaxKeyDepth)
+            return ERROR_FILENAME_EXCED_RANGE;
+        tree->push_back({at.path, {}});
+        result = read_values(db, at.key, &tree->back().values);
+        if (result == ERROR_SUCCESS)
+            result = push_subkeys(db, at, &stack);
+    }
+    return result;
 }
 
 // Deletes the subkeys of a key (and the key itself when asked) with their values.

@@ -3,6 +3,7 @@
 #include "velm/win32/text.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -354,6 +355,61 @@ TEST_F(Registry, EachHomeHasItsOwnRegistry) {
     setenv("VELMORA_HOME", other.c_str(), 1);
     EXPECT_EQ(level(), 2u);
     setenv("VELMORA_HOME", home_.c_str(), 1);
+}
+
+// "a\a\...": levels components.
+std::u16string levels_of_a(size_t levels) {
+    std::u16string path;
+    for (size_t i = 0; i < levels; ++i)
+        path += i ? u"\\a" : u"a";
+    return path;
+}
+
+// Keys lie at most 512 levels below their hive's root, as on Windows; a refused creation makes
+// nothing, whichever way it comes.
+TEST_F(Registry, KeysDeeperThan512LevelsAreNotCreated) {
+    registry::KeyId deepest = 0, key = 0;
+    ASSERT_EQ(registry::create_key(u"HKCU\\" + levels_of_a(512), &deepest), ERROR_SUCCESS);
+    EXPECT_EQ(registry::create_key(u"HKCU\\" + levels_of_a(513), &key), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(registry::create_subkey(deepest, u"b", &key), ERROR_FILENAME_EXCED_RANGE);
+    HKEY hkey = nullptr;
+    const std::u16string b = u"b\\" + levels_of_a(512);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, b.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &hkey, nullptr),
+              ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(registry::open_key(u"HKCU\\b", &key), ERROR_FILE_NOT_FOUND);
+    // HKEY_CLASSES_ROOT lies two levels below HKEY_LOCAL_MACHINE.
+    EXPECT_EQ(registry::create_key(u"HKCR\\" + levels_of_a(510), &key), ERROR_SUCCESS);
+    EXPECT_EQ(registry::create_key(u"HKCR\\" + levels_of_a(511), &key), ERROR_FILENAME_EXCED_RANGE);
+
+    registry::KeyId top = 0;
+    ASSERT_EQ(registry::open_key(u"HKCU\\a", &top), ERROR_SUCCESS);
+    std::vector<registry::KeyValues> tree;
+    ASSERT_EQ(registry::read_tree(top, &tree), ERROR_SUCCESS);
+    ASSERT_EQ(tree.size(), 512u);
+    EXPECT_EQ(tree.back().path, u"HKEY_CURRENT_USER\\" + levels_of_a(512));
+}
+
+// Only a database written by other means holds a deeper key: reading its tree fails instead of
+// running out of stack, and the tree can still be deleted.
+TEST_F(Registry, ATreeDeeperThan512LevelsFailsToReadAndCanBeDeleted) {
+    registry::KeyId top = 0;
+    ASSERT_EQ(registry::create_key(u"HKCU\\Deep", &top), ERROR_SUCCESS);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ / "registry.db").c_str(), &db), SQLITE_OK);
+    const std::string chain =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+        "INSERT INTO keys(id, parent, name, fold) SELECT 1000000 + i, "
+        "CASE i WHEN 1 THEN " +
+        std::to_string(top) + " ELSE 999999 + i END, X'6100', X'0041' FROM n";
+    EXPECT_EQ(sqlite3_exec(db, chain.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    std::vector<registry::KeyValues> tree;
+    EXPECT_EQ(registry::read_tree(top, &tree), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(registry::delete_tree(top, true), ERROR_SUCCESS);
+    EXPECT_EQ(registry::open_key(u"HKCU\\Deep", &top), ERROR_FILE_NOT_FOUND);
 }
 
 // Two processes write the same value and values of their own at the same time.

@@ -18,6 +18,8 @@
 #include <vector>
 
 using namespace velm::win32;
+using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -115,6 +117,14 @@ std::string utf16_file(std::u16string_view text) {
         bytes += char(c >> 8);
     }
     return bytes;
+}
+
+// "\a\a...": levels components to append to a key path.
+std::u16string deep(size_t levels) {
+    std::u16string path;
+    for (size_t i = 0; i < levels; ++i)
+        path += u"\\a";
+    return path;
 }
 
 std::string slurp(const std::filesystem::path& path) {
@@ -335,6 +345,21 @@ TEST_F(Velmreg, ExportWhileSubkeysComeAndGo) {
     churn.join();
 }
 
+// The deepest key the registry takes goes out and comes back.
+TEST_F(Velmreg, AKeyOf512LevelsExportsAndImportsBack) {
+    const std::u16string path = u"HKCU\\a" + deep(511);
+    registry::KeyId key = 0;
+    ASSERT_EQ(registry::create_key(path, &key), ERROR_SUCCESS);
+    ASSERT_EQ(registry::set_value(key, u"V", REG_DWORD, "\1\0\0\0", 4), ERROR_SUCCESS);
+    auto file = (home_ / "deep.reg").string();
+    auto exported = velmreg({"export", "HKCU\\a", file});
+    ASSERT_EQ(exported.exit_code, 0) << exported.output;
+    ASSERT_EQ(velmreg({"delete", "HKCU\\a"}).exit_code, 0);
+    auto imported = velmreg({"import", file});
+    ASSERT_EQ(imported.exit_code, 0) << imported.output;
+    expect_values(path, {{u"V", REG_DWORD, {1, 0, 0, 0}}});
+}
+
 TEST_F(Velmreg, BadInputFailsWithAMessage) {
     auto bad_file = (home_ / "bad.reg").string();
     std::ofstream(bad_file) << "[HKCU\\Software\\X]\n\"V\"=REG_DWORD:zz\n";
@@ -352,6 +377,13 @@ TEST_F(Velmreg, BadInputFailsWithAMessage) {
          "line 3: bad string"},
         {u"Windows Registry Editor Version 5.00\r\n[HKCU\\Software\\X]\r\n\"V\"=qword:1\r\n",
          "line 3: unknown data"},
+        // A NUL ends a name for the registry functions: what followed it would be lost.
+        {u"Windows Registry Editor Version 5.00\r\n[HKCU\\Software\\X]\r\n\"A\0B\"=dword:1\r\n"s,
+         "line 3: the value name holds a NUL"},
+        {u"Windows Registry Editor Version 5.00\r\n[HKCU\\Software\\X\0Y]\r\n"s,
+         "line 2: the key name holds a NUL"},
+        {u"Windows Registry Editor Version 5.00\r\n[HKCU\\Software\\X" + deep(512) + u"]\r\n",
+         "line 2: a key deeper than 512 levels"},
     };
     std::vector<std::string> bad_files;
     for (size_t i = 0; i < bad_reg.size(); ++i) {
@@ -361,6 +393,9 @@ TEST_F(Velmreg, BadInputFailsWithAMessage) {
     registry::KeyId broken = 0;
     ASSERT_EQ(registry::create_key(u"HKCU\\Software\\Broken", &broken), ERROR_SUCCESS);
     ASSERT_EQ(registry::set_value(broken, u"Two\nLines", REG_DWORD, "\1\0\0\0", 4), ERROR_SUCCESS);
+    registry::KeyId nul = 0;
+    ASSERT_EQ(registry::create_key(u"HKCU\\Software\\Nul", &nul), ERROR_SUCCESS);
+    ASSERT_EQ(registry::set_value(nul, u"A\0B"sv, REG_DWORD, "\1\0\0\0", 4), ERROR_SUCCESS);
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -378,7 +413,10 @@ TEST_F(Velmreg, BadInputFailsWithAMessage) {
         {{"export", kParameters}, "needs KEY and FILE"},
         {{"import", bad_file}, "line 2"},
         {{"import", (home_ / "missing.reg").string()}, "cannot read"},
-        {{"export", "HKCU\\Software\\Broken", (home_ / "out.reg").string()}, "line break"},
+        {{"export", "HKCU\\Software\\Broken", (home_ / "out.reg").string()},
+         "value \"Two\\nLines\" of HKEY_CURRENT_USER\\Software\\Broken holds a line break"},
+        {{"export", "HKCU\\Software\\Nul", (home_ / "out.reg").string()},
+         "value \"A\\0B\" of HKEY_CURRENT_USER\\Software\\Nul holds a NUL"},
     };
     for (const auto& c : cases) {
         auto run = velmreg(c.args);

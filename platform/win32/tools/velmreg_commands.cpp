@@ -28,6 +28,8 @@ std::string why(LONG error) {
         return "not found";
     case ERROR_ACCESS_DENIED:
         return "access denied";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "more than " + std::to_string(registry::kMaxKeyDepth) + " levels deep";
     case ERROR_BAD_PATHNAME:
         return "unknown root key (use HKLM, HKCU, HKCR, HKU or HKEY_LOCAL_MACHINE, ...)";
     default:

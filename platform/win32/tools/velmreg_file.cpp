@@ -51,8 +51,13 @@ std::u16string wrapped(const ValueLine& line) {
     return out;
 }
 
-bool has_line_break(std::u16string_view s) {
-    return s.find_first_of(u"\r\n") != std::u16string_view::npos;
+// The components of a key path after its hive's name. The store has the last word: it counts
+// HKEY_CLASSES_ROOT's keys from HKEY_LOCAL_MACHINE.
+size_t levels_below_hive(std::u16string_view path) {
+    size_t levels = 0;
+    for (size_t at = 0; at < path.size(); ++at)
+        levels += path[at] != u'\\' && (at == 0 || path[at - 1] == u'\\');
+    return levels ? levels - 1 : 0;
 }
 
 // The text of the file: UTF-16LE after its byte order mark, else UTF-8 (or ANSI) text.
@@ -112,7 +117,16 @@ bool parse_line(const Line& line, Form form, std::vector<ImportedKey>* keys, std
             *error = "expected [KEY] or [-KEY]";
             return false;
         }
-        keys->push_back({std::u16string(text.substr(0, text.size() - 1)), remove, {}});
+        std::u16string path(text.substr(0, text.size() - 1));
+        if (auto problem = unwritable_name(path)) {
+            *error = "the key name " + *problem;
+            return false;
+        }
+        if (levels_below_hive(path) > registry::kMaxKeyDepth) {
+            *error = "a key deeper than " + std::to_string(registry::kMaxKeyDepth) + " levels";
+            return false;
+        }
+        keys->push_back({std::move(path), remove, {}});
         return true;
     }
     if (keys->empty() || keys->back().remove) {
@@ -126,6 +140,10 @@ bool parse_line(const Line& line, Form form, std::vector<ImportedKey>* keys, std
                                                      form == Form::Regedit4 ? RegVersion::Regedit4
                                                                             : RegVersion::Version5,
                                                      &value, error);
+    if (parsed && value.value.name.find(u'\0') != std::u16string::npos) {
+        *error = "the value name " + *unwritable_name(value.value.name);
+        return false;
+    }
     if (parsed)
         keys->back().values.push_back(std::move(value));
     return parsed;
@@ -137,16 +155,16 @@ bool write_reg_file(const std::vector<registry::KeyValues>& tree, std::string* b
                     std::string* error) {
     std::u16string text = std::u16string(kVersion5) + u"\r\n\r\n";
     for (const auto& key : tree) {
-        if (has_line_break(key.path)) {
-            *error = "key " + to_utf8(key.path) + " holds a line break";
+        if (auto problem = unwritable_name(key.path)) {
+            *error = "key " + printable_name(key.path) + " " + *problem;
             return false;
         }
         text += u"[" + key.path + u"]\r\n";
         for (const auto& value : key.values) {
             std::optional<ValueLine> line = format_value(value);
             if (!line) {
-                *error = "value \"" + to_utf8(value.name) + "\" of " + to_utf8(key.path) +
-                         " holds a line break";
+                *error = "value \"" + printable_name(value.name) + "\" of " +
+                         printable_name(key.path) + " " + *unwritable_name(value.name);
                 return false;
             }
             text += wrapped(*line) + u"\r\n";

@@ -4,6 +4,7 @@
 
 #include "velm/win32/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -210,10 +211,30 @@ bool parse_data(std::u16string_view text, RegVersion version, ImportedValue* v,
 
 } // namespace
 
+std::optional<std::string> unwritable_name(std::u16string_view name) {
+    if (name.find(u'\0') != name.npos)
+        return "holds a NUL, where the registry functions end a name";
+    if (name.find_first_of(u"\r\n") != name.npos)
+        return "holds a line break";
+    return std::nullopt;
+}
+
+std::string printable_name(std::u16string_view name) {
+    std::string out;
+    for (size_t from = 0; from < name.size();) {
+        const size_t special =
+            std::min(name.find_first_of(std::u16string_view(u"\r\n\0", 3), from), name.size());
+        out += to_utf8(name.substr(from, special - from));
+        if (special < name.size())
+            out += name[special] == u'\r' ? "\\r" : name[special] == u'\n' ? "\\n" : "\\0";
+        from = special + 1;
+    }
+    return out;
+}
+
 std::optional<ValueLine> format_value(const registry::Value& v) {
-    for (char16_t c : v.name)
-        if (is_line_break_or_nul(c))
-            return std::nullopt;
+    if (unwritable_name(v.name))
+        return std::nullopt;
     ValueLine line{v.name.empty() ? u"@" : quote(v.name), hex_form(v)};
     if (auto typed = typed_form(v)) {
         ImportedValue back;

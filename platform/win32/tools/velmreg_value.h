@@ -32,8 +32,15 @@ struct ValueLine {
     std::u16string data; // after the =
 };
 
+// Why a key or value name cannot stand in a .reg file, or nothing: a line break would end its
+// line, and a NUL, which names may hold in the store, is where the registry functions (and so
+// an import) end a name.
+std::optional<std::string> unwritable_name(std::u16string_view name);
+// The name as UTF-8 for a message, with line breaks and NULs shown as \r, \n and \0.
+std::string printable_name(std::u16string_view name);
+
 // The shortest form that gives the value back byte for byte (hex(N) when no typed form does);
-// none when the name holds a line break or a NUL, which no line can carry.
+// none when the name is unwritable.
 std::optional<ValueLine> format_value(const velm::win32::registry::Value& value);
 
 // False with a message for a line that is not NAME=DATA.

@@ -32,6 +32,10 @@ struct KeyInfo {
     FILETIME last_write{};
 };
 
+// How deep a key may lie below its hive's root key, as on Windows: creating a deeper key fails
+// with ERROR_FILENAME_EXCED_RANGE, and so does reading a tree that holds one.
+inline constexpr size_t kMaxKeyDepth = 512;
+
 // Full paths start with a hive: "HKEY_LOCAL_MACHINE\SYSTEM\...", "HKLM\...", "HKCU", "HKCR",
 // "HKU", or the kernel's "\Registry\Machine\..." and "\Registry\User\...". HKEY_CLASSES_ROOT is
 // HKEY_LOCAL_MACHINE\SOFTWARE\Classes. Names compare case-insensitively.
@@ -70,7 +74,9 @@ struct KeyValues {
 };
 
 // The key and all its subkeys (each before its subkeys, subkeys in enum_subkey order) with their
-// values, read in one transaction: a consistent picture while other processes write.
+// values, read in one transaction: a consistent picture while other processes write. A key deeper
+// than kMaxKeyDepth (which only a database written by other means can hold) fails the read with
+// ERROR_FILENAME_EXCED_RANGE.
 VELM_API LONG read_tree(KeyId key, std::vector<KeyValues>* tree);
 
 // The key an HKEY names (a predefined hive or a handle from RegOpenKeyEx/RegCreateKeyEx);
