@@ -48,6 +48,9 @@ void FrameRenderer::prepare(const VideoParams& params) {
     line_bytes_ = line_bytes(params.format, s.width);
     samples_.assign(2 * size_t(s.width), 0);
     packed_.resize(line_bytes_ * s.height);
+    if (line_bytes_ == 0) {
+        return; // an unknown format (a register written at random) sends nothing
+    }
     for (unsigned row = 0; row < s.height; ++row) {
         uint8_t* out = packed_.data() + row * line_bytes_;
         if (row > 0 && pattern_->uniform()) {
@@ -93,8 +96,11 @@ void FrameRenderer::repack_row(unsigned row, uint32_t frame_number, uint8_t* out
 const std::vector<uint8_t>& FrameRenderer::render(const VideoParams& params, VideoPart part,
                                                   uint32_t frame_number) {
     prepare(params);
-    unsigned lines = part_lines(*params.standard, part);
     std::vector<uint8_t>& staged = staged_[size_t(part)];
+    if (line_bytes_ == 0) {
+        return staged; // empty: prepare cleared it
+    }
+    unsigned lines = part_lines(*params.standard, part);
     // Only the overlay lines change from one transfer of a part to the next.
     bool whole = staged.empty();
     staged.resize(lines * line_bytes_);

@@ -131,6 +131,28 @@ TEST(DmaFrames, RgbUsesGainsOffsetsAndTheLookupTable) {
     EXPECT_EQ(bgr[0], 255 - 190); // blue through the table
 }
 
+// A pixel format the card does not know (a register written at random) completes transfers of no
+// bytes, for every pattern and in field mode too, and writes nothing.
+TEST(DmaFrames, AnUnknownPixelFormatCompletesEmptyTransfers) {
+    for (const char* pattern : {"bars", "grey"}) {
+        CardFixture card(std::string("mode=stepped standard=576i50 pattern=") + pattern);
+        for (bool fields : {false, true}) {
+            card.video_format(3 + 4 * fields, fields);
+            Buffer b = card.allocate(1);
+            std::memset(b.host, 0xEE, CardFixture::kPage);
+            card.program_queue(0, 0, b);
+            card.capture(0, true);
+            card.board->step(1);
+            card.capture(0, false);
+            EXPECT_TRUE(card.status(0) & velm_bit(VELM_IRQ_DMA1_DONE)) << pattern;
+            EXPECT_EQ(card.read(0, REG_DMA_COUNT1), 0u) << pattern;
+            EXPECT_EQ(b.host[0], 0xEE);
+            card.write(0, REG_IRQ_STATUS, ~uint64_t(0));
+        }
+        EXPECT_TRUE(card.port.faults().empty());
+    }
+}
+
 TEST(DmaFrames, FieldModeDeliversEachFieldWithTheFieldBit) {
     CardFixture card("mode=stepped standard=576i50 pattern=ramp");
     card.video_format(1, true);
