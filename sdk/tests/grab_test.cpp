@@ -228,6 +228,43 @@ TEST_F(Grab, FormatChangeEndsTheGrabWithOneStatus32) {
     expect_in_order(again.frames(), 2461696); // 427 words x 8 bytes x 720 lines in whole pages
 }
 
+// Audio started while the input has no signal waits for it (the driver pauses the channel) and
+// delivers once it comes: the signal's arrival is the grab's first format, not a change of it.
+// Video has no frame size without a signal and is refused until the signal is there. A change
+// after the arrival still ends the audio grab.
+TEST_F(Grab, AudioStartedWithoutASignalDeliversWhenTheSignalComes) {
+    open();
+    ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 1), ORVSDI_STATUS_OK);
+    board().set_signal(false);
+    ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    FrameSink& refused = new_sink();
+    FrameSink& audio = new_sink();
+    EXPECT_EQ(start(0, refused), ORVSDI_STATUS_FAILED);
+    ASSERT_EQ(start(1, audio), ORVSDI_STATUS_OK);
+    EXPECT_EQ(camera_data_[1].CameraStatus.Flags, 0u);
+
+    board().set_signal(true);
+    ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    for (int i = 0; i < 20 && audio.count() < 3; ++i) {
+        step_audio(1);
+        audio.wait_count(3, 250ms);
+    }
+    ASSERT_GE(audio.count(), 3u);
+    for (const auto& block : audio.frames()) {
+        EXPECT_EQ(block.info.dwStatus, 0u);
+        EXPECT_EQ(block.info.dwRawSize, kAudioBlock24Bit);
+    }
+    FrameSink& video = new_sink();
+    ASSERT_EQ(start(0, video), ORVSDI_STATUS_OK);
+    ASSERT_TRUE(step_until(video, 2));
+
+    const size_t blocks = audio.count();
+    board().change_standard("720p50", 0);
+    ASSERT_TRUE(velm::kernel::test::wait_idle(0));
+    ASSERT_TRUE(audio.wait_count(blocks + 1));
+    EXPECT_EQ(audio.frames().back().info.dwStatus, DWORD(DMA_STATUS_DICONNECTED));
+}
+
 class UnknownStandard : public Grab {
 protected:
     static constexpr char16_t kReceiverReadFailed[] = u"DeviceIOCtl(0xCE322100) failed";

@@ -163,12 +163,20 @@ GrabLoop::Standard GrabLoop::WaitForKnownStandard(ORVSDI_CameraStatus& status) {
     }
 }
 
+// A port prepared while the input had no signal had no format to change: the signal's arrival
+// gives it its first. The audio port's blocks do not depend on it; the video port's ring must fit
+// the frames. The status becomes the prepared one, from which later changes count.
 bool GrabLoop::FormatChanged(const ORVSDI_CameraStatus& status) {
     ORVSDI_CameraData prepared{};
     if (status.Flags == 0 || !port_.prepared_copy(prepared))
         return false;
     const ORVSDI_CameraStatus& was = prepared.CameraStatus;
-    return status.Width != was.Width || status.Height != was.Height || status.Flags != was.Flags;
+    const bool same_size = status.Width == was.Width && status.Height == was.Height;
+    if (!(was.Flags & CAMERA_FLAG_LOCKED) && (port_.number == 1 || same_size)) {
+        port_.adopt_status(status);
+        return false;
+    }
+    return !same_size || status.Flags != was.Flags;
 }
 
 // The frame locked across a lock change goes back unseen; a stop ends the wait.

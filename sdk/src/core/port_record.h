@@ -40,6 +40,13 @@ struct PortRecord {
         return prepared != nullptr;
     }
 
+    // Takes the input's status into the prepared camera data, as a preparation now would.
+    void adopt_status(const ORVSDI_CameraStatus& status) {
+        std::lock_guard guard(lock);
+        if (prepared)
+            prepared->CameraStatus = status;
+    }
+
     // Moves the prepared camera data out, so that the next preparation starts afresh.
     bool take_prepared(ORVSDI_CameraData& copy) {
         std::lock_guard guard(lock);
