@@ -43,7 +43,9 @@ hex(N): any type N (in hex: 2 REG_EXPAND_SZ, 7 REG_MULTI_SZ, b REG_QWORD, 0 REG_
 bytes. "NAME"=- deletes a value, [-KEY] a key with its subkeys; @ is the default value; a
 trailing backslash continues a line; lines starting with ; are comments. Exports give every
 value back byte for byte (hex(N) where a typed form cannot), and read the key in one
-transaction. Files of earlier velmreg exports (UTF-8, REG_xxx: forms) still import.
+transaction. Files of earlier velmreg exports (UTF-8, REG_xxx: forms) still import. As on
+Windows, keys lie at most 512 levels below their hive, and a NUL ends a name: a deeper key, or a
+key or value name holding a NUL, is refused.
 
 Exit code: 0 on success, 1 on any failure.
 )";
