@@ -22,6 +22,11 @@ c++ -std=c++17 -Wall -Wextra -Werror "$clients/decode_matches_bmp.cpp" "${use_pr
     -lORVSDI -o "$work/decode_matches_bmp"
 cc -std=c11 -Wall -Wextra -Werror "$clients/image_libraries.c" "${use_prefix[@]}" -lORVSDI \
     -ljpeg -ltiff -o "$work/image_libraries"
+cc -std=c11 -Wall -Wextra -Werror "$clients/late_signal_audio.c" "${use_prefix[@]}" -lORVSDI \
+    -o "$work/late_signal_audio"
+# A DirectShow client links the COM runtime only, as a Windows one links ole32.
+c++ -std=c++17 -Wall -Wextra -Werror "$clients/dshow_client.cpp" "${use_prefix[@]}" -lvelmcom \
+    -o "$work/dshow_client"
 
 export VELMORA_HOME=$work/home
 export VELMORA_TIME_SCALE=${VELMORA_TIME_SCALE:-10}
@@ -30,6 +35,9 @@ mkdir -p "$VELMORA_HOME"
 "$work/grab_to_bmp" "$work/c.bmp"
 "$work/decode_matches_bmp" "$work/cpp.bmp"
 "$work/image_libraries" "$work"
+"$work/dshow_client" "$work/graph.avi"
+# The input has no signal for its first 125 frames (5 s): audio starts before it comes.
+VELMORA_SIM='board fault=loss@0+125' VELMORA_TIME_SCALE=1 "$work/late_signal_audio"
 
 # The simulated image-acquisition toolbox registers the installed adaptor, lists its device and
 # acquires in both formats into one MAT-file, which matio reads back.

@@ -1,4 +1,5 @@
-// CoGetClassObject and CoCreateInstance: the process's classes first, then the registry.
+// CoGetClassObject and CoCreateInstance: the process's classes first, then the registry, then
+// the system's.
 #include "runtime_internal.h"
 #include "velm/com/ptr.h"
 
@@ -18,7 +19,10 @@ HRESULT WINAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID, REF
     HRESULT hr = process_class_object(rclsid, riid, ppv);
     if (hr != REGDB_E_CLASSNOTREG)
         return hr;
-    return server_class_object(rclsid, riid, ppv);
+    hr = server_class_object(rclsid, riid, ppv);
+    if (hr != REGDB_E_CLASSNOTREG)
+        return hr;
+    return system_class_object(rclsid, riid, ppv);
 }
 
 HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
