@@ -3,11 +3,13 @@
 // VELM_SOAK_FRAMES valid frames. Every frame is checked as it arrives (port_checker.h); at the
 // end the card's counters are compared with the SDK's statistics, and nothing may be left over:
 // handles, requests, DMA faults, pool memory.
+#include "fading_card.h"
 #include "fault_plan.h"
 #include "port_checker.h"
 #include "soak_options.h"
 
 #include "sdk_test.h"
+#include "velm_regs.h"
 
 #include "velm/win32/object.h"
 
@@ -58,6 +60,7 @@ protected:
     void expect_both_ports_deliver(Fault after);
     void expect_statistics_match_the_card();
     void expect_delivered_ended_on_the_card(BYTE port);
+    uint64_t records_read_leaving(BYTE port) const;
     void expect_nothing_left();
     void print_report(std::chrono::duration<double> took) const;
 
@@ -73,6 +76,7 @@ protected:
     Grabber grabber_;
     size_t handles_before_ = 0;
     size_t removals_ = 0;
+    std::shared_ptr<velm::driver_test::FadingCard> bus_; // the board as the driver sees it
     unsigned standard_ = 0;
 };
 
@@ -80,7 +84,12 @@ void FaultSoak::boot_free_running() {
     velm::sim::MachineConfig config = velm::sim::default_machine_config();
     config.boards.at(0).standard = kStandards[standard_];
     machine_ = velm::sim::SimMachine::create(config);
-    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0); // STATUS_SUCCESS
+    bus_ = std::make_shared<velm::driver_test::FadingCard>(machine_->board(0));
+    bus_->watch(
+        {{0, REG_DMA_COUNT1}, {0, REG_DMA_COUNT2}, {1, REG_DMA_COUNT1}, {1, REG_DMA_COUNT2}});
+    ASSERT_EQ(velm::kernel::test::boot(std::make_shared<velm::driver_test::OneCardMachine>(bus_),
+                                       VELMKD_PATH),
+              0); // STATUS_SUCCESS
 }
 
 // Video frames are checked in the layout the board's status gives right before the start.
@@ -165,9 +174,15 @@ void FaultSoak::change_format() {
     }
 }
 
+// Only the interrupt pass that the removal cuts short reads a completion's record from the
+// leaving card: at most one per queue.
 void FaultSoak::remove_and_return() {
+    const uint64_t leaving[2] = {records_read_leaving(0), records_read_leaving(1)};
     board().remove();
     ASSERT_TRUE(removals_handled(++removals_)) << log_.text();
+    for (BYTE port : {0, 1})
+        EXPECT_LE(records_read_leaving(port) - leaving[port], kQueues)
+            << "port " << int(port) << ", removal " << removals_;
     card_resets();
     board().arrive();
     ASSERT_TRUE(arrivals_handled(removals_)) << log_.text();
@@ -227,15 +242,21 @@ void FaultSoak::expect_statistics_match_the_card() {
     }
 }
 
-// Every frame handed out ended on the card. A completion whose record the driver reads while the
-// card is being removed (it reads all ones) is handed out as aborted: at most one per queue in
-// the interrupt pass that the removal cuts short.
+// Every frame handed out ended on the card, and nothing is counted twice: an aborted frame
+// beyond the card's aborts is a completion (the card counted it completed) whose record the
+// driver read while the card was being removed. Those reads come back all ones, so the driver
+// hands the frame out as aborted (the driver's CardFading test); the bus counts them.
 void FaultSoak::expect_delivered_ended_on_the_card(BYTE port) {
     const PortChecker::Summary seen = checkers_[port].summary();
     const ChannelCounters total = board().counters(port);
     EXPECT_LE(seen.valid, total.completed) << "port " << int(port);
     EXPECT_LE(seen.valid + seen.aborted, total.completed + total.aborted) << "port " << int(port);
-    EXPECT_LE(seen.aborted, total.aborted + kQueues * removals_) << "port " << int(port);
+    EXPECT_LE(seen.aborted, total.aborted + records_read_leaving(port)) << "port " << int(port);
+}
+
+// Completions on the port whose transferred byte count the driver read as all ones.
+uint64_t FaultSoak::records_read_leaving(BYTE port) const {
+    return bus_->all_ones_reads(port, REG_DMA_COUNT1) + bus_->all_ones_reads(port, REG_DMA_COUNT2);
 }
 
 void FaultSoak::expect_nothing_left() {
@@ -264,13 +285,15 @@ void FaultSoak::print_report(std::chrono::duration<double> took) const {
         const ChannelCounters card = board().counters(port);
         std::printf("soak: port %u card completed %llu aborted %llu dropped %llu overruns %llu; "
                     "delivered valid %llu aborted %llu format ends %llu, not delivered (reused "
-                    "or discarded at a stop) %llu, stalls %llu, counter restarts %llu\n",
+                    "or discarded at a stop) %llu, stalls %llu, counter restarts %llu, records "
+                    "read from the leaving card %llu\n",
                     port, (unsigned long long)card.completed, (unsigned long long)card.aborted,
                     (unsigned long long)card.dropped, (unsigned long long)card.overruns,
                     (unsigned long long)seen.valid, (unsigned long long)seen.aborted,
                     (unsigned long long)seen.disconnected,
                     (unsigned long long)(card.completed - seen.valid),
-                    (unsigned long long)seen.stalls, (unsigned long long)seen.restarts_seen);
+                    (unsigned long long)seen.stalls, (unsigned long long)seen.restarts_seen,
+                    (unsigned long long)records_read_leaving(BYTE(port)));
     }
     std::fflush(stdout);
 }

@@ -1,11 +1,14 @@
 // A card seen through a bus on which it can fade out: chosen registers, or all of them, read all
 // ones and writes to them are lost, while the card behind goes on and nobody reports a removal.
-// It shows the driver the moment a card leaves in the middle of an interrupt.
+// It shows the driver the moment a card leaves in the middle of an interrupt. It also counts the
+// reads of watched registers that the card behind answered with all ones: reads made while a
+// real removal was under way.
 #pragma once
 
 #include "velm/sim/bus.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -30,8 +33,25 @@ public:
     // Writes lost to faded registers.
     unsigned lost_writes() const { return lost_writes_; }
 
+    // Registers (window, offset) whose all-ones answers from the card behind are counted.
+    void watch(const std::set<std::pair<size_t, uint64_t>>& registers) {
+        std::lock_guard guard(lock_);
+        for (const auto& r : registers)
+            all_ones_reads_.try_emplace(r, 0);
+    }
+    uint64_t all_ones_reads(size_t window, uint64_t offset) {
+        std::lock_guard guard(lock_);
+        auto it = all_ones_reads_.find({window, offset});
+        return it == all_ones_reads_.end() ? 0 : it->second;
+    }
+
     uint64_t read64(size_t window, uint64_t offset) override {
-        return faded(window, offset) ? ~uint64_t(0) : card_->read64(window, offset);
+        if (faded(window, offset))
+            return ~uint64_t(0);
+        const uint64_t value = card_->read64(window, offset);
+        if (value == ~uint64_t(0))
+            count_all_ones(window, offset);
+        return value;
     }
     void write64(size_t window, uint64_t offset, uint64_t value) override {
         if (faded(window, offset))
@@ -65,10 +85,16 @@ private:
         std::lock_guard guard(lock_);
         return faded_.count({window, offset}) != 0;
     }
+    void count_all_ones(size_t window, uint64_t offset) {
+        std::lock_guard guard(lock_);
+        if (auto it = all_ones_reads_.find({window, offset}); it != all_ones_reads_.end())
+            ++it->second;
+    }
 
     std::shared_ptr<sim::PciDevice> card_;
     std::mutex lock_;
     std::set<std::pair<size_t, uint64_t>> faded_;
+    std::map<std::pair<size_t, uint64_t>, uint64_t> all_ones_reads_;
     std::atomic<bool> all_faded_{false};
     std::atomic<unsigned> lost_writes_{0};
 };
