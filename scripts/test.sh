@@ -67,7 +67,7 @@ tsan_tests() {
 stage "tsan build" build tsan --target driver_tests \
     sdk_core_tests sdk_request_tests sdk_library_tests sdk_grab_tests sdk_codec_tests \
     dshow_baseclasses_tests dshow_graph_tests dshow_devices_tests dshow_types_tests \
-    dshow_testing_tests dshow_avi_tests dshow_transform_tests \
+    dshow_testing_tests dshow_avi_tests dshow_transform_tests dshow_system_classes_tests \
     win32_timer_queue_tests audio_tests moviemaker_recording_tests viewer_timer_tests \
     imaqkit_tests velmoraimaq_tests dshow_capture_filter_tests halconkit_tests hacqvelmora_tests
 stage "tsan tests" tsan_tests
