@@ -252,17 +252,9 @@ int main(int argc, char** argv) {
     bench::BenchHome home("velm_imaq_bench");
     if (!home.made())
         return 1;
-    // The two sides of each ratio run in turns, five times each, and the medians are compared:
-    // on a busy machine one side alone may meet a slow stretch. Arguments given override these.
-    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int arg_count = int(args.size());
-    benchmark::Initialize(&arg_count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(arg_count, args.data()))
-        return 1;
     bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench::run_interleaved(argc, argv, 5, reporter))
+        return 1;
     // Times per frame: the SDK's over the kit's is the kit's frame rate over the SDK's.
     bench::print_ratio(reporter, "frames per second, kit / SDK grab, RGB", "BM_SdkGrabRGB",
                        "BM_KitGrabRGB", "target >= 0.9");

@@ -331,15 +331,9 @@ int main(int argc, char** argv) {
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
     velm::ui::GuiThread gui;
-    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=3"),
-                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int arg_count = int(args.size());
-    benchmark::Initialize(&arg_count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(arg_count, args.data()))
-        return 1;
     bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!bench::run_interleaved(argc, argv, 3, reporter))
+        return 1;
     bench::print_ratio(reporter, "frames per second, recorder / plain recorder, YUY2",
                        "BM_Plain/YUY2", "BM_Recorder/YUY2", "target >= 0.9");
     bench::print_ratio(reporter, "frames per second, recorder / plain recorder, RGB24",

@@ -1,6 +1,8 @@
 #include "ratio_report.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -31,6 +33,19 @@ void print_ratio(const RatioReporter& r, const char* what, const std::string& sl
     if (a > 0 && b > 0)
         std::printf("%-52s %8.3f  (%s / %s; %s)\n", what, a / b, slower.c_str(), faster.c_str(),
                     target);
+}
+
+bool run_interleaved(int argc, char** argv, int repetitions, RatioReporter& reporter) {
+    std::string repeat = "--benchmark_repetitions=" + std::to_string(repetitions);
+    std::string shuffled = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args{argv[0], repeat.data(), shuffled.data()};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int arg_count = int(args.size());
+    benchmark::Initialize(&arg_count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(arg_count, args.data()))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
 }
 
 } // namespace bench

@@ -24,4 +24,9 @@ private:
 void print_ratio(const RatioReporter& r, const char* what, const std::string& slower,
                  const std::string& faster, const char* target);
 
+// Runs the benchmarks with each repeated `repetitions` times, the repetitions of all of them in
+// turns, so that ratios compare medians even when a busy machine slows one stretch. Arguments
+// given on the command line come after these and override them. False on an unknown argument.
+bool run_interleaved(int argc, char** argv, int repetitions, RatioReporter& reporter);
+
 } // namespace bench
