@@ -4,6 +4,7 @@
 #pragma once
 
 #include "changed_source/changed_source.h"
+#include "changed_source/pin_category.h"
 
 #include <functional>
 
@@ -22,9 +23,6 @@ void ReplaceEventHandle(HANDLE* held, HANDLE given);
 // when it is still NULL afterwards.
 bool OpenNamedEventIfMissing(HANDLE* held, const char* prefix, UINT id);
 void CloseEventHandle(HANDLE* held);
-// IKsPropertySet of a capture pin: the pin category, read only.
-HRESULT GetCapturePinCategory(REFGUID set, DWORD id, void* data, DWORD size, DWORD* returned);
-HRESULT QueryCapturePinCategory(REFGUID set, DWORD id, DWORD* support);
 // The media type copies IAMStreamConfig hands out (CoTaskMem, freed with DeleteMediaType).
 HRESULT NewMediaTypeCopy(const CMediaType& mt, AM_MEDIA_TYPE** ppmt);
 

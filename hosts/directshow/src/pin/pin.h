@@ -4,6 +4,7 @@
 // and the callback's handling of the frame statuses.
 #pragma once
 
+#include "changed_source/pin_category.h"
 #include "shared/shared.h"
 
 class CCapturePin : public CSourceStream,
@@ -37,10 +38,10 @@ public:
     STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) final { return E_NOTIMPL; }
     STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
                      DWORD* returned) final {
-        return velm_capture::GetCapturePinCategory(set, id, data, size, returned);
+        return ::GetCapturePinCategory(set, id, data, size, returned);
     }
     STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) final {
-        return velm_capture::QueryCapturePinCategory(set, id, support);
+        return ::QueryCapturePinCategory(set, id, support);
     }
     // IAMStreamConfig (GetStreamCaps is the pin's own)
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) final;

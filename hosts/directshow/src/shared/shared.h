@@ -44,10 +44,6 @@ DWORD FramesToTimecode(uint64_t frames, int fps);
 // IAMTimecodeReader::GetTimecode's answer from the total count and the rate.
 HRESULT FillTimecode(PTIMECODE_SAMPLE sample, uint64_t frames, int fps, bool count_frames);
 
-// IKsPropertySet of a capture pin: the pin category, read only.
-HRESULT GetCapturePinCategory(REFGUID set, DWORD id, void* data, DWORD size, DWORD* returned);
-HRESULT QueryCapturePinCategory(REFGUID set, DWORD id, DWORD* support);
-
 // A task-memory copy of the type for IAMStreamConfig (freed with DeleteMediaType).
 HRESULT NewMediaTypeCopy(const AM_MEDIA_TYPE& mt, AM_MEDIA_TYPE** ppmt);
 // The format block holds at least its format type's header (VIDEOINFOHEADER 88,

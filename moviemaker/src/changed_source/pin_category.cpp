@@ -1,6 +1,4 @@
-#include "shared.h"
-
-namespace velm_capture {
+#include "pin_category.h"
 
 HRESULT GetCapturePinCategory(REFGUID set, DWORD id, void* data, DWORD size, DWORD* returned) {
     if (set != AMPROPSETID_Pin)
@@ -28,5 +26,3 @@ HRESULT QueryCapturePinCategory(REFGUID set, DWORD id, DWORD* support) {
         *support = KSPROPERTY_SUPPORT_GET;
     return S_OK;
 }
-
-} // namespace velm_capture
