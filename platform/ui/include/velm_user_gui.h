@@ -296,6 +296,19 @@ VELM_API HCURSOR WINAPI SetCursor(HCURSOR hCursor);
 VELM_API HCURSOR WINAPI GetCursor(void);
 /* The mouse pointer's position on the screen. */
 VELM_API BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
+/* WM_MOUSELEAVE, posted once when the mouse leaves a window after TME_LEAVE (at once when it is
+ * not over the window); TME_CANCEL | TME_LEAVE takes the request back. Hover tracking is not
+ * provided. */
+#define TME_HOVER 0x00000001
+#define TME_LEAVE 0x00000002
+#define TME_CANCEL 0x80000000
+typedef struct tagTRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+VELM_API BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack);
 /* An icon at its 32 x 32 size, its top left at (X, Y). */
 VELM_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 

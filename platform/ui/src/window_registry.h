@@ -26,7 +26,7 @@ struct ScrollState {
 };
 
 // Geometry and show state of one window. Fields below `lock` are guarded by window_lock();
-// `widget`, `menu_bar`, `invalid` and `erase` belong to the GUI thread.
+// `widget`, `track_leave`, `menu_bar`, `invalid` and `erase` belong to the GUI thread.
 struct WindowRecord {
     HWND hwnd{};
     bool top_level = false;
@@ -41,6 +41,7 @@ struct WindowRecord {
     std::array<ScrollState, 2> scroll{};
 
     WindowWidget* widget = nullptr;
+    bool track_leave = false;     // TrackMouseEvent asked for WM_MOUSELEAVE
     QMenuBar* menu_bar = nullptr; // a child of `widget` above the client area
     std::shared_ptr<WindowSurface> surface;
     QRegion invalid;

@@ -61,6 +61,15 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
         send_mouse(hwnd_, WM_MOUSEMOVE, *event, event->position().toPoint() - client_offset_);
 }
 
+// The leave TrackMouseEvent asked for, once.
+void WindowWidget::leaveEvent(QEvent*) {
+    auto record = hwnd_ ? find_record(hwnd_) : nullptr;
+    if (record && record->track_leave) {
+        record->track_leave = false;
+        PostMessageW(hwnd_, WM_MOUSELEAVE, 0, 0);
+    }
+}
+
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
     if (hwnd_)
         send_key(hwnd_, *event, true);

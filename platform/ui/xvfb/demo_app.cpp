@@ -173,7 +173,6 @@ public:
         if (!frame->toolbar.Create(frame) || !frame->toolbar.SetButtons(buttons, 3) ||
             !frame->status.Create(frame) || !frame->status.SetIndicators(panes, 1))
             return FALSE;
-        frame->status.SetPaneText(0, u"Ready");
         frame->MoveWindow(0, 0, 640, 480);
         frame->RecalcLayout();
         frame->InitialUpdateFrame(nullptr, TRUE);

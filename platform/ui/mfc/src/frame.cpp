@@ -2,6 +2,12 @@
 #include "velm/mfc/frame.h"
 #include "velm/mfc/menu.h"
 
+#include "afxres.h"
+#include "commctrl.h"
+
+#include <algorithm>
+#include <utility>
+
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 IMPLEMENT_DYNCREATE(CMiniFrameWnd, CFrameWnd)
 
@@ -26,6 +32,9 @@ ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 ON_WM_INITMENUPOPUP()
+ON_WM_MENUSELECT()
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() {
@@ -103,6 +112,7 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
     if (!OnCreateClient(lpcs, context))
         return -1;
     RecalcLayout();
+    PostMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE); // once the bars exist
     return 0;
 }
 
@@ -226,6 +236,75 @@ void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
         pCmdUI->SetCheck(bar_shown(bar));
     else
         pCmdUI->ContinueRouting();
+}
+
+namespace {
+
+// Part `index` of a command's string: 0 the prompt, 1 the tooltip; empty when there is none.
+CString string_part(UINT nID, int index) {
+    CString full;
+    if (nID == 0 || !full.LoadString(nID))
+        return CString();
+    int newline = full.Find(u'\n');
+    if (index == 0)
+        return newline < 0 ? full : full.Left(newline);
+    return newline < 0 ? CString() : full.Mid(newline + 1);
+}
+
+} // namespace
+
+void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
+    rMessage = string_part(nID, 0);
+}
+
+CWnd* CFrameWnd::GetMessageBar() {
+    return GetDescendantWindow(AFX_IDW_STATUS_BAR, TRUE);
+}
+
+void CFrameWnd::SetMessageText(LPCTSTR lpszText) {
+    SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(lpszText));
+}
+
+void CFrameWnd::SetMessageText(UINT nID) {
+    SendMessage(WM_SETMESSAGESTRING, nID);
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+    UINT last = std::exchange(m_nIDLastMessage, UINT(wParam));
+    CWnd* bar = GetMessageBar();
+    if (!bar)
+        return last;
+    CString text;
+    if (lParam)
+        text = reinterpret_cast<LPCTSTR>(lParam);
+    else if (wParam)
+        GetMessageString(UINT(wParam), text);
+    bar->SetWindowText(text);
+    return last;
+}
+
+void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
+    if (nFlags == 0xFFFF && !hSysMenu) // the menu closed
+        SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+    else if (nFlags & (MF_POPUP | MF_SEPARATOR))
+        SendMessage(WM_SETMESSAGESTRING, 0); // a submenu has no prompt
+    else
+        SendMessage(WM_SETMESSAGESTRING, nItemID);
+}
+
+BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(pNMHDR);
+    UINT_PTR id = pNMHDR->idFrom;
+    if (info->uFlags & TTF_IDISHWND)
+        id = UINT_PTR(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
+    CString tip = string_part(UINT(id), 1);
+    size_t length = std::min<size_t>(size_t(tip.GetLength()), std::size(info->szText) - 1);
+    std::copy_n(tip.GetString(), length, info->szText);
+    info->szText[length] = 0;
+    info->lpszText = info->szText;
+    if (pResult)
+        *pResult = 0;
+    return TRUE;
 }
 
 namespace {

@@ -11,6 +11,9 @@ IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 BEGIN_MESSAGE_MAP(CStatusBar, CControlBar)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_MESSAGE(WM_SETTEXT, OnSetText)
+ON_MESSAGE(WM_GETTEXT, OnGetText)
+ON_MESSAGE(WM_GETTEXTLENGTH, OnGetTextLength)
 END_MESSAGE_MAP()
 
 namespace {
@@ -166,6 +169,28 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle) {
     panes_[size_t(nIndex)].style = nStyle;
     if (m_hWnd)
         Invalidate();
+}
+
+LRESULT CStatusBar::OnSetText(WPARAM, LPARAM lParam) {
+    int index = CommandToIndex(ID_SEPARATOR);
+    if (index < 0)
+        return FALSE;
+    return SetPaneText(index, reinterpret_cast<LPCTSTR>(lParam));
+}
+
+LRESULT CStatusBar::OnGetText(WPARAM wParam, LPARAM lParam) {
+    auto* buffer = reinterpret_cast<LPTSTR>(lParam);
+    if (!wParam || !buffer)
+        return 0;
+    CString text = GetPaneText(CommandToIndex(ID_SEPARATOR));
+    int count = std::min(text.GetLength(), int(wParam) - 1);
+    std::copy_n(text.GetString(), count, buffer);
+    buffer[count] = 0;
+    return count;
+}
+
+LRESULT CStatusBar::OnGetTextLength(WPARAM, LPARAM) {
+    return GetPaneText(CommandToIndex(ID_SEPARATOR)).GetLength();
 }
 
 CSize CStatusBar::CalcFixedLayout(BOOL, BOOL) {

@@ -2,6 +2,9 @@
 // pressed and released over itself sends its command.
 #include "velm/mfc/tool_bar.h"
 
+#include "afxres.h"
+#include "commctrl.h"
+
 #include <utility>
 
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
@@ -11,6 +14,8 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 namespace {
@@ -48,6 +53,11 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD, DWORD dwStyle, CRect, UINT nID)
     if (!CWnd::Create(nullptr, nullptr, style, CRect(0, 0, 0, CalcFixedLayout(TRUE, TRUE).cy),
                       pParentWnd, nID))
         return FALSE;
+    tips_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                              m_hWnd, nullptr, nullptr, nullptr);
+    tips_active_ = m_dwStyle & CBRS_TOOLTIPS;
+    ::SendMessageW(tips_, TTM_ACTIVATE, tips_active_, 0);
+    UpdateTools();
     if (CFrameWnd* frame = GetParentFrame())
         frame->RecalcLayout();
     return TRUE;
@@ -85,6 +95,8 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount) {
         else
             buttons_.push_back({id, TBBS_BUTTON, image++});
     }
+    hovered_ = pressed_ = -1;
+    UpdateTools();
     if (m_hWnd)
         Invalidate();
     return TRUE;
@@ -93,8 +105,34 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount) {
 void CToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage) {
     button_ = sizeButton;
     image_ = sizeImage;
+    UpdateTools();
     if (m_hWnd)
         Invalidate();
+}
+
+// Tools are named by their command, as the frame's OnToolTipText reads them.
+void CToolBar::UpdateTools() {
+    if (!tips_ || !::IsWindow(tips_))
+        return;
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = m_hWnd;
+    for (UINT id : std::exchange(tools_, {})) {
+        tool.uId = id;
+        ::SendMessageW(tips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        if (buttons_[i].style & TBBS_SEPARATOR)
+            continue;
+        tool = TOOLINFOW{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = m_hWnd;
+        tool.uId = buttons_[i].id;
+        GetItemRect(int(i), &tool.rect);
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        ::SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        tools_.push_back(buttons_[i].id);
+    }
 }
 
 int CToolBar::CommandToIndex(UINT nIDFind) const {
@@ -163,10 +201,47 @@ int CToolBar::HitTest(CPoint point) const {
     return -1;
 }
 
+void CToolBar::SetStatusText(int index) {
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return;
+    UINT id = index >= 0 ? buttons_[size_t(index)].id : UINT(AFX_IDS_IDLEMESSAGE);
+    frame->SendMessage(WM_SETMESSAGESTRING, id);
+}
+
+void CToolBar::OnMouseMove(UINT, CPoint point) {
+    bool tips = m_dwStyle & CBRS_TOOLTIPS; // SetBarStyle may have changed it
+    if (tips_ && tips != tips_active_) {
+        tips_active_ = tips;
+        ::SendMessageW(tips_, TTM_ACTIVATE, tips, 0);
+    }
+    if (!(m_dwStyle & CBRS_FLYBY))
+        return;
+    int hit = HitTest(point);
+    if (!tracking_) {
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, 0};
+        tracking_ = ::TrackMouseEvent(&track);
+    }
+    if (hit != hovered_) {
+        hovered_ = hit;
+        SetStatusText(hit);
+    }
+}
+
+void CToolBar::OnMouseLeave() {
+    tracking_ = false;
+    if (hovered_ >= 0) {
+        hovered_ = -1;
+        SetStatusText(-1);
+    }
+}
+
 void CToolBar::OnLButtonDown(UINT, CPoint point) {
     int hit = HitTest(point);
     if (hit < 0 || (buttons_[size_t(hit)].style & TBBS_DISABLED))
         return;
+    if (!(m_dwStyle & CBRS_FLYBY))
+        SetStatusText(hit);
     pressed_ = hit;
     SetButtonStyle(hit, buttons_[size_t(hit)].style | TBBS_PRESSED);
     SetCapture();
@@ -177,6 +252,8 @@ void CToolBar::OnLButtonUp(UINT, CPoint point) {
         return;
     int pressed = std::exchange(pressed_, -1);
     ::ReleaseCapture();
+    if (!(m_dwStyle & CBRS_FLYBY))
+        SetStatusText(-1);
     SetButtonStyle(pressed, buttons_[size_t(pressed)].style & ~UINT(TBBS_PRESSED));
     if (HitTest(point) != pressed)
         return;

@@ -66,6 +66,7 @@ UINT track(HMENU menu, UINT flags, QPoint at, HWND owner) {
     }
     menu_owner->chosen = nullptr;
     DestroyWindow(window);
+    notify_menu_closed(*menu_owner);
     return chosen;
 }
 

@@ -1,5 +1,7 @@
-# The class-framework dialog test carries a compiled script of its own.
-if(TARGET ui_mfc_dialog_tests)
-    velm_add_resources(ui_mfc_dialog_tests ${CMAKE_CURRENT_LIST_DIR}/mfc_test.rc)
-    target_include_directories(ui_mfc_dialog_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-endif()
+# The class-framework dialog and prompt tests carry a compiled script of their own.
+foreach(target ui_mfc_dialog_tests ui_mfc_prompts_tests)
+    if(TARGET ${target})
+        velm_add_resources(${target} ${CMAKE_CURRENT_LIST_DIR}/mfc_test.rc)
+        target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    endif()
+endforeach()

@@ -29,6 +29,7 @@ typedef LPCWSTR LPCTSTR;
 #define TRACE(...) ((void)0)
 
 // The framework's own messages.
-#define WM_CTLCOLOR 0x0019 // every WM_CTLCOLOR* in a message map
+#define WM_CTLCOLOR 0x0019         // every WM_CTLCOLOR* in a message map
+#define WM_SETMESSAGESTRING 0x0362 // wParam a string id (its prompt) or 0 with lParam a text
 #define WM_IDLEUPDATECMDUI 0x0363
 #define WM_INITIALUPDATE 0x0364

@@ -191,6 +191,11 @@ protected:                                                                      
                    return self->memberFxn(d.nID, static_cast<AFX_NOTIFY*>(d.pExtra)->pNMHDR,       \
                                           static_cast<AFX_NOTIFY*>(d.pExtra)->pResult);)
 
+#define ON_NOTIFY_EX_RANGE(code, id, idLast, memberFxn)                                            \
+    VELM_MSG_ENTRY(WM_NOTIFY, code, id, idLast,                                                    \
+                   return self->memberFxn(d.nID, static_cast<AFX_NOTIFY*>(d.pExtra)->pNMHDR,       \
+                                          static_cast<AFX_NOTIFY*>(d.pExtra)->pResult);)
+
 // Any message to a handler LRESULT f(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn)                                                             \
     VELM_MSG_ENTRY(message, 0, 0, 0, *d.pResult = self->memberFxn(d.wParam, d.lParam); return TRUE;)

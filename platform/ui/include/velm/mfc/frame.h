@@ -65,6 +65,14 @@ public:
     void EnableDocking(DWORD) {}
     void DockControlBar(CControlBar*, UINT = 0, LPCRECT = nullptr) {}
 
+    // The status bar's message pane (the pane of ID_SEPARATOR): a text, or the prompt of
+    // command nID, the part of its string before the newline (the part after it is its tooltip).
+    // The idle text is the prompt of AFX_IDS_IDLEMESSAGE; a new frame shows it once created.
+    void SetMessageText(LPCTSTR lpszText);
+    void SetMessageText(UINT nID);
+    CWnd* GetMessageBar();
+    virtual void GetMessageString(UINT nID, CString& rMessage) const;
+
     CString m_strTitle;
     BOOL m_bAutoMenuEnable = TRUE;
     HMENU m_hMenuDefault = nullptr;
@@ -91,8 +99,14 @@ protected:
     // Update-UI for each item of a menu about to open: items without a handler are disabled
     // while m_bAutoMenuEnable is set.
     afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    // The highlighted item's prompt while a menu is open; the idle text once it closes.
+    afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+    afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // A tooltip asks for a tool's text: the part of its command's string after the newline.
+    afx_msg BOOL OnToolTipText(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
 
     CView* m_pViewActive = nullptr;
+    UINT m_nIDLastMessage = 0; // the string id shown in the message pane, 0 for a text
     DECLARE_MESSAGE_MAP()
 };
 

@@ -1,4 +1,5 @@
-// CStatusBar: a row of text panes along the bottom of a frame, kept current by update-UI.
+// CStatusBar: a row of text panes along the bottom of a frame, kept current by update-UI. Its
+// window text is the text of its message pane, the pane of ID_SEPARATOR (none: no window text).
 #pragma once
 
 #include "velm/mfc/frame.h"
@@ -39,6 +40,9 @@ public:
 protected:
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetTextLength(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

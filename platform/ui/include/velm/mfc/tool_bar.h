@@ -1,5 +1,8 @@
 // CToolBar: a row of command buttons along the top of a frame; update-UI enables and checks
-// them, a click sends the button's command to the frame.
+// them, a click sends the button's command to the frame. With CBRS_TOOLTIPS a button held under
+// the mouse shows its tooltip (the frame's OnToolTipText); with CBRS_FLYBY the frame's message
+// pane shows the prompt of the button under the mouse, else of the button pressed, and the idle
+// text again afterwards.
 #pragma once
 
 #include "velm/mfc/frame.h"
@@ -51,6 +54,8 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnMouseLeave();
     DECLARE_MESSAGE_MAP()
 
     HBITMAP m_hbmImageWell = nullptr;
@@ -62,10 +67,19 @@ private:
         int image; // index in the strip, -1 for a separator
     };
     int HitTest(CPoint point) const;
+    // The prompt of button `index` in the frame's message pane; the idle text for -1.
+    void SetStatusText(int index);
+    // One tool of the tooltip control per button.
+    void UpdateTools();
     std::vector<Button> buttons_;
     CSize button_{23, 22};
     CSize image_{16, 15};
     int pressed_ = -1;
+    int hovered_ = -1;        // the button whose prompt shows, with CBRS_FLYBY
+    bool tracking_ = false;   // WM_MOUSELEAVE asked for
+    HWND tips_ = nullptr;     // the tooltip control, owned by the bar
+    std::vector<UINT> tools_; // its tools
+    bool tips_active_ = true;
     CBitmap loaded_; // the image strip LoadToolBar made
 };
 

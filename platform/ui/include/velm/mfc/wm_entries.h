@@ -72,3 +72,7 @@
     VELM_WM_VOID(WM_INITMENUPOPUP,                                                                 \
                  OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(d.wParam)),             \
                                  UINT(LOWORD(d.lParam)), BOOL(HIWORD(d.lParam))))
+#define ON_WM_MENUSELECT()                                                                         \
+    VELM_WM_VOID(WM_MENUSELECT, OnMenuSelect(UINT(LOWORD(d.wParam)), UINT(HIWORD(d.wParam)),       \
+                                             reinterpret_cast<HMENU>(d.lParam)))
+#define ON_WM_MOUSELEAVE() VELM_WM_VOID(WM_MOUSELEAVE, OnMouseLeave())

@@ -201,6 +201,7 @@ protected:
     afx_msg void OnRButtonUp(UINT, CPoint) { Default(); }
     afx_msg void OnRButtonDblClk(UINT, CPoint) { Default(); }
     afx_msg void OnMouseMove(UINT, CPoint) { Default(); }
+    afx_msg void OnMouseLeave() { Default(); }
     afx_msg BOOL OnMouseWheel(UINT, short, CPoint) { return BOOL(Default()); }
     afx_msg void OnContextMenu(CWnd*, CPoint) { Default(); }
     afx_msg void OnKeyDown(UINT, UINT, UINT) { Default(); }
@@ -219,6 +220,7 @@ protected:
     afx_msg void OnCaptureChanged(CWnd*) { Default(); }
     afx_msg void OnWindowPosChanged(WINDOWPOS*) { Default(); }
     afx_msg void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+    afx_msg void OnMenuSelect(UINT, UINT, HMENU) { Default(); }
 
     // After WM_NCDESTROY: the object lets go of the window, then PostNcDestroy.
     virtual void OnNcDestroy();

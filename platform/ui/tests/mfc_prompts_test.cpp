@@ -1,0 +1,142 @@
+// Tooltips and prompts of a frame: a toolbar button under the mouse shows its tip and its prompt
+// in the status bar's message pane, a highlighted menu item its prompt, and the pane shows the
+// idle text again afterwards. Input is Qt's; the pane is judged by its pixels.
+#include "gui_fixture.h"
+#include "mfc_resource.h"
+#include "velm/ui/surface.h"
+
+#include <afxext.h>
+#include <afxres.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolTip>
+#include <QWidget>
+
+#include <map>
+
+namespace velm::ui::testing {
+namespace {
+
+// Whether `done` comes true while Qt runs (a tooltip takes its wake-up delay).
+template <class F> bool soon(F done) {
+    return QTest::qWaitFor(done, 10000);
+}
+
+constexpr const char16_t* kIdle = u"Ready";
+constexpr const char16_t* kGridPrompt = u"Show or hide the grid";
+constexpr const char16_t* kSnapPrompt = u"Snap one image";
+
+class Viewer : public CFrameWnd {
+public:
+    CToolBar tools;
+    CStatusBar status;
+
+protected:
+    afx_msg void OnGrid() {}
+    afx_msg void OnSnap() {}
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Viewer, CFrameWnd)
+ON_COMMAND(ID_GRID, OnGrid)
+ON_COMMAND(ID_SNAP, OnSnap)
+END_MESSAGE_MAP()
+
+class Prompts : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        frame = new Viewer;
+        ASSERT_TRUE(frame->LoadFrame(IDR_FRAME, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        frame->MoveWindow(0, 0, 400, 300);
+        ASSERT_TRUE(frame->tools.CreateEx(
+            frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY));
+        ASSERT_TRUE(frame->tools.LoadToolBar(IDR_FRAME));
+        ASSERT_TRUE(frame->status.Create(frame));
+        const UINT panes[] = {ID_SEPARATOR};
+        ASSERT_TRUE(frame->status.SetIndicators(panes, 1));
+        hwnd = frame->m_hWnd;
+        // What the pane looks like with each text, drawn by the bar itself.
+        for (auto text : {kIdle, kGridPrompt, kSnapPrompt}) {
+            frame->status.SetPaneText(0, text);
+            looks[text] = pane();
+        }
+        ASSERT_NE(looks[kIdle], looks[kGridPrompt]);
+        ASSERT_NE(looks[kGridPrompt], looks[kSnapPrompt]);
+    }
+    void TearDown() override {
+        QToolTip::hideText();
+        if (CWnd::FromHandlePermanent(hwnd) == frame)
+            frame->DestroyWindow();
+        AfxDeleteTempMaps();
+        GuiTest::TearDown();
+    }
+
+    // The message pane as painted.
+    QImage pane() {
+        CRect rect;
+        frame->status.GetItemRect(0, rect);
+        QImage bar = widget_of(frame->status.m_hWnd)->grab().toImage();
+        return bar.copy(rect.left, rect.top, rect.Width(), rect.Height());
+    }
+    bool pane_shows(const char16_t* text) { return pane() == looks[text]; }
+    QWidget* toolbar() { return widget_of(frame->tools.m_hWnd); }
+    QPoint button(int index) {
+        CRect rect;
+        frame->tools.GetItemRect(index, rect);
+        return QPoint(rect.CenterPoint().x, rect.CenterPoint().y);
+    }
+
+    Viewer* frame = nullptr;
+    HWND hwnd{};
+    std::map<const char16_t*, QImage> looks;
+};
+
+TEST_F(Prompts, HoveredButtonsShowTipAndPromptAndLeavingBringsTheIdleTextBack) {
+    frame->status.SetPaneText(0, u"");
+    EXPECT_TRUE(soon([&] { return pane_shows(kIdle); })); // a new frame's pane shows the idle text
+
+    QTest::mouseMove(toolbar(), button(0));
+    EXPECT_TRUE(soon([&] { return pane_shows(kGridPrompt); }));
+    EXPECT_TRUE(soon([&] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), QString("Grid"));
+
+    QTest::mouseMove(toolbar(), button(2));
+    EXPECT_TRUE(soon([&] { return pane_shows(kSnapPrompt); }));
+    EXPECT_TRUE(soon([] { return QToolTip::text() == "Snap"; }));
+
+    QTest::mouseMove(widget_of(frame->status.m_hWnd), QPoint(5, 5)); // off the toolbar
+    EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
+}
+
+TEST_F(Prompts, WithoutFlyByOnlyThePressedButtonShowsItsPrompt) {
+    frame->tools.SetBarStyle(frame->tools.GetBarStyle() & ~DWORD(CBRS_FLYBY));
+    EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
+    QTest::mouseMove(toolbar(), button(2));
+    QTest::mousePress(toolbar(), Qt::LeftButton, {}, button(2));
+    EXPECT_TRUE(soon([&] { return pane_shows(kSnapPrompt); }));
+    QTest::mouseRelease(toolbar(), Qt::LeftButton, {}, button(2));
+    EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
+}
+
+TEST_F(Prompts, HighlightedMenuItemsShowTheirPromptUntilTheMenuCloses) {
+    EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
+    auto* bar = widget_of(hwnd)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions()[0]).center());
+    auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(open, nullptr);
+    QTest::mouseMove(open, open->actionGeometry(open->actions()[0]).center());
+    EXPECT_TRUE(soon([&] { return pane_shows(kGridPrompt); }));
+    QTest::keyClick(open, Qt::Key_Down); // past the separator to Snap
+    EXPECT_TRUE(soon([&] { return pane_shows(kSnapPrompt); }));
+    QTest::keyClick(open, Qt::Key_Escape);
+    EXPECT_TRUE(soon([&] { return !QApplication::activePopupWidget(); }));
+    EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
+}
+
+} // namespace
+} // namespace velm::ui::testing
