@@ -10,6 +10,11 @@
 #define TBS_HORZ 0x0000
 #define TBS_VERT 0x0002
 #define TBS_AUTOTICKS 0x0001
+#define TBS_TOP 0x0004 /* ticks above (TBS_LEFT: left of a vertical one) */
+#define TBS_BOTTOM 0x0000
+#define TBS_LEFT 0x0004
+#define TBS_RIGHT 0x0000
+#define TBS_BOTH 0x0008
 #define TBS_NOTICKS 0x0010
 
 #define TBM_GETPOS (WM_USER)

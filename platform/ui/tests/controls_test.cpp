@@ -241,6 +241,27 @@ TEST_F(Controls, TrackbarSettersAreQuietAndStepsScrollThenEndTrack) {
     EXPECT_EQ(notifications(), (Got{{-1, TB_LINEDOWN * 1000}, {-1, TB_ENDTRACK * 1000}}));
 }
 
+TEST_F(Controls, TrackbarsDrawTicksUnlessTheirStyleSaysNone) {
+    HWND ticked = control(TRACKBAR_CLASSW, 0, 1);
+    HWND plain = control(TRACKBAR_CLASSW, TBS_NOTICKS, 2);
+    for (HWND bar : {ticked, plain})
+        SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+    QImage with = widget_of(ticked)->grab().toImage();
+    QImage without = widget_of(plain)->grab().toImage();
+    ASSERT_EQ(with.size(), without.size());
+    // Ticks are lines drawn where the bar without them shows only its background.
+    int tick_rows = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        bool differs = false, plain_row = true;
+        for (int x = 0; x < with.width(); ++x) {
+            differs |= with.pixel(x, y) != without.pixel(x, y);
+            plain_row &= without.pixel(x, y) == without.pixel(0, y);
+        }
+        tick_rows += differs && plain_row;
+    }
+    EXPECT_GT(tick_rows, 0);
+}
+
 QRgb rgb(COLORREF c) {
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 }
@@ -271,6 +292,63 @@ TEST_F(Controls, StaticsPaintWithTheColoursTheParentAnswers) {
     DeleteObject(red);
 }
 
+TEST_F(Controls, ControlsPaintWithTheBrushTextAndBackgroundTheirParentAnswers) {
+    struct Case {
+        LPCWSTR cls;
+        DWORD style;
+        UINT asks;        // the message the control sends its parent
+        bool text_colour; // the text takes the answered colour
+        bool text_cells;  // OPAQUE fills behind the text
+    } cases[] = {
+        {u"Edit", 0, WM_CTLCOLOREDIT, true, true},
+        {u"Edit", ES_READONLY, WM_CTLCOLORSTATIC, true, true},
+        {u"Edit", WS_DISABLED, WM_CTLCOLORSTATIC, false, true}, // disabled text stays grey
+        {u"Static", SS_LEFT, WM_CTLCOLORSTATIC, true, true},
+        {u"Button", BS_AUTOCHECKBOX, WM_CTLCOLORSTATIC, true, true},
+        {u"Button", BS_AUTORADIOBUTTON, WM_CTLCOLORSTATIC, true, true},
+        {u"Button", BS_PUSHBUTTON, WM_CTLCOLORBTN, false, false}, // the brush shows round the face
+    };
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 200, 0);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    int mode = OPAQUE;
+    std::vector<UINT> asked;
+    handler = [&](HWND, UINT msg, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
+        if (msg < WM_CTLCOLOREDIT || msg > WM_CTLCOLORSTATIC)
+            return std::nullopt;
+        asked.push_back(msg);
+        auto dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, RGB(0, 0, 255));
+        SetBkColor(dc, RGB(0, 200, 0));
+        SetBkMode(dc, mode);
+        return reinterpret_cast<LRESULT>(brush);
+    };
+    for (const auto& c : cases)
+        for (int m : {OPAQUE, TRANSPARENT}) {
+            mode = m;
+            HWND hwnd = control(c.cls, c.style, 1, u"Hello");
+            asked.clear();
+            QImage shown = widget_of(hwnd)->grab().toImage();
+            std::string what = QString::fromUtf16(c.cls).toStdString() + " " +
+                               std::to_string(c.style) + (m == OPAQUE ? " opaque" : " transparent");
+            ASSERT_FALSE(asked.empty()) << what;
+            EXPECT_EQ(asked.back(), c.asks) << what;
+            int reds = 0, greens = 0, blues = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    QRgb p = shown.pixel(x, y);
+                    reds += p == red;
+                    greens += p == green;
+                    blues += qBlue(p) > 150 && qRed(p) < 60 && qGreen(p) < 60;
+                }
+            EXPECT_GT(reds, 0) << what;
+            EXPECT_EQ(blues > 5, c.text_colour) << what;
+            EXPECT_EQ(greens > 5, c.text_cells && m == OPAQUE) << what;
+            DestroyWindow(hwnd);
+        }
+    handler = nullptr;
+    DeleteObject(brush);
+}
+
 TEST_F(Controls, BitmapStaticsShowTheirImageAtItsSize) {
     HWND picture = control(u"Static", SS_BITMAP, 1);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -287,6 +365,15 @@ TEST_F(Controls, BitmapStaticsShowTheirImageAtItsSize) {
     QImage shown = inner<QWidget>(picture)->grab().toImage();
     EXPECT_EQ(shown.pixel(19, 9), qRgb(0, 0, 0));
     DestroyWindow(picture); // the caller's bitmap stays the caller's
+
+    // SS_REALSIZECONTROL keeps the control's size and stretches the image over it.
+    HWND stretched = control(u"Static", SS_BITMAP | SS_REALSIZECONTROL, 2);
+    SendMessageW(stretched, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    GetClientRect(stretched, &r);
+    EXPECT_EQ(std::pair(r.right, r.bottom), std::pair(LONG(150), LONG(24)));
+    shown = inner<QWidget>(stretched)->grab().toImage();
+    EXPECT_EQ(shown.pixel(149, 23), qRgb(0, 0, 0));
+    DestroyWindow(stretched);
     EXPECT_TRUE(DeleteObject(bitmap));
 
     // Made from a template, the window text is a bitmap resource's ordinal, never text.

@@ -10,8 +10,10 @@
 #include <QSlider>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace velmora::testing {
 namespace {
@@ -253,31 +255,16 @@ TEST_F(CameraPanel, VolumeRunsOverSixteenBits) {
 }
 
 TEST_F(CameraPanel, LockAndAudioShowGreenForYesAndRedForNo) {
-    // The colour the edit's background brush paints.
+    // The colour most of the edit's painted pixels have: its background.
     auto colour_of = [&](int id) {
-        HDC dc = ::GetDC(camera.m_hWnd);
-        auto brush = reinterpret_cast<HBRUSH>(
-            camera.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                               reinterpret_cast<LPARAM>(::GetDlgItem(camera.m_hWnd, id))));
-        HDC memory = ::CreateCompatibleDC(dc);
-        HBITMAP pixel = ::CreateCompatibleBitmap(dc, 1, 1);
-        HGDIOBJ old = ::SelectObject(memory, pixel);
-        RECT one{0, 0, 1, 1};
-        ::FillRect(memory, &one, brush);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = 1;
-        info.bmiHeader.biHeight = 1;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        DWORD bgra = 0;
-        ::SelectObject(memory, old);
-        ::GetDIBits(memory, pixel, 0, 1, &bgra, &info, DIB_RGB_COLORS);
-        ::DeleteObject(pixel);
-        ::DeleteDC(memory);
-        ::ReleaseDC(camera.m_hWnd, dc);
-        return RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF);
+        QImage shown = velm::ui::widget_of(::GetDlgItem(camera.m_hWnd, id))->grab().toImage();
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ++counts[shown.pixel(x, y)];
+        QRgb most =
+            std::ranges::max_element(counts, {}, [](const auto& c) { return c.second; })->first;
+        return RGB(qRed(most), qGreen(most), qBlue(most));
     };
     camera.SetCameraStatus(status(CAMERA_FLAG_LOCKED));
     EXPECT_EQ(colour_of(IDC_CAM_LOCKED), RGB(0, 255, 64));

@@ -1,12 +1,21 @@
-// BUTTON: push buttons, check boxes, radio buttons and group boxes.
+// BUTTON: push buttons, check boxes, radio buttons and group boxes. Each paint asks the parent for
+// the colours: a push button (WM_CTLCOLORBTN) takes only the brush, below its face; check boxes,
+// radio buttons and group boxes (WM_CTLCOLORSTATIC) are filled with the brush and draw their text
+// in the text colour, on the background colour in OPAQUE mode.
+#include "control_colours.h"
 #include "control_host.h"
 #include "controls.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace velm::ui {
 namespace {
@@ -62,11 +71,59 @@ void uncheck_group(HWND hwnd) {
     }
 }
 
-QWidget* make_button(HWND, const CREATESTRUCTW& cs) {
+// Where a check box's or radio button's label is drawn.
+QRect label_cells(QAbstractButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    bool radio = qobject_cast<QRadioButton*>(&button);
+    QRect contents = button.style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, &button);
+    QString shown = button.text().remove(QRegularExpression("&(?!&)"));
+    QFontMetrics metrics = button.fontMetrics();
+    int height = metrics.height();
+    return QRect(contents.x(), contents.y() + (contents.height() - height) / 2,
+                 std::min(contents.width(), metrics.horizontalAdvance(shown)), height);
+}
+
+// Paints the answered colours below what the Qt button paints.
+class ButtonColours : public QObject {
+public:
+    ButtonColours(HWND hwnd, QWidget* button) : QObject(button), hwnd_(hwnd) {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto& widget = *static_cast<QWidget*>(watched);
+        auto* button = qobject_cast<QAbstractButton*>(&widget);
+        bool push = qobject_cast<QPushButton*>(&widget);
+        QPainter painter(&widget);
+        ControlColours colours =
+            ask_control_colours(hwnd_, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC, painter);
+        colours.fill(painter, widget.rect(),
+                     button && !push && !button->text().isEmpty() ? label_cells(*button) : QRect());
+        if (!push) {
+            set_palette_colour(widget, QPalette::WindowText, colours.text);
+            set_palette_colour(widget, QPalette::Text, colours.text); // a group box's title
+        }
+        return false;
+    }
+
+private:
+    HWND hwnd_;
+};
+
+QWidget* make_button(HWND hwnd, const CREATESTRUCTW& cs) {
     DWORD type = type_of(DWORD(cs.style));
     QString text = qstring(cs.lpszName);
-    if (type == BS_GROUPBOX)
-        return new QGroupBox(text);
+    if (type == BS_GROUPBOX) {
+        auto* box = new QGroupBox(text);
+        new ButtonColours(hwnd, box);
+        return box;
+    }
     QAbstractButton* button = nullptr;
     if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (cs.style & BS_PUSHLIKE)) {
         button = new QPushButton(text);
@@ -80,6 +137,7 @@ QWidget* make_button(HWND, const CREATESTRUCTW& cs) {
     }
     if (auto* radio = qobject_cast<QRadioButton*>(button))
         radio->setAutoExclusive(false); // groups follow WS_GROUP, not Qt parents
+    new ButtonColours(hwnd, button);
     return button;
 }
 

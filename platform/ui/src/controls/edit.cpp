@@ -1,22 +1,79 @@
-// EDIT: single-line edits. Only typing and WM_SETTEXT send EN_CHANGE.
+// EDIT: single-line edits. Only typing and WM_SETTEXT send EN_CHANGE. Each paint asks the parent
+// for the colours (WM_CTLCOLOREDIT; WM_CTLCOLORSTATIC when read-only or disabled): the brush fills
+// the edit, the text colour draws its text (disabled: grey), and in OPAQUE mode the background
+// colour fills behind the text.
+#include "control_colours.h"
 #include "control_host.h"
 #include "controls.h"
 
 #include "../window_widget.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace velm::ui {
 namespace {
+
+class EditWidget : public QLineEdit {
+public:
+    EditWidget(HWND hwnd, const QString& text) : QLineEdit(text), hwnd_(hwnd) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, Qt::transparent); // the brush is below
+        setPalette(colours);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            bool quiet = isReadOnly() || !isEnabled();
+            ControlColours colours =
+                ask_control_colours(hwnd_, quiet ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, painter);
+            colours.fill(painter, rect(), text_cells());
+            set_palette_colour(*this, QPalette::Text, colours.text);
+        }
+        QLineEdit::paintEvent(event);
+    }
+
+private:
+    // Where the line's text is drawn, as QLineEdit lays it out: its margins, alignment and
+    // vertical centring; the whole line when the text is wider.
+    QRect text_cells() const {
+        if (displayText().isEmpty())
+            return {};
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        QRect r = style()
+                      ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                      .marginsRemoved(textMargins());
+        constexpr int kMargin = 2; // QLineEdit's inner margin
+        QFontMetrics metrics = fontMetrics();
+        QRect line(r.x() + kMargin, r.y() + (r.height() - metrics.height() + 1) / 2,
+                   r.width() - 2 * kMargin, metrics.height());
+        int width = metrics.horizontalAdvance(displayText());
+        if (width >= line.width())
+            return line;
+        int x = line.x();
+        if (alignment() & Qt::AlignRight)
+            x = line.right() + 1 - width;
+        else if (alignment() & Qt::AlignHCenter)
+            x = line.x() + (line.width() - width) / 2;
+        return QRect(x, line.y(), width, line.height());
+    }
+
+    HWND hwnd_;
+};
 
 QLineEdit* edit_of(HWND hwnd) {
     auto* host = ControlHost::of(hwnd);
     return host ? qobject_cast<QLineEdit*>(host->widget()) : nullptr;
 }
 
-QWidget* make_edit(HWND, const CREATESTRUCTW& cs) {
-    auto* edit = new QLineEdit(qstring(cs.lpszName));
+QWidget* make_edit(HWND hwnd, const CREATESTRUCTW& cs) {
+    auto* edit = new EditWidget(hwnd, qstring(cs.lpszName));
     if (cs.style & ES_PASSWORD)
         edit->setEchoMode(QLineEdit::Password);
     edit->setReadOnly(cs.style & ES_READONLY);

@@ -1,13 +1,14 @@
 // STATIC: text, bitmaps and icons. Each paint asks the parent for its colours (WM_CTLCOLORSTATIC)
-// and draws with the brush and text colour it answers; a brush without a fill leaves what is below.
+// and draws with the brush, text colour and text background it answers; a brush without a fill
+// leaves what is below.
 // A subclass that paints the window itself (its own WM_PAINT) is shown instead.
+#include "control_colours.h"
 #include "control_host.h"
 #include "controls.h"
 
 #include "../../gdi/src/objects.h"
 #include "../paint.h"
 #include "../resources/icon.h"
-#include "../sys_colors.h"
 #include "../window_widget.h"
 #include "velm/ui/surface.h"
 
@@ -54,19 +55,15 @@ protected:
         if (subclassed() && show_subclass_painting())
             return;
         QPainter painter(this);
-        HDC hdc = create_painter_dc(&painter);
-        auto answer = SendMessageW(GetParent(hwnd_), WM_CTLCOLORSTATIC,
-                                   reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd_));
-        auto dc = gdi::lookup<gdi::DeviceContext>(hdc);
-        COLORREF text = dc ? dc->text_colour : 0;
-        release_painter_dc(hdc);
-        if (auto brush = brush_of(reinterpret_cast<HBRUSH>(answer)))
-            painter.fillRect(rect(), *brush);
+        ControlColours colours = ask_control_colours(hwnd_, WM_CTLCOLORSTATIC, painter);
+        colours.fill(painter, rect(), QRect());
+        if (!IsWindowEnabled(hwnd_))
+            colours.text = gdi::colour_of(GetSysColor(COLOR_GRAYTEXT));
         DWORD style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
         if (shows_image(style))
             draw_image(painter, style);
         else
-            draw_text(painter, style, IsWindowEnabled(hwnd_) ? text : GetSysColor(COLOR_GRAYTEXT));
+            draw_text(painter, style, colours);
     }
 
 private:
@@ -95,11 +92,15 @@ private:
 
     void draw_image(QPainter& painter, DWORD style) {
         QImage shown = picture();
-        QPoint at = (style & SS_CENTERIMAGE) ? rect().center() - shown.rect().center() : QPoint();
-        painter.drawImage(at, shown);
+        if (style & SS_CENTERIMAGE)
+            painter.drawImage(rect().center() - shown.rect().center(), shown);
+        else if (style & SS_REALSIZECONTROL)
+            painter.drawImage(rect(), shown);
+        else
+            painter.drawImage(QPoint(), shown);
     }
 
-    void draw_text(QPainter& painter, DWORD style, COLORREF colour) {
+    void draw_text(QPainter& painter, DWORD style, const ControlColours& colours) {
         WCHAR buffer[1024];
         GetWindowTextW(hwnd_, buffer, 1024);
         int flags = type_of(style) == SS_CENTER  ? Qt::AlignHCenter
@@ -109,7 +110,11 @@ private:
         if (type_of(style) != SS_LEFTNOWORDWRAP)
             flags |= Qt::TextWordWrap;
         flags |= (style & SS_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
-        painter.setPen(gdi::colour_of(colour));
+        painter.setPen(colours.text);
+        if (colours.opaque) { // the text's own cells
+            painter.setBackgroundMode(Qt::OpaqueMode);
+            painter.setBackground(colours.background);
+        }
         painter.setFont(font());
         painter.drawText(rect(), flags, QString::fromUtf16(buffer));
     }
@@ -132,7 +137,7 @@ void free_image(StaticWidget& widget) {
 }
 
 // The previous image of that type, null when the control made it (it is freed). The control
-// takes the image's size, as the control does on Windows.
+// takes the image's size, as the control does on Windows, unless it centres or stretches it.
 HANDLE set_image(HWND hwnd, StaticWidget& widget, UINT type, HANDLE image, bool owned) {
     free_image(widget);
     HANDLE old = widget.image_type == type ? widget.image : nullptr;
@@ -140,7 +145,8 @@ HANDLE set_image(HWND hwnd, StaticWidget& widget, UINT type, HANDLE image, bool 
     widget.image_type = type;
     widget.owns_image = owned;
     QImage shown = widget.picture();
-    if (!shown.isNull() && !(GetWindowLongPtrW(hwnd, GWL_STYLE) & SS_CENTERIMAGE))
+    if (!shown.isNull() &&
+        !(GetWindowLongPtrW(hwnd, GWL_STYLE) & (SS_CENTERIMAGE | SS_REALSIZECONTROL)))
         SetWindowPos(hwnd, nullptr, 0, 0, shown.width(), shown.height(),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     widget.update();

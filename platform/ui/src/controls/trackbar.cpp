@@ -1,5 +1,7 @@
 // msctls_trackbar32 on QSlider. Dragging sends TB_THUMBTRACK per step, then TB_THUMBPOSITION
 // and TB_ENDTRACK; keys and page clicks send their code and TB_ENDTRACK; setters send nothing.
+// Ticks go below (right of) the bar, above (left of) it with TBS_TOP, on both sides with
+// TBS_BOTH, nowhere with TBS_NOTICKS.
 #include "commctrl.h"
 #include "control_host.h"
 #include "controls.h"
@@ -15,11 +17,19 @@ QSlider* slider_of(HWND hwnd) {
     return host ? qobject_cast<QSlider*>(host->widget()) : nullptr;
 }
 
+QSlider::TickPosition ticks_of(DWORD style) {
+    if (style & TBS_NOTICKS)
+        return QSlider::NoTicks;
+    if (style & TBS_BOTH)
+        return QSlider::TicksBothSides;
+    return (style & TBS_TOP) ? QSlider::TicksAbove : QSlider::TicksBelow;
+}
+
 QWidget* make_slider(HWND, const CREATESTRUCTW& cs) {
     auto* slider = new QSlider((cs.style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal);
     slider->setRange(0, 100);
     slider->setPageStep(20);
-    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickPosition(ticks_of(DWORD(cs.style)));
     return slider;
 }
 
