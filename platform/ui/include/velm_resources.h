@@ -106,6 +106,13 @@ VELM_EXTERN_C_BEGIN
 VELM_API HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
 VELM_API HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName,
                                       WORD wLanguage);
+/* Calls lpEnumFunc with each name of a resource of lpType in the module (an ordinal as
+ * MAKEINTRESOURCEW, else the name in upper case) until it returns FALSE; FALSE with
+ * ERROR_RESOURCE_TYPE_NOT_FOUND when the module has none of that type. */
+typedef BOOL(CALLBACK* ENUMRESNAMEPROCW)(HMODULE hModule, LPCWSTR lpType, LPWSTR lpName,
+                                         LONG_PTR lParam);
+VELM_API BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType,
+                                        ENUMRESNAMEPROCW lpEnumFunc, LONG_PTR lParam);
 VELM_API HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
 VELM_API LPVOID WINAPI LockResource(HGLOBAL hResData);
 VELM_API DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
@@ -131,6 +138,7 @@ VELM_EXTERN_C_END
 
 #define FindResource FindResourceW
 #define FindResourceEx FindResourceExW
+#define EnumResourceNames EnumResourceNamesW
 #define LoadString LoadStringW
 #define GetFileVersionInfoSize GetFileVersionInfoSizeW
 #define GetFileVersionInfo GetFileVersionInfoW

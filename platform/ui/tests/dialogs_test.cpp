@@ -5,6 +5,8 @@
 #include "resources/resource.h"
 #include "velm/ui/modal_hook.h"
 
+#include <cmath>
+
 namespace velm::ui::testing {
 namespace {
 
@@ -115,30 +117,48 @@ protected:
     bool own_static = false;
 };
 
-TEST_F(Dialogs, DialogUnitsBecomePixelsAtSixByThirteen) {
+TEST_F(Dialogs, DialogUnitsComeFromTheDialogsFont) {
     HWND dialog = modeless();
-    struct Case {
-        RECT dlu, px;
-    };
-    const Case cases[] = {
-        {{0, 0, 208, 238}, {0, 0, 312, 387}},
-        {{7, 7, 60, 10}, {11, 11, 90, 16}},
-        {{-4, -8, 1, 1}, {-6, -13, 2, 2}},
-    };
-    for (const auto& c : cases) {
-        RECT r = c.dlu;
+    // Base units as Windows takes them from the font: the average width of the 52 letters,
+    // rounded, and the font's height.
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    SIZE letters{};
+    GetTextExtentPoint32W(dc, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52,
+                          &letters);
+    const int x = (letters.cx / 26 + 1) / 2, y = letters.cy;
+    auto across = [&](int dlu) { return LONG(std::lround(dlu * x / 4.0)); };
+    auto down = [&](int dlu) { return LONG(std::lround(dlu * y / 8.0)); };
+    for (RECT dlu : {RECT{0, 0, 208, 238}, RECT{7, 7, 60, 10}, RECT{-4, -8, 1, 1}}) {
+        RECT r = dlu;
         ASSERT_TRUE(MapDialogRect(dialog, &r));
         EXPECT_EQ(std::tuple(r.left, r.top, r.right, r.bottom),
-                  std::tuple(c.px.left, c.px.top, c.px.right, c.px.bottom));
+                  std::tuple(across(dlu.left), down(dlu.top), across(dlu.right), down(dlu.bottom)));
     }
     RECT client{};
     GetClientRect(dialog, &client);
-    EXPECT_EQ(std::pair(client.right, client.bottom), std::pair(LONG(312), LONG(387)));
+    EXPECT_EQ(std::pair(client.right, client.bottom), std::pair(across(208), down(238)));
     RECT logging = item_rect(dialog, IDC_LOGGING); // 7, 7, 60 x 10
     EXPECT_EQ(std::tuple(logging.left, logging.top, logging.right, logging.bottom),
-              std::tuple(LONG(11), LONG(11), LONG(101), LONG(27)));
-    EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(6, 13));
+              std::tuple(across(7), down(7), across(7) + across(60), down(7) + down(10)));
+    // So the label sized for its text on Windows holds it here too.
+    SIZE label{};
+    GetTextExtentPoint32W(dc, u"Log output type:", 16, &label);
+    RECT room = item_rect(dialog, IDC_LABEL);
+    EXPECT_LE(label.cx, room.right - room.left);
+    DeleteDC(dc);
     DestroyWindow(dialog);
+
+    // Without a font, the controls' default font's units, which GetDialogBaseUnits gives.
+    alignas(4)
+        const WORD plain[] = {LOWORD(WS_POPUP), HIWORD(WS_POPUP), 0, 0, 0, 0, 0, 40, 20, 0, 0, 0};
+    HWND unfonted = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(plain),
+                                               owner, logging_proc, reinterpret_cast<LPARAM>(&log));
+    ASSERT_NE(unfonted, nullptr);
+    RECT base{0, 0, 4, 8};
+    MapDialogRect(unfonted, &base);
+    EXPECT_EQ(MAKELONG(base.right, base.bottom), GetDialogBaseUnits());
+    DestroyWindow(unfonted);
 }
 
 TEST_F(Dialogs, ItemsFromTheTemplateIncludingCustomClasses) {

@@ -1,6 +1,8 @@
 // What the layer keeps per dialog window, and the steps dialogs share.
 #pragma once
 
+#include "dialog_units.h"
+
 #include "windows.h"
 
 #include <memory>
@@ -14,6 +16,7 @@ struct DialogState {
     INT_PTR result = 0;
     WORD default_id = 0;  // set by DM_SETDEFID; 0 looks for a BS_DEFPUSHBUTTON
     HFONT font = nullptr; // made from the template, deleted with the dialog
+    BaseUnits units{};    // of `font`, as MapDialogRect converts
     HWND last_focus = nullptr;
 };
 

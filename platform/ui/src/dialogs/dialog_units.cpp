@@ -1,7 +1,10 @@
 #include "dialog_units.h"
+#include "dialog_state.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "../../gdi/src/objects.h"
+
+#include <QApplication>
+#include <QFontMetrics>
 
 #include <cmath>
 
@@ -15,15 +18,15 @@ int mul_div(int a, int b, int c) {
 
 } // namespace
 
-BaseUnits dialog_base_units() {
-    double dpi = 96;
-    if (auto* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInch() > 0)
-        dpi = screen->logicalDotsPerInch();
-    return {int(std::lround(6 * dpi / 96)), int(std::lround(13 * dpi / 96))};
+BaseUnits base_units_of(HFONT font) {
+    auto object = gdi::lookup<gdi::Font>(font);
+    const QFontMetrics metrics(object ? object->font : QApplication::font());
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
-RECT dialog_units_to_pixels(const RECT& dlu) {
-    auto base = dialog_base_units();
+RECT dialog_units_to_pixels(const RECT& dlu, BaseUnits base) {
     return {mul_div(dlu.left, base.x, 4), mul_div(dlu.top, base.y, 8),
             mul_div(dlu.right, base.x, 4), mul_div(dlu.bottom, base.y, 8)};
 }
@@ -37,11 +40,12 @@ BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect) {
         SetLastError(lpRect ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *lpRect = dialog_units_to_pixels(*lpRect);
+    auto state = dialog_state(hDlg);
+    *lpRect = dialog_units_to_pixels(*lpRect, state ? state->units : base_units_of(nullptr));
     return TRUE;
 }
 
 LONG WINAPI GetDialogBaseUnits(void) {
-    auto base = dialog_base_units();
+    auto base = base_units_of(nullptr);
     return MAKELONG(base.x, base.y);
 }

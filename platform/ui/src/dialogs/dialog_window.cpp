@@ -111,15 +111,15 @@ std::u16string window_text(const TemplateName& name) {
 }
 
 // Position and size are converted apart, so items of one size stay one size wherever they are.
-RECT pixels(short x, short y, short cx, short cy) {
-    RECT at = dialog_units_to_pixels(RECT{x, y, cx, cy});
+RECT pixels(short x, short y, short cx, short cy, BaseUnits base) {
+    RECT at = dialog_units_to_pixels(RECT{x, y, cx, cy}, base);
     return {at.left, at.top, at.left + at.right, at.top + at.bottom};
 }
 
 // The dialog's window rectangle: its client area from the template, in its owner's client
 // coordinates (a child: its parent's), centred on the owner or the work area for DS_CENTER.
-RECT dialog_rect(const DialogTemplate& t, HWND parent, bool has_menu) {
-    RECT r = pixels(t.x, t.y, t.cx, t.cy);
+RECT dialog_rect(const DialogTemplate& t, BaseUnits base, HWND parent, bool has_menu) {
+    RECT r = pixels(t.x, t.y, t.cx, t.cy, base);
     bool child = t.style & WS_CHILD;
     if (!child)
         AdjustWindowRectEx(&r, t.style, has_menu, t.ex_style);
@@ -153,9 +153,10 @@ HFONT make_font(const DialogTemplate& t) {
     return CreateFontIndirectW(&font);
 }
 
-bool create_items(HWND dialog, HINSTANCE instance, const DialogTemplate& t, HFONT font) {
+bool create_items(HWND dialog, HINSTANCE instance, const DialogTemplate& t, HFONT font,
+                  BaseUnits base) {
     for (const auto& item : t.items) {
-        RECT r = pixels(item.x, item.y, item.cx, item.cy);
+        RECT r = pixels(item.x, item.y, item.cx, item.cy, base);
         std::u16string cls = item_class_name(item.window_class);
         std::u16string title = window_text(item.title);
         HWND control =
@@ -222,16 +223,20 @@ HWND create_dialog(HINSTANCE instance, const void* data, size_t size, HWND paren
                                                                 : t->menu.text.c_str());
     std::u16string cls =
         t->window_class.empty() ? std::u16string(kDialogClass) : window_text(t->window_class);
-    RECT r = dialog_rect(*t, parent, menu != nullptr);
     auto state = std::make_shared<DialogState>();
     state->proc = proc;
     state->modal = modal;
+    HFONT font = t->has_font ? make_font(*t) : nullptr;
+    state->units = base_units_of(font);
+    RECT r = dialog_rect(*t, state->units, parent, menu != nullptr);
     HWND hwnd = CreateWindowExW(t->ex_style, cls.c_str(), t->caption.c_str(),
                                 t->style & ~WS_VISIBLE, r.left, r.top, r.right - r.left,
                                 r.bottom - r.top, parent, menu, instance, nullptr);
     if (!hwnd) {
         if (menu)
             DestroyMenu(menu);
+        if (font)
+            DeleteObject(font);
         return nullptr;
     }
     {
@@ -240,11 +245,11 @@ HWND create_dialog(HINSTANCE instance, const void* data, size_t size, HWND paren
         d.states[hwnd] = state;
     }
     SetWindowLongPtrW(hwnd, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-    if (t->has_font) {
-        state->font = make_font(*t);
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
+    if (font) {
+        state->font = font;
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
-    if (!create_items(hwnd, instance, *t, state->font)) {
+    if (!create_items(hwnd, instance, *t, state->font, state->units)) {
         DestroyWindow(hwnd);
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;

@@ -2,8 +2,10 @@
 // module up by its handle.
 #include "resource_registry.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace velm::ui {
@@ -153,6 +155,44 @@ HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
 HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage) {
     return reinterpret_cast<HRSRC>(
         const_cast<ResourceEntry*>(find_resource(hModule, lpType, lpName, wLanguage)));
+}
+
+BOOL WINAPI EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, ENUMRESNAMEPROCW lpEnumFunc,
+                               LONG_PTR lParam) {
+    ResourceKey type_key(lpType);
+    if (!type_key.valid || !lpEnumFunc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    HMODULE module = resource_module(hModule);
+    std::vector<const ResourceEntry*> found; // one per name, whatever its languages
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.modules.find(module);
+        for (const auto& table : it == r.modules.end() ? std::vector<Table>{} : it->second)
+            for (size_t i = 0; i < table.count; ++i) {
+                const auto& e = table.entries[i];
+                if (!type_key.matches(e.type_id, e.type_name))
+                    continue;
+                auto same_name = [&](const ResourceEntry* f) {
+                    return e.name ? f->name && std::u16string_view(f->name) == e.name
+                                  : !f->name && f->name_id == e.name_id;
+                };
+                if (std::ranges::none_of(found, same_name))
+                    found.push_back(&e);
+            }
+    }
+    if (found.empty()) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return FALSE;
+    }
+    for (const ResourceEntry* e : found) {
+        auto* name = e->name ? const_cast<LPWSTR>(e->name) : MAKEINTRESOURCEW(e->name_id);
+        if (!lpEnumFunc(module, lpType, name, lParam))
+            break;
+    }
+    return TRUE;
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo) {
