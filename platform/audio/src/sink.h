@@ -29,13 +29,16 @@ public:
 };
 
 std::unique_ptr<Sink> make_null_sink();
-// nullptr when the device cannot be opened with the format.
-std::unique_ptr<Sink> make_alsa_sink(const std::string& device, const PcmFormat& format);
+// nullptr when the device cannot be opened with the format; `why` then says why. ALSA's own
+// error messages are kept quiet.
+std::unique_ptr<Sink> make_alsa_sink(const std::string& device, const PcmFormat& format,
+                                     std::string* why = nullptr);
 // The recording sink while use_recording_sink is on, else nullptr; `opened` is the record the
 // device was opened with.
 std::unique_ptr<Sink> make_recording_sink_if_on(const WAVEFORMATEX& opened);
 
-// The sink VELMORA_AUDIO names (see waveOutOpen); nullptr when it cannot be opened.
+// The sink VELMORA_AUDIO names (see waveOutOpen); nullptr when it cannot be opened. Without a
+// default ALSA device the default choice is the null sink, said once on stderr.
 std::unique_ptr<Sink> open_sink(const PcmFormat& format, const WAVEFORMATEX& opened);
 
 } // namespace velm::audio

@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <mutex>
+
 namespace velm::audio {
 namespace {
 
@@ -36,18 +38,35 @@ private:
     unsigned frame_bytes_;
 };
 
+// The library prints every step of a failed open on stderr; the caller reports the failure.
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(ignore_alsa_error); });
+}
+
+std::nullptr_t failed(int error, std::string* why) {
+    if (why)
+        *why = snd_strerror(error);
+    return nullptr;
+}
+
 } // namespace
 
-std::unique_ptr<Sink> make_alsa_sink(const std::string& device, const PcmFormat& format) {
+std::unique_ptr<Sink> make_alsa_sink(const std::string& device, const PcmFormat& format,
+                                     std::string* why) {
+    quiet_alsa();
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
-        return nullptr;
+    if (int error = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0); error < 0)
+        return failed(error, why);
     const snd_pcm_format_t sample =
         format.sample_bytes == 3 ? SND_PCM_FORMAT_S24_3LE : SND_PCM_FORMAT_S16_LE;
-    if (snd_pcm_set_params(pcm, sample, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels, format.rate,
-                           1, kLatencyUs) < 0) {
+    if (int error = snd_pcm_set_params(pcm, sample, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
+                                       format.rate, 1, kLatencyUs);
+        error < 0) {
         snd_pcm_close(pcm);
-        return nullptr;
+        return failed(error, why);
     }
     return std::make_unique<AlsaSink>(pcm, format.frame_bytes());
 }

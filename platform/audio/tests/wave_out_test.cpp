@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace velm::audio;
 
@@ -285,6 +291,77 @@ TEST_F(WaveOut, EnvironmentPicksTheDevice) {
             next();
         }
     }
+}
+
+// What the process writes on stderr while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+        : path_(std::filesystem::temp_directory_path() /
+                ("velm_audio_stderr_" + std::to_string(getpid()))) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        FILE* file = std::fopen(path_.c_str(), "w");
+        dup2(fileno(file), 2);
+        std::fclose(file);
+    }
+    ~StderrCapture() {
+        restore();
+        std::filesystem::remove(path_);
+    }
+    std::string text() {
+        restore();
+        std::ifstream in(path_);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::filesystem::path path_;
+    int saved_ = -1;
+};
+
+TEST_F(WaveOut, WithoutADefaultDevicePlaysIntoNothingAndSaysSoOnce) {
+    use_recording_sink(false);
+    // ALSA as on a machine without a sound card: its default device leads nowhere, and the
+    // library complains on stderr when it cannot open it.
+    auto config = std::filesystem::temp_directory_path() /
+                  ("velm_audio_alsa_" + std::to_string(getpid()) + ".conf");
+    std::ofstream(config) << "pcm.!default { type plug slave.pcm \"velm_no_card\" }\n";
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    std::string said;
+    {
+        StderrCapture capture;
+        for (const char* choice : {"", "alsa"}) {
+            setenv("VELMORA_AUDIO", choice, 1);
+            ASSERT_EQ(open(stereo(24, true)), MMSYSERR_NOERROR) << choice;
+            EXPECT_EQ(next().message, UINT(MM_WOM_OPEN));
+            Block block(pattern(6 * 480, 1));
+            ASSERT_EQ(queue(block), MMSYSERR_NOERROR);
+            expect_done(block);
+            EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+            next();
+        }
+        // A device named on purpose still fails.
+        setenv("VELMORA_AUDIO", "alsa:default", 1);
+        EXPECT_EQ(open(stereo(16)), MMSYSERR_NODRIVER);
+        said = capture.text();
+    }
+    unsetenv("ALSA_CONFIG_PATH");
+    std::filesystem::remove(config);
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(said.starts_with("velmaudio: ALSA's default device cannot play (")) << said;
+    EXPECT_TRUE(said.ends_with("); wave output is discarded\n")) << said;
 }
 
 } // namespace
