@@ -112,6 +112,23 @@ TEST_F(Prompts, HoveredButtonsShowTipAndPromptAndLeavingBringsTheIdleTextBack) {
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
 }
 
+TEST_F(Prompts, TipsShowWhileAnotherWindowIsActiveAndHideOffTheButton) {
+    QWidget other;
+    other.setGeometry(500, 0, 100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(toolbar()->isActiveWindow());
+
+    QTest::mouseMove(toolbar(), button(2));
+    EXPECT_TRUE(soon([] { return QToolTip::isVisible() && QToolTip::text() == "Snap"; }));
+
+    CRect snap;
+    frame->tools.GetItemRect(2, snap);
+    QTest::mouseMove(toolbar(), QPoint(snap.right + 30, snap.CenterPoint().y)); // past the last
+    EXPECT_TRUE(soon([] { return !QToolTip::isVisible(); }));
+}
+
 TEST_F(Prompts, WithoutFlyByOnlyThePressedButtonShowsItsPrompt) {
     frame->tools.SetBarStyle(frame->tools.GetBarStyle() & ~DWORD(CBRS_FLYBY));
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));

@@ -1,6 +1,8 @@
 // tooltips_class32: tools are windows (TTF_IDISHWND) or rectangles of a window. When Qt asks a
 // tool's widget for its tip, the text is the tool's, or asked from the tool's window with
-// TTN_GETDISPINFOW when it is LPSTR_TEXTCALLBACKW; Qt shows it.
+// TTN_GETDISPINFOW when it is LPSTR_TEXTCALLBACKW; Qt shows it until the mouse leaves the tool.
+// Qt asks only in the active window; with TTS_ALWAYSTIP the tools' top-level windows let it ask
+// in any.
 #include "commctrl.h"
 #include "control_host.h"
 #include "controls.h"
@@ -30,7 +32,7 @@ struct Tool {
 
 class Tooltips : public QWidget {
 public:
-    explicit Tooltips(HWND hwnd) : hwnd_(hwnd) {}
+    Tooltips(HWND hwnd, bool always) : hwnd_(hwnd), always_(always) {}
 
     std::vector<Tool> tools;
     bool active = true;
@@ -46,6 +48,7 @@ private:
     QString text_of(const Tool& tool) const;
 
     HWND hwnd_;
+    bool always_; // TTS_ALWAYSTIP
 };
 
 bool is_callback(LPCWSTR text) {
@@ -60,8 +63,11 @@ void Tooltips::add(const TOOLINFOW& info) {
     remove(info);
     Tool tool{info.uFlags,          info.hwnd,  info.uId, info.rect, is_callback(info.lpszText),
               plain(info.lpszText), info.lParam};
-    if (QWidget* widget = widget_of(tool.window()))
+    if (QWidget* widget = widget_of(tool.window())) {
         widget->installEventFilter(this);
+        if (always_)
+            widget->window()->setAttribute(Qt::WA_AlwaysShowToolTips);
+    }
     tools.push_back(tool);
 }
 
@@ -98,26 +104,28 @@ bool Tooltips::eventFilter(QObject* watched, QEvent* event) {
     for (const auto& tool : tools) {
         if (tool.window() != window)
             continue;
-        QPoint at = help->pos();
-        if (auto* frame = dynamic_cast<WindowWidget*>(watched))
-            at -= frame->client_offset();
-        bool inside =
-            (tool.flags & TTF_IDISHWND) || (at.x() >= tool.rect.left && at.x() < tool.rect.right &&
-                                            at.y() >= tool.rect.top && at.y() < tool.rect.bottom);
-        if (!inside)
+        auto* widget = static_cast<QWidget*>(watched);
+        QRect area = widget->rect();
+        if (!(tool.flags & TTF_IDISHWND)) {
+            area = QRect(QPoint(tool.rect.left, tool.rect.top),
+                         QPoint(tool.rect.right - 1, tool.rect.bottom - 1));
+            if (auto* frame = dynamic_cast<WindowWidget*>(watched))
+                area.translate(frame->client_offset());
+        }
+        if (!area.contains(help->pos()))
             continue;
         QString text = text_of(tool);
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, static_cast<QWidget*>(watched));
+            QToolTip::showText(help->globalPos(), text, widget, area);
         return true;
     }
     return false;
 }
 
-QWidget* make_tooltips(HWND hwnd, const CREATESTRUCTW&) {
-    return new Tooltips(hwnd);
+QWidget* make_tooltips(HWND hwnd, const CREATESTRUCTW& cs) {
+    return new Tooltips(hwnd, cs.style & TTS_ALWAYSTIP);
 }
 
 LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
