@@ -79,14 +79,16 @@ void paint_window(WindowRecord& record) {
 }
 
 bool erase_background(HWND hwnd, HDC hdc) {
+    auto brush = brush_of(reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND)));
+    return brush && fill_update_region(hwnd, hdc, *brush);
+}
+
+bool fill_update_region(HWND hwnd, HDC hdc, const QBrush& brush) {
     auto it = passes().find(hwnd);
     if (it == passes().end() || it->second->hdc != hdc)
         return false;
-    auto brush = brush_of(reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND)));
-    if (!brush)
-        return false;
     auto& pass = *it->second;
-    pass.painter.fillRect(pass.region.boundingRect(), *brush);
+    pass.painter.fillRect(pass.region.boundingRect(), brush);
     return true;
 }
 

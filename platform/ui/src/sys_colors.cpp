@@ -47,6 +47,13 @@ bool default_control_colour(UINT msg, WPARAM hdc, LRESULT* result) {
     return true;
 }
 
+std::optional<QBrush> answered_brush(UINT msg, WPARAM hdc, LRESULT answer) {
+    auto brush = brush_of(reinterpret_cast<HBRUSH>(answer));
+    if (!brush && default_control_colour(msg, hdc, &answer))
+        brush = brush_of(reinterpret_cast<HBRUSH>(answer));
+    return brush;
+}
+
 } // namespace velm::ui
 
 using namespace velm::ui;

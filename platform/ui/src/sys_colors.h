@@ -16,4 +16,8 @@ std::optional<QBrush> brush_of(HBRUSH brush);
 // for edits and list boxes).
 bool default_control_colour(UINT msg, WPARAM hdc, LRESULT* result);
 
+// The brush of a WM_CTLCOLOR* `answer`; when it names none, the default one for `msg`, whose
+// colours then go on the DC too.
+std::optional<QBrush> answered_brush(UINT msg, WPARAM hdc, LRESULT answer);
+
 } // namespace velm::ui

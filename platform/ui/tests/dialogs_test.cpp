@@ -4,8 +4,13 @@
 
 #include "resources/resource.h"
 #include "velm/ui/modal_hook.h"
+#include "velm/ui/surface.h"
+
+#include <QImage>
+#include <QWidget>
 
 #include <cmath>
+#include <map>
 
 namespace velm::ui::testing {
 namespace {
@@ -17,6 +22,7 @@ struct DialogLog {
     LPARAM init_param = 0;
     std::function<void(HWND, WORD)> on_command;
     std::function<void(HWND)> on_timer;
+    HBRUSH background = nullptr; // the answer to WM_CTLCOLORDLG
 };
 
 DialogLog* log_of(HWND dialog) {
@@ -40,6 +46,8 @@ INT_PTR CALLBACK logging_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
             log->on_command(hwnd, LOWORD(wparam));
         return TRUE;
     }
+    if (msg == WM_CTLCOLORDLG)
+        return reinterpret_cast<INT_PTR>(log->background);
     if (msg == WM_TIMER && log->on_timer) {
         log->on_timer(hwnd);
         return TRUE;
@@ -159,6 +167,30 @@ TEST_F(Dialogs, DialogUnitsComeFromTheDialogsFont) {
     MapDialogRect(unfonted, &base);
     EXPECT_EQ(MAKELONG(base.right, base.bottom), GetDialogBaseUnits());
     DestroyWindow(unfonted);
+}
+
+TEST_F(Dialogs, BackgroundIsTheBrushTheDialogAnswersForItself) {
+    // The colour most of the dialog's painted pixels have.
+    auto background = [](HWND dialog) {
+        QImage shown = widget_of(dialog)->grab().toImage();
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ++counts[shown.pixel(x, y)];
+        return std::ranges::max_element(counts, {}, [](const auto& c) { return c.second; })->first;
+    };
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    for (auto [answer, painted] :
+         {std::pair{HBRUSH(nullptr), qRgb(GetRValue(face), GetGValue(face), GetBValue(face))},
+          std::pair{red, qRgb(255, 0, 0)}}) {
+        log.background = answer;
+        HWND dialog = modeless();
+        ShowWindow(dialog, SW_SHOW);
+        EXPECT_EQ(background(dialog), painted);
+        DestroyWindow(dialog);
+    }
+    DeleteObject(red);
 }
 
 TEST_F(Dialogs, ItemsFromTheTemplateIncludingCustomClasses) {

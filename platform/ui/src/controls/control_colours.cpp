@@ -20,9 +20,7 @@ ControlColours ask_control_colours(HWND hwnd, UINT msg, QPainter& painter) {
     HDC hdc = create_painter_dc(&painter);
     auto wparam = reinterpret_cast<WPARAM>(hdc);
     LRESULT answer = SendMessageW(GetParent(hwnd), msg, wparam, reinterpret_cast<LPARAM>(hwnd));
-    auto brush = brush_of(reinterpret_cast<HBRUSH>(answer));
-    if (!brush && default_control_colour(msg, wparam, &answer))
-        brush = brush_of(reinterpret_cast<HBRUSH>(answer));
+    auto brush = answered_brush(msg, wparam, answer);
     ControlColours colours;
     colours.brush = brush.value_or(QBrush());
     if (auto dc = gdi::lookup<gdi::DeviceContext>(hdc)) {

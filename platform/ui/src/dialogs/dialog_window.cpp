@@ -4,6 +4,8 @@
 #include "dialog_template.h"
 #include "dialog_units.h"
 
+#include "../paint.h"
+#include "../sys_colors.h"
 #include "velm/ui/gui_thread.h"
 
 #include <map>
@@ -85,6 +87,11 @@ LRESULT default_dialog(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
     case WM_GETFONT:
         return state ? reinterpret_cast<LRESULT>(state->font) : 0;
+    case WM_ERASEBKGND: { // the brush the dialog answers for itself, as it does for its controls
+        LRESULT answer = SendMessageW(hwnd, WM_CTLCOLORDLG, wparam, reinterpret_cast<LPARAM>(hwnd));
+        auto brush = answered_brush(WM_CTLCOLORDLG, wparam, answer);
+        return brush && fill_update_region(hwnd, reinterpret_cast<HDC>(wparam), *brush);
+    }
     case WM_NCDESTROY: {
         std::shared_ptr<DialogState> gone;
         {
