@@ -1,6 +1,7 @@
 // Tooltips and prompts of a frame: a toolbar button under the mouse shows its tip and its prompt
 // in the status bar's message pane, a highlighted menu item its prompt, and the pane shows the
-// idle text again afterwards. Input is Qt's; the pane is judged by its pixels.
+// idle text again afterwards. A bar of indicators only shows them left of its indicators, which
+// keep their texts. Input is Qt's; the message is judged by its pixels.
 #include "gui_fixture.h"
 #include "mfc_resource.h"
 #include "velm/ui/surface.h"
@@ -45,23 +46,26 @@ ON_COMMAND(ID_GRID, OnGrid)
 ON_COMMAND(ID_SNAP, OnSnap)
 END_MESSAGE_MAP()
 
-class Prompts : public GuiTest {
+// The status bar's panes: a message pane and an indicator, or indicators only.
+class Prompts : public GuiTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
         frame = new Viewer;
         ASSERT_TRUE(frame->LoadFrame(IDR_FRAME, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
-        frame->MoveWindow(0, 0, 400, 300);
+        frame->MoveWindow(0, 0, 500, 300);
         ASSERT_TRUE(frame->tools.CreateEx(
             frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY));
         ASSERT_TRUE(frame->tools.LoadToolBar(IDR_FRAME));
         ASSERT_TRUE(frame->status.Create(frame));
-        const UINT panes[] = {ID_SEPARATOR};
-        ASSERT_TRUE(frame->status.SetIndicators(panes, 1));
+        const bool message_pane = GetParam();
+        const UINT panes[] = {message_pane ? UINT(ID_SEPARATOR) : UINT(ID_INDICATOR_RATE),
+                              ID_INDICATOR_DMA};
+        ASSERT_TRUE(frame->status.SetIndicators(panes, 2));
         hwnd = frame->m_hWnd;
-        // What the pane looks like with each text, drawn by the bar itself.
+        // What the message looks like with each text, drawn by the bar itself.
         for (auto text : {kIdle, kGridPrompt, kSnapPrompt}) {
-            frame->status.SetPaneText(0, text);
+            frame->status.SetWindowText(text);
             looks[text] = pane();
         }
         ASSERT_NE(looks[kIdle], looks[kGridPrompt]);
@@ -75,10 +79,13 @@ protected:
         GuiTest::TearDown();
     }
 
-    // The message pane as painted.
+    // The message pane as painted (without one, what lies left of the first pane).
     QImage pane() {
         CRect rect;
-        frame->status.GetItemRect(0, rect);
+        const int message = frame->status.CommandToIndex(ID_SEPARATOR);
+        frame->status.GetItemRect(message < 0 ? 0 : message, rect);
+        if (message < 0)
+            rect = CRect(0, rect.top, rect.left, rect.bottom);
         QImage bar = widget_of(frame->status.m_hWnd)->grab().toImage();
         return bar.copy(rect.left, rect.top, rect.Width(), rect.Height());
     }
@@ -95,8 +102,8 @@ protected:
     std::map<const char16_t*, QImage> looks;
 };
 
-TEST_F(Prompts, HoveredButtonsShowTipAndPromptAndLeavingBringsTheIdleTextBack) {
-    frame->status.SetPaneText(0, u"");
+TEST_P(Prompts, HoveredButtonsShowTipAndPromptAndLeavingBringsTheIdleTextBack) {
+    frame->status.SetWindowText(u"");
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); })); // a new frame's pane shows the idle text
 
     QTest::mouseMove(toolbar(), button(0));
@@ -112,7 +119,27 @@ TEST_F(Prompts, HoveredButtonsShowTipAndPromptAndLeavingBringsTheIdleTextBack) {
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
 }
 
-TEST_F(Prompts, TipsShowWhileAnotherWindowIsActiveAndHideOffTheButton) {
+TEST_P(Prompts, IndicatorsKeepTheirTextsAtTheRightOfTheBar) {
+    QTest::mouseMove(toolbar(), button(0));
+    EXPECT_TRUE(soon([&] { return pane_shows(kGridPrompt); }));
+    CString text;
+    frame->status.GetWindowText(text);
+    EXPECT_EQ(text, CString(kGridPrompt));
+    for (int pane = 0; pane < 2; ++pane) {
+        const UINT id = frame->status.GetItemID(pane);
+        if (id == ID_SEPARATOR)
+            continue;
+        CString indicator;
+        indicator.LoadString(id);
+        EXPECT_EQ(frame->status.GetPaneText(pane), indicator);
+    }
+    CRect bar, last;
+    frame->status.GetClientRect(bar);
+    frame->status.GetItemRect(1, last);
+    EXPECT_GT(last.right, bar.right - 10);
+}
+
+TEST_P(Prompts, TipsShowWhileAnotherWindowIsActiveAndHideOffTheButton) {
     QWidget other;
     other.setGeometry(500, 0, 100, 100);
     other.show();
@@ -129,7 +156,7 @@ TEST_F(Prompts, TipsShowWhileAnotherWindowIsActiveAndHideOffTheButton) {
     EXPECT_TRUE(soon([] { return !QToolTip::isVisible(); }));
 }
 
-TEST_F(Prompts, WithoutFlyByOnlyThePressedButtonShowsItsPrompt) {
+TEST_P(Prompts, WithoutFlyByOnlyThePressedButtonShowsItsPrompt) {
     frame->tools.SetBarStyle(frame->tools.GetBarStyle() & ~DWORD(CBRS_FLYBY));
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
     QTest::mouseMove(toolbar(), button(2));
@@ -139,7 +166,7 @@ TEST_F(Prompts, WithoutFlyByOnlyThePressedButtonShowsItsPrompt) {
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
 }
 
-TEST_F(Prompts, HighlightedMenuItemsShowTheirPromptUntilTheMenuCloses) {
+TEST_P(Prompts, HighlightedMenuItemsShowTheirPromptUntilTheMenuCloses) {
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
     auto* bar = widget_of(hwnd)->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
@@ -154,6 +181,10 @@ TEST_F(Prompts, HighlightedMenuItemsShowTheirPromptUntilTheMenuCloses) {
     EXPECT_TRUE(soon([&] { return !QApplication::activePopupWidget(); }));
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(StatusBars, Prompts, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "MessagePane" : "IndicatorsOnly";
+});
 
 } // namespace
 } // namespace velm::ui::testing

@@ -1,4 +1,5 @@
 // CStatusBar: panes laid out left to right (a stretching pane takes the slack), drawn with GDI.
+// Without a stretching pane the panes stand at the right and the bar's message text left of them.
 #include "velm/mfc/status_bar.h"
 
 #include <QFont>
@@ -115,10 +116,12 @@ UINT CStatusBar::GetItemID(int nIndex) const {
     return nIndex >= 0 && size_t(nIndex) < panes_.size() ? panes_[size_t(nIndex)].id : 0;
 }
 
-void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
-    *lpRect = RECT{};
-    if (nIndex < 0 || size_t(nIndex) >= panes_.size())
-        return;
+bool CStatusBar::stretches() const {
+    return std::any_of(panes_.begin(), panes_.end(),
+                       [](const Pane& pane) { return (pane.style & SBPS_STRETCH) != 0; });
+}
+
+int CStatusBar::slack() const {
     CRect client;
     if (m_hWnd)
         GetClientRect(client);
@@ -126,17 +129,39 @@ void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
     for (const auto& pane : panes_)
         if (!(pane.style & SBPS_STRETCH))
             fixed += pane.width + kPadding + kGap;
-    int stretch = std::max(0, client.Width() - fixed - kGap);
-    int x = kGap;
+    return std::max(0, client.Width() - fixed - kGap);
+}
+
+void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
+    *lpRect = RECT{};
+    if (nIndex < 0 || size_t(nIndex) >= panes_.size())
+        return;
+    CRect client;
+    if (m_hWnd)
+        GetClientRect(client);
+    const int left_over = slack();
+    int x = kGap + (stretches() ? 0 : left_over);
     for (size_t i = 0; i < panes_.size(); ++i) {
         const auto& pane = panes_[i];
-        int width = (pane.style & SBPS_STRETCH) ? stretch : pane.width + kPadding;
+        int width = (pane.style & SBPS_STRETCH) ? left_over : pane.width + kPadding;
         if (int(i) == nIndex) {
             *lpRect = RECT{x, 2, x + width, client.bottom - 1};
             return;
         }
         x += width + kGap;
     }
+}
+
+CRect CStatusBar::message_rect() const {
+    CRect client;
+    if (m_hWnd)
+        GetClientRect(client);
+    return CRect(kGap, 2, kGap + std::max(0, slack() - kGap), client.bottom - 1);
+}
+
+CString CStatusBar::message() const {
+    int index = CommandToIndex(ID_SEPARATOR);
+    return index < 0 ? message_ : GetPaneText(index);
 }
 
 void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
@@ -172,17 +197,23 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle) {
 }
 
 LRESULT CStatusBar::OnSetText(WPARAM, LPARAM lParam) {
+    CString text(reinterpret_cast<LPCTSTR>(lParam));
     int index = CommandToIndex(ID_SEPARATOR);
-    if (index < 0)
-        return FALSE;
-    return SetPaneText(index, reinterpret_cast<LPCTSTR>(lParam));
+    if (index >= 0)
+        return SetPaneText(index, text);
+    if (message_ != text) {
+        message_ = text;
+        if (m_hWnd)
+            InvalidateRect(message_rect());
+    }
+    return TRUE;
 }
 
 LRESULT CStatusBar::OnGetText(WPARAM wParam, LPARAM lParam) {
     auto* buffer = reinterpret_cast<LPTSTR>(lParam);
     if (!wParam || !buffer)
         return 0;
-    CString text = GetPaneText(CommandToIndex(ID_SEPARATOR));
+    CString text = message();
     int count = std::min(text.GetLength(), int(wParam) - 1);
     std::copy_n(text.GetString(), count, buffer);
     buffer[count] = 0;
@@ -190,7 +221,7 @@ LRESULT CStatusBar::OnGetText(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CStatusBar::OnGetTextLength(WPARAM, LPARAM) {
-    return GetPaneText(CommandToIndex(ID_SEPARATOR)).GetLength();
+    return message().GetLength();
 }
 
 CSize CStatusBar::CalcFixedLayout(BOOL, BOOL) {
@@ -229,6 +260,14 @@ void CStatusBar::OnPaint() {
         }
         dc.SetTextColor((pane.style & SBPS_DISABLED) ? RGB(160, 160, 160) : RGB(0, 0, 0));
         dc.TextOut(rect.left + kPadding / 2, rect.top + 1, pane.text);
+    }
+    if (CommandToIndex(ID_SEPARATOR) < 0 && !message_.IsEmpty()) {
+        CRect rect = message_rect();
+        rect.left += kPadding / 2;
+        rect.top += 1;
+        dc.SetTextColor(RGB(0, 0, 0));
+        ::DrawTextW(dc, message_.GetString(), message_.GetLength(), rect,
+                    DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
     }
     dc.SelectObject(old_pen);
 }

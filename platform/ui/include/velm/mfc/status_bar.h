@@ -1,5 +1,6 @@
 // CStatusBar: a row of text panes along the bottom of a frame, kept current by update-UI. Its
-// window text is the text of its message pane, the pane of ID_SEPARATOR (none: no window text).
+// window text (the frame's prompts and idle text) is the text of its message pane, the pane of
+// ID_SEPARATOR; a bar without one shows it left of its panes, which then stand at the right.
 #pragma once
 
 #include "velm/mfc/frame.h"
@@ -52,7 +53,12 @@ private:
         int width;
         CString text;
     };
+    bool stretches() const;     // whether a pane takes the slack
+    int slack() const;          // the width the fixed panes leave
+    CRect message_rect() const; // where the window text stands without a message pane
+    CString message() const;    // the window text
     std::vector<Pane> panes_;
+    CString message_; // the window text without a message pane
 };
 
 #pragma GCC diagnostic pop
