@@ -2,12 +2,14 @@
 // runs it, on the default free-running board. Once the window is up, screenshots of the root
 // window must show the camera panel painted where it first stands (over the main window), each
 // toolbar button's pictogram (its cell of the strip rendered at build time, each a drawing of
-// its own, not a plain square), then the View menu's pop-up, opened by an xdotool click on its
-// title. Then xdotool clicks the Grab Sequence button through the X server; screenshots of the root
-// window follow until the frame number stamped into the view has changed. Each screenshot's view
-// must equal, pixel for pixel, the SDK's decode (with the viewer's camera data and converter) of
-// the frame whose number it shows, taken afterwards from a stepped board of the same description.
-// Exit code 0 when all holds.
+// its own, not a plain square). With the pointer resting on a toolbar button (xdotool), its tip
+// must show and the status bar its prompt left of the indicators, both painted; with the pointer
+// gone, the tip goes and the status bar shows "Ready" again. Then the View menu's pop-up, opened by
+// an xdotool click on its title, must be painted. Then xdotool clicks the Grab Sequence button
+// through the X server; screenshots of the root window follow until the frame number stamped into
+// the view has changed. Each screenshot's view must equal, pixel for pixel, the SDK's decode (with
+// the viewer's camera data and converter) of the frame whose number it shows, taken afterwards from
+// a stepped board of the same description. Exit code 0 when all holds.
 #include "app/velmora_app.h"
 #include "frame/main_frame.h"
 #include "resource.h"
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolTip>
 
 namespace {
 
@@ -138,7 +141,11 @@ private:
         }
         if (m_phase == Phase::Toolbar) {
             if (!MovePanelsOffTheView(*frame) && ShowsPictograms(frame->m_wndToolBar))
-                m_phase = Phase::Menu;
+                m_phase = Phase::Tip;
+            return;
+        }
+        if (m_phase == Phase::Tip) {
+            LookAtTip(*frame);
             return;
         }
         if (m_phase == Phase::Menu) {
@@ -234,6 +241,107 @@ private:
                 m_unpainted += "toolbar button " + std::to_string(i) + "'s pictogram; ";
         }
         return m_unpainted.empty();
+    }
+
+    // Part of a command's string: 0 its prompt (the whole of a string without a newline), 1
+    // its tooltip.
+    static QString PartOf(UINT nID, int part) {
+        CString full;
+        full.LoadString(nID);
+        const int newline = full.Find(u'\n');
+        CString text = full;
+        if (part == 1)
+            text = newline < 0 ? CString() : full.Mid(newline + 1);
+        else if (newline >= 0)
+            text = full.Left(newline);
+        return QString::fromUtf16(text.GetString());
+    }
+
+    // The visible tooltip's window, if one shows.
+    static QWidget* ShownTip() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+
+    // True when the tip shows `tip` (none when empty) and the status bar its message `prompt`,
+    // both painted on the screen, with the first indicator's text kept; else m_unpainted says
+    // what is missing. The bar's panes are indicators only: the message stands left of them.
+    bool ShowsTipAndPrompt(CStatusBar& status, const QString& tip, const QString& prompt) {
+        m_unpainted.clear();
+        QWidget* shown = ShownTip();
+        if (!tip.isEmpty() && (!shown || QToolTip::text() != tip))
+            m_unpainted += "no tip \"" + tip.toStdString() + "\"; ";
+        if (tip.isEmpty() && shown)
+            m_unpainted += "the tip \"" + QToolTip::text().toStdString() + "\" stays; ";
+        CString message;
+        status.GetWindowText(message);
+        const QString text = QString::fromUtf16(message.GetString());
+        if (text != prompt)
+            m_unpainted += "the status bar's message is \"" + text.toStdString() + "\", not \"" +
+                           prompt.toStdString() + "\"; ";
+        if (status.GetPaneText(0).Left(12) != CString(u"Camera Rate:"))
+            m_unpainted += "the first pane lost its camera rate; ";
+        if (!m_unpainted.empty())
+            return false;
+        CRect first;
+        status.GetItemRect(0, &first);
+        std::vector<Ink> parts(1);
+        parts[0].name = "the status bar's message \"" + prompt.toStdString() + "\"";
+        parts[0].rect = CRect(0, first.top, first.left, first.bottom);
+        status.ClientToScreen(&parts[0].rect);
+        if (shown) {
+            const QRect at = shown->frameGeometry();
+            parts.push_back({"the tip \"" + tip.toStdString() + "\"",
+                             {at.left(), at.top(), at.right() + 1, at.bottom() + 1}});
+        }
+        const QImage screen = velm::ui::xvfb::take_screenshot();
+        for (const auto& failure : velm::ui::xvfb::check_ink(screen, parts))
+            m_unpainted += failure + "; ";
+        return m_unpainted.empty();
+    }
+
+    // Rests the pointer on the camera parameters button until its tip shows and the status bar
+    // its prompt, then moves the pointer off the window: the tip goes and "Ready" comes back.
+    void LookAtTip(CMainFrame& frame) {
+        CToolBar& bar = frame.m_wndToolBar;
+        CStatusBar& status = frame.m_wndStatusBar;
+        if (m_tipSeen) {
+            if (ShowsTipAndPrompt(status, QString(), PartOf(AFX_IDS_IDLEMESSAGE, 0)))
+                m_phase = Phase::Menu;
+            else if (Clock::now() - m_lastClick > kClickPatience)
+                Fail("after the pointer left the toolbar: " + m_unpainted);
+            return;
+        }
+        if (ShowsTipAndPrompt(status, PartOf(ID_VIEW_CAMERA_PARAMS, 1),
+                              PartOf(ID_VIEW_CAMERA_PARAMS, 0))) {
+            m_tipSeen = true;
+            MovePointer(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+            return;
+        }
+        if (m_hovers > 0 && Clock::now() - m_lastClick < kClickPatience)
+            return;
+        if (m_hovers >= kMaxClicks) {
+            Fail("resting on the camera parameters button " + std::to_string(m_hovers) +
+                 " times: " + m_unpainted);
+            return;
+        }
+        CRect button;
+        bar.GetItemRect(bar.CommandToIndex(ID_VIEW_CAMERA_PARAMS), &button);
+        bar.ClientToScreen(&button);
+        ++m_hovers;
+        // From below the bar, so that each rest is a new one.
+        MovePointer(button.CenterPoint().x, button.bottom + 40);
+        MovePointer(button.CenterPoint().x, button.CenterPoint().y);
+    }
+
+    void MovePointer(int x, int y) {
+        m_lastClick = Clock::now();
+        const std::string command =
+            "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y);
+        if (!Run(command))
+            Fail("xdotool failed: " + command);
     }
 
     // Clicks the View menu's title on the menu bar, then waits for its pop-up to be painted and
@@ -362,11 +470,13 @@ private:
         frame.PostMessage(WM_CLOSE);
     }
 
-    enum class Phase { Panel, Toolbar, Menu, Grab };
+    enum class Phase { Panel, Toolbar, Tip, Menu, Grab };
 
     Phase m_phase = Phase::Panel;
     std::string m_unpainted; // what the last screenshot did not show
     int m_menuClicks = 0;
+    int m_hovers = 0;       // rests of the pointer on the button whose tip is looked for
+    bool m_tipSeen = false; // and the tip showed
     Clock::time_point m_start;
     Clock::time_point m_lastClick;
     Clock::time_point m_lastLook;
