@@ -182,6 +182,41 @@ TEST_P(Prompts, HighlightedMenuItemsShowTheirPromptUntilTheMenuCloses) {
     EXPECT_TRUE(soon([&] { return pane_shows(kIdle); }));
 }
 
+// A frame whose creation runs a message loop (as a message box does) before it makes its bar.
+class SlowStart : public CFrameWnd {
+public:
+    CStatusBar status;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
+        if (CFrameWnd::OnCreate(lpcs) == -1)
+            return -1;
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&msg);
+        const UINT panes[] = {ID_INDICATOR_RATE};
+        return status.Create(this) && status.SetIndicators(panes, 1) ? 0 : -1;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SlowStart, CFrameWnd)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+using FrameStart = GuiTest;
+
+TEST_F(FrameStart, ABarMadeAfterAMessageLoopOfTheFramesCreationShowsTheIdleText) {
+    auto* frame = new SlowStart;
+    ASSERT_TRUE(frame->LoadFrame(IDR_FRAME, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    EXPECT_TRUE(soon([&] {
+        CString text;
+        frame->status.GetWindowText(text);
+        return text == CString(kIdle);
+    }));
+    frame->DestroyWindow();
+}
+
 INSTANTIATE_TEST_SUITE_P(StatusBars, Prompts, ::testing::Bool(), [](const auto& info) {
     return info.param ? "MessagePane" : "IndicatorsOnly";
 });

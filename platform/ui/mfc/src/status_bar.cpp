@@ -2,6 +2,8 @@
 // Without a stretching pane the panes stand at the right and the bar's message text left of them.
 #include "velm/mfc/status_bar.h"
 
+#include "afxres.h"
+
 #include <QFont>
 #include <QFontMetrics>
 
@@ -66,8 +68,13 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
                   WS_CHILD;
     if (!CWnd::Create(nullptr, nullptr, style, CRect(0, 0, 0, kHeight), pParentWnd, nID))
         return FALSE;
-    if (CFrameWnd* frame = GetParentFrame())
+    if (CFrameWnd* frame = GetParentFrame()) {
         frame->RecalcLayout();
+        // The frame's first idle text finds no bar when a message loop (a message box) ran in
+        // the frame's creation before the bar was made.
+        if (frame->GetMessageBar() == this)
+            frame->PostMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+    }
     return TRUE;
 }
 
