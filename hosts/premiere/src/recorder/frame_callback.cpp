@@ -89,13 +89,14 @@ void RecorderEnqueue(RecorderState* pState, const ORVSDI_FrameInfo* pFrameInfo, 
         SetEvent(state.m_hQueuedEvent);
         return;
     }
-    RecorderBuffer* buffer = RecorderBufferCopy(*pFrameInfo, state.m_CameraData, port);
+    RecorderBuffer* buffer =
+        RecorderBufferCopy(state.m_BufferPool, *pFrameInfo, state.m_CameraData, port);
     if (!buffer)
         return;
     {
         RecorderQueueLock lock(state);
         if (!state.m_bRecording) {
-            RecorderBufferFree(buffer);
+            RecorderBufferFree(state.m_BufferPool, buffer);
             return;
         }
         state.m_Queue.push_back(buffer);

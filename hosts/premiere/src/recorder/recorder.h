@@ -11,6 +11,8 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class RecorderState;
 
@@ -27,6 +29,28 @@ struct RecorderBuffer {
     ORVSDI_FrameInfo info;
     ORVSDI_CameraData cameraData;
     BYTE port;
+};
+
+// The copies' memory, kept once written for the next copies of its size while the grabs run:
+// fresh pages cost a fault each, many times what copying a frame into them costs.
+class RecorderBufferPool {
+public:
+    RecorderBufferPool() = default;
+    ~RecorderBufferPool();
+    RecorderBufferPool(const RecorderBufferPool&) = delete;
+    RecorderBufferPool& operator=(const RecorderBufferPool&) = delete;
+
+    // Committed read-write memory of `size` bytes, kept or new; null when none can be had.
+    void* Take(SIZE_T size);
+    // Memory from Take, kept for reuse or freed when enough of its size is kept.
+    void Give(void* data, SIZE_T size);
+    // Frees what is kept.
+    void Release();
+
+private:
+    static constexpr size_t kKeptPerSize = 8; // the grabs' buffers have a size or two
+    std::mutex m_Lock;
+    std::vector<std::pair<void*, SIZE_T>> m_Kept;
 };
 
 // Where and how large the host's preview is drawn.
@@ -70,6 +94,7 @@ public:
     bool m_bRecordVideo = false;
     bool m_bRecordAudio = false;
     std::deque<RecorderBuffer*> m_Queue;
+    RecorderBufferPool m_BufferPool; // the queued copies' memory
     HANDLE m_hFrameEvent = nullptr;
     HANDLE m_hQueuedEvent = nullptr;
     HANDLE m_hStopEvent = nullptr;
@@ -132,8 +157,8 @@ DWORD RecorderAudioBytes(const ORVSDI_FrameInfo& info, DWORD audioSampleFormat);
 // The writer thread of a recording and the buffers it drains.
 DWORD WINAPI RecorderWriterThread(LPVOID pParam);
 // Null when the copy's memory cannot be had.
-RecorderBuffer* RecorderBufferCopy(const ORVSDI_FrameInfo& info, const ORVSDI_CameraData& data,
-                                   BYTE port);
-void RecorderBufferFree(RecorderBuffer* buffer);
+RecorderBuffer* RecorderBufferCopy(RecorderBufferPool& pool, const ORVSDI_FrameInfo& info,
+                                   const ORVSDI_CameraData& data, BYTE port);
+void RecorderBufferFree(RecorderBufferPool& pool, RecorderBuffer* buffer);
 // The time of a frame or block of that index: ten times its time in 100-ns units.
 ULONGLONG RecorderTime(ULONGLONG index, DWORD fps);

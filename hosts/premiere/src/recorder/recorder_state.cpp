@@ -10,7 +10,7 @@ RecorderState::RecorderState()
 // The grabs and the writer have stopped by now (RecorderShutdown).
 RecorderState::~RecorderState() {
     for (RecorderBuffer* buffer : m_Queue)
-        RecorderBufferFree(buffer);
+        RecorderBufferFree(m_BufferPool, buffer);
     for (HANDLE handle :
          {m_hQueueLock, m_hFrameEvent, m_hQueuedEvent, m_hStopEvent, m_hWriterDoneEvent})
         if (handle)

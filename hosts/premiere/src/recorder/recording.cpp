@@ -14,7 +14,7 @@ constexpr DWORD kFrameWaitMs = 2000;
 void FreeQueued(RecorderState& state) {
     RecorderQueueLock lock(state);
     for (RecorderBuffer* buffer : state.m_Queue)
-        RecorderBufferFree(buffer);
+        RecorderBufferFree(state.m_BufferPool, buffer);
     state.m_Queue.clear();
 }
 

@@ -83,4 +83,5 @@ void RecorderStopStreams(RecorderState& state) {
         StopPort(state, kAudioPort);
         state.m_WaveOut.Close();
     }
+    state.m_BufferPool.Release();
 }

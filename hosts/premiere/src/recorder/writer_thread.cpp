@@ -58,7 +58,7 @@ void Drain(RecorderState& state) {
             WriteAudio(state, *buffer);
         else
             WriteVideo(state, *buffer);
-        RecorderBufferFree(buffer);
+        RecorderBufferFree(state.m_BufferPool, buffer);
     }
 }
 
