@@ -153,7 +153,17 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
         top + SrcHeight > layout->height)
         return refuse();
     const DibLines lines{*layout, static_cast<const uint8_t*>(lpBits), 0};
-    QImage image = to_xrgb(*layout, xSrc, int(top), SrcWidth, SrcHeight, lines);
+    const QSize size(DestWidth, DestHeight), source(SrcWidth, SrcHeight);
+    int mode = 0;
+    {
+        std::lock_guard guard(dc->lock);
+        mode = dc->stretch_mode;
+    }
+    // HALFTONE shrinking averages straight from the DIB, not from a full-size copy of it.
+    const bool shrink = mode == HALFTONE && size != source && DestWidth <= SrcWidth &&
+                        DestHeight <= SrcHeight && SrcHeight <= kMaxShrinkLines;
+    QImage image = shrink ? shrink_xrgb(*layout, xSrc, int(top), SrcWidth, SrcHeight, size, lines)
+                          : to_xrgb(*layout, xSrc, int(top), SrcWidth, SrcHeight, lines);
     std::lock_guard guard(dc->lock);
     draw_scaled(*dc, QRect(xDest, yDest, DestWidth, DestHeight), image);
     return SrcHeight;

@@ -111,4 +111,40 @@ void convert_line(const uint8_t* from, int bits, int width, uint32_t* to) {
         to[x] = xrgb(from[3 * x + 2], from[3 * x + 1], from[3 * x]);
 }
 
+ShrinkColumns::ShrinkColumns(int width, int size) : edges(size_t(size) + 1), scales(size_t(size)) {
+    for (size_t x = 0; x <= size_t(size); ++x)
+        edges[x] = int(int64_t(x) * width / size);
+    for (size_t x = 0; x < size_t(size); ++x)
+        scales[x] = 1.0 / (edges[x + 1] - edges[x]);
+}
+
+void add_line(const uint8_t* __restrict from, int bits, int width, uint32_t* __restrict sums) {
+    if (bits == 24) {
+        const size_t bytes = size_t(width) * 3;
+        for (size_t i = 0; i < bytes; ++i)
+            sums[i] += from[i];
+        return;
+    }
+    for (size_t x = 0; x < size_t(width); ++x)
+        for (size_t c = 0; c < 3; ++c)
+            sums[3 * x + c] += from[4 * x + c];
+}
+
+void average_line(const uint32_t* sums, const ShrinkColumns& columns, int lines, uint32_t* to) {
+    const double line_scale = 1.0 / lines;
+    for (size_t x = 0; x < columns.scales.size(); ++x) {
+        uint64_t b = 0, g = 0, r = 0;
+        for (const uint32_t *p = sums + 3 * size_t(columns.edges[x]),
+                            *end = sums + 3 * size_t(columns.edges[x + 1]);
+             p < end; p += 3) {
+            b += p[0];
+            g += p[1];
+            r += p[2];
+        }
+        const double scale = columns.scales[x] * line_scale;
+        const auto mean = [scale](uint64_t sum) { return uint8_t(double(sum) * scale + 0.5); };
+        to[x] = xrgb(mean(r), mean(g), mean(b));
+    }
+}
+
 } // namespace velm::ui::gdi

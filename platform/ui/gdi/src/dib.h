@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace velm::ui::gdi {
 
@@ -40,6 +41,27 @@ QImage to_xrgb(const DibLayout& layout, int left, int top, int width, int count,
 // One line of B G R (24-bit) or B G R X (32-bit) pixels into XRGB words.
 void convert_line(const uint8_t* from, int bits, int width, uint32_t* to);
 
+// The most lines shrink_xrgb takes: their byte sums stay inside 32 bits.
+constexpr int kMaxShrinkLines = 1 << 24;
+
+// The same rectangle as to_xrgb shrunk to `size` (not larger than it either way), each target
+// pixel the average of the source pixels it covers; no full-size copy is made on the way.
+// `line_bits(i)` never gives nullptr here.
+template <class LineBits>
+QImage shrink_xrgb(const DibLayout& layout, int left, int top, int width, int count, QSize size,
+                   LineBits line_bits);
+
+// The source columns of each target pixel of a line shrunk from `width` to `size` pixels.
+struct ShrinkColumns {
+    ShrinkColumns(int width, int size);
+    std::vector<int> edges;     // pixel x covers [edges[x], edges[x + 1])
+    std::vector<double> scales; // 1 / the columns pixel x covers
+};
+// Adds a line's B, G and R bytes into per-column sums (three a pixel).
+void add_line(const uint8_t* from, int bits, int width, uint32_t* sums);
+// XRGB pixels from the column sums of `lines` lines.
+void average_line(const uint32_t* sums, const ShrinkColumns& columns, int lines, uint32_t* to);
+
 template <class LineBits>
 QImage to_xrgb(const DibLayout& layout, int left, int top, int width, int count,
                LineBits line_bits) {
@@ -50,6 +72,27 @@ QImage to_xrgb(const DibLayout& layout, int left, int top, int width, int count,
             convert_line(from + size_t(left) * size_t(layout.bits / 8), layout.bits, width, to);
         else
             std::fill(to, to + width, 0xFF000000u);
+    }
+    return image;
+}
+
+template <class LineBits>
+QImage shrink_xrgb(const DibLayout& layout, int left, int top, int width, int count, QSize size,
+                   LineBits line_bits) {
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const ShrinkColumns columns(width, size.width());
+    std::vector<uint32_t> sums(size_t(width) * 3);
+    for (int y = 0; y < size.height(); ++y) {
+        const int first = int(int64_t(y) * count / size.height());
+        const int end = int(int64_t(y + 1) * count / size.height());
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int line = first; line < end; ++line)
+            add_line(line_bits(top + line) + size_t(left) * size_t(layout.bits / 8), layout.bits,
+                     width, sums.data());
+        average_line(sums.data(), columns, end - first,
+                     reinterpret_cast<uint32_t*>(image.scanLine(y)));
     }
     return image;
 }

@@ -74,6 +74,48 @@ TEST(GdiDib, HalftoneAveragesWhereColorOnColorPicks) {
     }
 }
 
+// Shrinking by whole factors, each target pixel is the mean of the block of the source
+// rectangle it covers, whatever the DIB's depth, row order and line padding.
+TEST(GdiDib, HalftoneShrinkAveragesEachBlock) {
+    struct Case {
+        int width, height, bits;
+        bool bottom_up;
+        int x, y, w, h, factor;
+    } cases[] = {
+        {8, 6, 24, true, 2, 1, 4, 4, 2},
+        {8, 6, 32, false, 2, 1, 4, 4, 2},
+        {1366, 4, 24, false, 0, 0, 1366, 4, 2},
+        {9, 9, 24, true, 0, 3, 9, 6, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bits
+                                        << (c.bottom_up ? " bottom-up" : " top-down"));
+        auto dib = dib_of_picture(c.width, c.height, c.bits, c.bottom_up);
+        BITMAPINFO info = header(c.width, c.bottom_up ? c.height : -c.height, WORD(c.bits));
+        const int w = c.w / c.factor, h = c.h / c.factor;
+        Canvas canvas(w, h);
+        SetStretchBltMode(canvas.dc, HALFTONE);
+        // A bottom-up DIB's source y counts from its last line.
+        const int y_src = c.bottom_up ? c.height - c.y - c.h : c.y;
+        ASSERT_EQ(StretchDIBits(canvas.dc, 0, 0, w, h, c.x, y_src, c.w, c.h, dib.data(), &info,
+                                DIB_RGB_COLORS, SRCCOPY),
+                  c.h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int shift : {0, 8, 16}) {
+                    int sum = 0;
+                    for (int j = 0; j < c.factor; ++j)
+                        for (int i = 0; i < c.factor; ++i)
+                            sum += int(picture(c.x + x * c.factor + i, c.y + y * c.factor + j) >>
+                                       shift) &
+                                   0xFF;
+                    const double mean = double(sum) / (c.factor * c.factor);
+                    ASSERT_NEAR(int(canvas.at(x, y) >> shift) & 0xFF, mean, 0.5)
+                        << x << "," << y << " channel " << shift;
+                }
+    }
+}
+
 // A bad header is refused before a pixel is read: the one-byte buffer would not survive it.
 TEST(GdiDib, BadHeadersAreRefused) {
     auto with = [](auto change) {
