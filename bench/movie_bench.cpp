@@ -8,7 +8,7 @@
 #include "ratio_report.h"
 
 #include "TalMovieMaker.h"
-#include "velm/dshow/testing/avi_judge.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include <benchmark/benchmark.h>
 #include <streams.h>
@@ -30,7 +30,7 @@ int g_cTemplates = 1;
 namespace {
 
 namespace fs = std::filesystem;
-using velm::dshow::testing::run_process;
+using velm::testsupport::run_process;
 
 constexpr int kWidth = 1920, kHeight = 1080, kFrames = 200, kFps = 25;
 constexpr UINT kBlockBytes = 2000 * 4; // 2,000 stereo 16-bit samples
@@ -180,12 +180,12 @@ void CompareOnce(const Case& c) {
         std::printf("%s: a side failed to write\n", c.name);
         return;
     }
-    auto a = velm::dshow::testing::framemd5(ours), b = velm::dshow::testing::framemd5(theirs);
+    auto a = velm::testsupport::framemd5(ours), b = velm::testsupport::framemd5(theirs);
     bool same_frames = a.size() == b.size();
     for (size_t i = 0; same_frames && i < a.size(); ++i)
         same_frames = a[i].md5 == b[i].md5;
-    size_t samples_a = velm::dshow::testing::decoded_audio(ours, "s16le").size() / 4;
-    size_t samples_b = velm::dshow::testing::decoded_audio(theirs, "s16le").size() / 4;
+    size_t samples_a = velm::testsupport::decoded_audio(ours, "s16le").size() / 4;
+    size_t samples_b = velm::testsupport::decoded_audio(theirs, "s16le").size() / 4;
     std::printf("%s: %zu and %zu frames, framemd5 %s; %zu and %zu audio samples\n", c.name,
                 a.size(), b.size(), same_frames ? "equal" : "DIFFERENT", samples_a, samples_b);
     fs::remove(ours);

@@ -64,7 +64,6 @@ protected:
     void expect_nothing_left();
     void print_report(std::chrono::duration<double> took) const;
 
-    velm::sim::Board& board() const { return *machine_->board(0); }
     void* grabber() const { return grabber_.get(); }
 
     SoakOptions options_ = soak_options_from_environment();
@@ -83,12 +82,11 @@ protected:
 void FaultSoak::boot_free_running() {
     velm::sim::MachineConfig config = velm::sim::default_machine_config();
     config.boards.at(0).standard = kStandards[standard_];
-    machine_ = velm::sim::SimMachine::create(config);
-    bus_ = std::make_shared<velm::driver_test::FadingCard>(machine_->board(0));
+    std::shared_ptr<velm::sim::SimMachine> machine = velm::sim::SimMachine::create(config);
+    bus_ = std::make_shared<velm::driver_test::FadingCard>(machine->board(0));
     bus_->watch(
         {{0, REG_DMA_COUNT1}, {0, REG_DMA_COUNT2}, {1, REG_DMA_COUNT1}, {1, REG_DMA_COUNT2}});
-    ASSERT_EQ(velm::kernel::test::boot(std::make_shared<velm::driver_test::OneCardMachine>(bus_),
-                                       VELMKD_PATH),
+    ASSERT_EQ(machine_.boot(machine, std::make_shared<velm::driver_test::OneCardMachine>(bus_)),
               0); // STATUS_SUCCESS
 }
 
@@ -179,13 +177,13 @@ void FaultSoak::change_format() {
 void FaultSoak::remove_and_return() {
     const uint64_t leaving[2] = {records_read_leaving(0), records_read_leaving(1)};
     board().remove();
-    ASSERT_TRUE(removals_handled(++removals_)) << log_.text();
+    ASSERT_TRUE(removals_handled(++removals_)) << debugger_.text();
     for (BYTE port : {0, 1})
         EXPECT_LE(records_read_leaving(port) - leaving[port], kQueues)
             << "port " << int(port) << ", removal " << removals_;
     card_resets();
     board().arrive();
-    ASSERT_TRUE(arrivals_handled(removals_)) << log_.text();
+    ASSERT_TRUE(arrivals_handled(removals_)) << debugger_.text();
 }
 
 void FaultSoak::power_cycle() {

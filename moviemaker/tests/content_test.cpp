@@ -4,14 +4,14 @@
 // that CTest runs them side by side.
 #include "recorder.h"
 
-#include "velm/dshow/testing/avi_judge.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace velm::dshow::testing;
+using namespace velm::testsupport;
 using namespace moviemaker_test;
 
 // The layer's conversions: point sampling, accurate rounding, bit-exact; chroma read at full

@@ -8,7 +8,7 @@
 #include "gui_fixture.h"
 
 #include "velm/dshow/devices.h"
-#include "velm/dshow/testing/temp_home.h"
+#include "velm/testsupport/testsupport.h"
 #include "velm/ui/modal_hook.h"
 
 #include <string>
@@ -246,7 +246,7 @@ protected:
         CompressorDialogs::TearDown();
     }
 
-    velm::dshow::testing::TempHome home;
+    velm::testsupport::TempHome home{"movie"};
     FakeVfwCompressor* vfw{};
     velm::com::ComPtr<IBaseFilter> vfwRef, paged;
     UINT id = 0;

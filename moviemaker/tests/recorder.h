@@ -4,7 +4,7 @@
 
 #include "TalMovieMaker.h"
 
-#include "velm/dshow/testing/temp_home.h"
+#include "velm/testsupport/testsupport.h"
 #include "velm/win32/paths.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ protected:
     }
     std::filesystem::path file(const char* name) { return velm::win32::drive_c() / name; }
 
-    velm::dshow::testing::TempHome home;
+    velm::testsupport::TempHome home{"movie"};
     std::vector<UINT> ids;
 };
 

@@ -5,8 +5,7 @@
 
 #include "velm/dshow/devices.h"
 #include "velm/dshow/test_api.h"
-#include "velm/dshow/testing/avi_judge.h"
-#include "velm/win32/debug_output.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include <streams.h>
 
@@ -25,7 +24,7 @@ int g_cTemplates = 1;
 
 namespace {
 
-using namespace velm::dshow::testing;
+using namespace velm::testsupport;
 using namespace moviemaker_test;
 using velm::com::ComPtr;
 
@@ -469,12 +468,7 @@ TEST_F(Recorder, AMultiplexerTheFileWriterRefusesFailsTheBuild) {
 // debugger output.
 TEST_F(Recorder, CompressorsLeaveTheTerminalAlone) {
     VelmMovieMakerSetWaitLimit(10000); // an encoder may take its time, no hand-off times out here
-    std::u16string debugOutput;
-    std::mutex debugMutex;
-    velm::win32::set_debug_output_capture([&](std::u16string_view text) {
-        std::lock_guard lock(debugMutex);
-        debugOutput += text;
-    });
+    DebugCapture debugOutput;
     for (const char16_t* name : {u"MJPEG", u"H.264"}) {
         SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
         UINT id = init(64, 48, 25);
@@ -491,8 +485,7 @@ TEST_F(Recorder, CompressorsLeaveTheTerminalAlone) {
         EXPECT_EQ(probe(file("quiet.avi")).streams.at(0).nb_frames, 3);
         release(id);
     }
-    velm::win32::set_debug_output_capture({});
-    EXPECT_NE(debugOutput.find(u"deprecated pixel format"), std::u16string::npos) << "MJPEG";
+    EXPECT_TRUE(debugOutput.contains(u"deprecated pixel format")) << "MJPEG";
 }
 
 // Two processes record at once; the hand-offs of both take turns on the shared main mutex.

@@ -12,7 +12,7 @@ class AccessAndStatus : public GrabTest {};
 TEST_F(AccessAndStatus, DmaAccessIsCountedPerPort) {
     open();
     ASSERT_EQ(sdk().ORVSDI_GetDMAAccess(grabber(), 0), ORVSDI_STATUS_OK);
-    EXPECT_TRUE(log_.contains(u"Channel 0 already opened"));
+    EXPECT_TRUE(debugger_.contains(u"Channel 0 already opened"));
     Grabber other(sdk().ORVSDI_Init());
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(sdk().ORVSDI_GetDMAAccess(other.get(), 0), ORVSDI_STATUS_ACCESS_DENIED);
@@ -26,7 +26,7 @@ TEST_F(AccessAndStatus, DmaAccessIsCountedPerPort) {
     EXPECT_EQ(sdk().ORVSDI_SetBufferCount(grabber(), 0, 3), ORVSDI_STATUS_NO_ACCESS);
     EXPECT_EQ(sdk().ORVSDI_GetDMAAccess(other.get(), 0), ORVSDI_STATUS_OK);
     EXPECT_EQ(sdk().ORVSDI_ReleaseDMAAccess(grabber(), 0), ORVSDI_STATUS_OK);
-    EXPECT_TRUE(log_.contains(u"Channel 0 has not been open"));
+    EXPECT_TRUE(debugger_.contains(u"Channel 0 has not been open"));
 
     // The other port is counted on its own; a refused request leaves the count unchanged.
     EXPECT_EQ(sdk().ORVSDI_GetDMAAccess(other.get(), 1), ORVSDI_STATUS_OK);
@@ -53,7 +53,7 @@ TEST_F(AccessAndStatus, CameraStatusOfTheBoardOnEitherPort) {
         EXPECT_EQ(connected, 1);
     }
     // A request of channel 1 would have made the driver read the receiver through channel 0.
-    EXPECT_FALSE(log_.contains(u"Invalid Channel")) << log_.text();
+    EXPECT_FALSE(debugger_.contains(u"Invalid Channel")) << debugger_.text();
 
     board().set_signal(false);
     ASSERT_TRUE(velm::kernel::test::wait_idle(0));
@@ -66,10 +66,10 @@ TEST_F(AccessAndStatus, CameraStatusOfTheBoardOnEitherPort) {
     EXPECT_EQ(connected, 0);
 
     EXPECT_EQ(sdk().ORVSDI_GetCameraStatus(grabber(), 0, nullptr), ORVSDI_STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(log_.contains(u"pCameraStatus is NULL"));
+    EXPECT_TRUE(debugger_.contains(u"pCameraStatus is NULL"));
     EXPECT_EQ(sdk().ORVSDI_IsCameraConnected(grabber(), 2, &connected),
               ORVSDI_STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(log_.contains(u"Invalid port 2"));
+    EXPECT_TRUE(debugger_.contains(u"Invalid port 2"));
 }
 
 TEST_F(AccessAndStatus, RatesOfProgressiveStandards) {
@@ -79,7 +79,7 @@ TEST_F(AccessAndStatus, RatesOfProgressiveStandards) {
     } cases[] = {{"1080p24", 24}, {"1080p29.97", 30}, {"720p60", 60}};
     for (const auto& c : cases) {
         grabber_.reset();
-        open({"", false, c.standard});
+        open({.standard = c.standard});
         ORVSDI_CameraStatus status{};
         ASSERT_EQ(sdk().ORVSDI_GetCameraStatus(grabber(), 0, &status), ORVSDI_STATUS_OK);
         EXPECT_EQ(status.Rate, c.rate) << c.standard;
@@ -120,7 +120,7 @@ TEST_F(AccessAndStatus, ConverterRoundTripThroughTheCard) {
               ORVSDI_STATUS_INVALID_PARAMETER);
     EXPECT_EQ(sdk().ORVSDI_SetColorSpaceConverterParams(grabber(), 0, nullptr),
               ORVSDI_STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(log_.contains(u"pCSC is NULL"));
+    EXPECT_TRUE(debugger_.contains(u"pCSC is NULL"));
 }
 
 TEST_F(AccessAndStatus, LookupTableOnPort0) {
@@ -171,7 +171,7 @@ TEST_F(AccessAndStatus, ConverterAndTableRefusePort1) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.status, ORVSDI_STATUS_NOT_SUPPORTED) << c.call;
-    EXPECT_EQ(log_.count(u"Port function not supported on port 1"), std::size(cases));
+    EXPECT_EQ(debugger_.count(u"Port function not supported on port 1"), std::size(cases));
     EXPECT_EQ(lut.Entries[17].Output_R, 0x5A); // untouched
     EXPECT_EQ(sdk().ORVSDI_GetLUT(grabber(), 2, &lut), ORVSDI_STATUS_INVALID_PARAMETER);
     EXPECT_EQ(sdk().ORVSDI_GetLUT(nullptr, 1, &lut), ORVSDI_STATUS_INVALID_PARAMETER);

@@ -23,13 +23,13 @@ using Enumerate = SdkTest;
 TEST_F(Enumerate, NoBoardGivesNoHandle) {
     boot_boards(0);
     EXPECT_EQ(sdk().ORVSDI_EnumInit(), nullptr);
-    EXPECT_TRUE(log_.contains(u"No devices present!"));
+    EXPECT_TRUE(debugger_.contains(u"No devices present!"));
     EXPECT_EQ(sdk().ORVSDI_Init(), nullptr);
-    EXPECT_FALSE(log_.contains(u"No device left"));
+    EXPECT_FALSE(debugger_.contains(u"No device left"));
 }
 
 TEST_F(Enumerate, OneBoardRecordThenEnd) {
-    boot({{"slot of the test board"}});
+    boot({{.location = "slot of the test board"}});
     Enumeration enumeration(sdk().ORVSDI_EnumInit());
     ASSERT_NE(enumeration, nullptr);
 
@@ -59,7 +59,7 @@ TEST_F(Enumerate, OneBoardRecordThenEnd) {
 }
 
 TEST_F(Enumerate, LongSlotTextIsCutAndTerminated) {
-    boot({{std::string(200, 'x')}});
+    boot({{.location = std::string(200, 'x')}});
     Enumeration enumeration(sdk().ORVSDI_EnumInit());
     const auto records = all_records(enumeration.get());
     ASSERT_EQ(records.size(), 1u);
@@ -77,7 +77,7 @@ TEST_F(Enumerate, BoardThatDoesNotOpenIsSkippedByInitByHandle) {
 
     velm::kernel::test::surprise_remove(0);
     EXPECT_EQ(sdk().ORVSDI_InitByHandle(records[0].pDeviceInterfaceDetailData), nullptr);
-    EXPECT_TRUE(log_.contains(u"CreateFile(")) << log_.text();
+    EXPECT_TRUE(debugger_.contains(u"CreateFile(")) << debugger_.text();
     Grabber second(sdk().ORVSDI_InitByHandle(records[1].pDeviceInterfaceDetailData));
     EXPECT_NE(second, nullptr);
 }
@@ -102,9 +102,9 @@ TEST_F(Enumerate, BadArguments) {
     ORVSDI_EnumData record{};
     record.cbSize = sizeof(record);
     EXPECT_EQ(sdk().ORVSDI_EnumNext(nullptr, &record), ORVSDI_STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(log_.contains(u"hDevEnum is NULL"));
+    EXPECT_TRUE(debugger_.contains(u"hDevEnum is NULL"));
     EXPECT_EQ(sdk().ORVSDI_EnumNext(enumeration.get(), nullptr), ORVSDI_STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(log_.contains(u"pEnumData is NULL"));
+    EXPECT_TRUE(debugger_.contains(u"pEnumData is NULL"));
     EXPECT_EQ(sdk().ORVSDI_EnumClose(nullptr), ORVSDI_STATUS_INVALID_PARAMETER);
     EXPECT_EQ(sdk().ORVSDI_InitByHandle(nullptr), nullptr);
     // the failed calls did not advance the enumeration
@@ -124,7 +124,7 @@ TEST_F(Enumerate, ClosedAndUnknownHandlesAreRefused) {
         EXPECT_EQ(sdk().ORVSDI_EnumNext(handle, &record), ORVSDI_STATUS_INVALID_PARAMETER);
         EXPECT_EQ(sdk().ORVSDI_EnumClose(handle), ORVSDI_STATUS_INVALID_PARAMETER);
     }
-    EXPECT_EQ(log_.count(u"Invalid hDevEnum"), 4u);
+    EXPECT_EQ(debugger_.count(u"Invalid hDevEnum"), 4u);
 }
 
 TEST_F(Enumerate, PathThatDoesNotOpen) {
@@ -135,7 +135,7 @@ TEST_F(Enumerate, PathThatDoesNotOpen) {
     detail->cbSize = static_cast<DWORD>(block.size());
     std::memcpy(detail->DevicePath, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
     EXPECT_EQ(sdk().ORVSDI_InitByHandle(detail), nullptr);
-    EXPECT_TRUE(log_.contains(u"failed. GetLastError=2(0x2)")) << log_.text();
+    EXPECT_TRUE(debugger_.contains(u"failed. GetLastError=2(0x2)")) << debugger_.text();
 }
 
 } // namespace

@@ -40,10 +40,7 @@ void GrabTest::open(const BoardSpec& spec) {
 // One frame (block) at a time: the driver loads the next transfer in its DPC, and a stepped card
 // does not wait for it.
 void GrabTest::step(unsigned frames) {
-    for (unsigned i = 0; i < frames; ++i) {
-        ASSERT_TRUE(board().step(1));
-        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
-    }
+    ASSERT_TRUE(machine_.step(frames));
 }
 
 void GrabTest::step_audio(unsigned blocks) {

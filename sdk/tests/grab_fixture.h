@@ -52,7 +52,6 @@ protected:
     // Boots one stepped board, opens it and takes DMA access on port 0.
     void open(const BoardSpec& spec = {});
     void* grabber() const { return grabber_.get(); }
-    velm::sim::Board& board() const { return *machine_->board(0); }
 
     // Advances the board by frames (audio blocks), each handled by the driver before the next.
     void step(unsigned frames);

@@ -23,7 +23,7 @@ protected:
         velm::kernel::test::surprise_remove(0);
         ASSERT_TRUE(removals_handled(1));
         velm::kernel::test::arrive(0);
-        ASSERT_TRUE(arrivals_handled(1)) << log_.text();
+        ASSERT_TRUE(arrivals_handled(1)) << debugger_.text();
         const size_t kept_before = sinks[kept]->count();
         const size_t stopped_before = sinks[kept ^ 1]->count();
         step_port(kept, 3);
@@ -69,16 +69,16 @@ TEST_F(GrabHotPlug, RemovalDuringAStart) {
     open();
     for (size_t round = 0; round < 32; ++round) {
         FrameSink& sink = new_sink();
-        const size_t prepares = log_.count(u"frameSize=0x");
+        const size_t prepares = debugger_.count(u"frameSize=0x");
         auto removal = std::async(std::launch::async, [&] {
-            log_.wait_count(u"frameSize=0x", prepares + 1);
+            debugger_.wait_count(u"frameSize=0x", prepares + 1);
             velm::kernel::test::surprise_remove(0);
         });
         const BYTE status = start(0, sink, round % 2);
         removal.get();
         ASSERT_TRUE(removals_handled(round + 1));
         velm::kernel::test::arrive(0);
-        ASSERT_TRUE(arrivals_handled(round + 1)) << log_.text();
+        ASSERT_TRUE(arrivals_handled(round + 1)) << debugger_.text();
         // A restart is complete when the arrival was handled.
         EXPECT_EQ(video_capture_on(), status == ORVSDI_STATUS_OK) << "round " << round;
         if (status == ORVSDI_STATUS_OK) {

@@ -73,7 +73,7 @@ protected:
         }
     }
 
-    size_t prepares_sent() const { return log_.count(u"frameSize=0x"); }
+    size_t prepares_sent() const { return debugger_.count(u"frameSize=0x"); }
 };
 
 TEST_F(Grab, SnapSizeQueryThenOneFrame) {
@@ -83,7 +83,7 @@ TEST_F(Grab, SnapSizeQueryThenOneFrame) {
     DWORD size = 0;
     EXPECT_EQ(sdk().ORVSDI_SnapFrames(grabber(), 0, &data, nullptr, 0, &size),
               ORVSDI_STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(log_.contains(u"lpBuffer is NULL"));
+    EXPECT_TRUE(debugger_.contains(u"lpBuffer is NULL"));
     EXPECT_EQ(size, k1080Frame10Bit);
     EXPECT_EQ(data.CameraStatus.Width, 1920);
     ASSERT_EQ(sdk().ORVSDI_SetSnapTimeout(grabber(), 0, 20000), ORVSDI_STATUS_OK); // a loaded host
@@ -92,12 +92,12 @@ TEST_F(Grab, SnapSizeQueryThenOneFrame) {
     ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK);
     EXPECT_TRUE(velm::sim::read_frame_stamp(buffer.data(), size, layout_of(data)));
     // The format did not change and the ring is still registered: no second prepare request.
-    EXPECT_EQ(prepares_sent(), 1u) << log_.text();
+    EXPECT_EQ(prepares_sent(), 1u) << debugger_.text();
     ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK);
     EXPECT_EQ(prepares_sent(), 1u);
 
     data.PixelFormat = PIXEL_FORMAT_YCRCB_16BIT;
-    ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK) << log_.text();
+    ASSERT_EQ(snap(data, buffer), ORVSDI_STATUS_OK) << debugger_.text();
     EXPECT_EQ(prepares_sent(), 2u);
     EXPECT_TRUE(velm::sim::read_frame_stamp(buffer.data(), buffer.size(), layout_of(data)));
 
@@ -142,7 +142,7 @@ TEST_F(Grab, FunctionsNeedDmaAccess) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.status, ORVSDI_STATUS_NO_ACCESS) << c.call;
-    EXPECT_EQ(log_.count(u"No DMA Access!"), 1u);
+    EXPECT_EQ(debugger_.count(u"No DMA Access!"), 1u);
     ORVSDI_GrabStat stat{};
     EXPECT_EQ(sdk().ORVSDI_GetGrabStat(grabber(), 0, &stat), ORVSDI_STATUS_OK);
 }
@@ -157,8 +157,8 @@ TEST_F(Grab, RingThatCannotBeHad) {
               ORVSDI_STATUS_NO_MEMORY);
     FrameSink& sink = new_sink();
     EXPECT_EQ(start(0, sink), ORVSDI_STATUS_FAILED);
-    EXPECT_TRUE(log_.contains(u"Prepare Failed!"));
-    EXPECT_TRUE(log_.contains(u"Grab not started!"));
+    EXPECT_TRUE(debugger_.contains(u"Prepare Failed!"));
+    EXPECT_TRUE(debugger_.contains(u"Grab not started!"));
 }
 
 TEST_F(Grab, FramesReachTheCallbackInOrder) {
@@ -171,7 +171,7 @@ TEST_F(Grab, FramesReachTheCallbackInOrder) {
     EXPECT_EQ(data.TransferMode, DWORD(TRANSFER_FRAMES));
 
     step(6);
-    ASSERT_TRUE(sink.wait_count(6)) << log_.text();
+    ASSERT_TRUE(sink.wait_count(6)) << debugger_.text();
     step(4);
     ASSERT_TRUE(sink.wait_count(10));
     expect_in_order(sink.frames(), k1080Frame10Bit);
@@ -275,16 +275,16 @@ protected:
         ASSERT_EQ(start(0, sink), ORVSDI_STATUS_OK);
         step(1);
         ASSERT_TRUE(sink.wait_count(1));
-        ASSERT_EQ(log_.count(kReceiverReadFailed), 0u);
+        ASSERT_EQ(debugger_.count(kReceiverReadFailed), 0u);
         board().set_i2c_stuck(true);
         board().set_signal(false);
         ASSERT_TRUE(velm::kernel::test::wait_idle(0));
         board().set_signal(true);
         ASSERT_TRUE(velm::kernel::test::wait_idle(0));
         // A frame ends a wait for the frame locked across the change, if the thread is in it.
-        for (int i = 0; i < 20 && !log_.wait_count(kReceiverReadFailed, 10, 250ms); ++i)
+        for (int i = 0; i < 20 && !debugger_.wait_count(kReceiverReadFailed, 10, 250ms); ++i)
             step(1);
-        ASSERT_GE(log_.count(kReceiverReadFailed), 10u) << "the status is polled";
+        ASSERT_GE(debugger_.count(kReceiverReadFailed), 10u) << "the status is polled";
     }
 };
 
@@ -317,7 +317,7 @@ TEST_F(Grab, AbortedFrameReachesTheCallbackAndGoesBack) {
     EXPECT_EQ(aborted.dwStatus, DWORD(DMA_STATUS_ABORTED));
     EXPECT_EQ(aborted.lpRawBuffer, nullptr);
     EXPECT_EQ(aborted.dwRawSize, 0u);
-    EXPECT_TRUE(log_.contains(u"ORVEXCTL_DMA_LOCK_BUFFER returns with DMA Status = 16"));
+    EXPECT_TRUE(debugger_.contains(u"ORVEXCTL_DMA_LOCK_BUFFER returns with DMA Status = 16"));
     ASSERT_TRUE(step_until(sink, 4));
     for (size_t i = 1; i < 4; ++i)
         EXPECT_EQ(sink.frames()[i].info.dwStatus, 0u);
@@ -507,7 +507,7 @@ TEST_F(Grab, DoneInsideTheCallback) {
     ASSERT_EQ(status.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(status.get(), ORVSDI_STATUS_OK);
     // The stop reached the driver no more: the instance was closing.
-    EXPECT_TRUE(log_.contains(u"DeviceIOCtl(0xCE322618) failed. ErrorCode=995"));
+    EXPECT_TRUE(debugger_.contains(u"DeviceIOCtl(0xCE322618) failed. ErrorCode=995"));
     step(2);
     EXPECT_EQ(sink.count(), 1u);
 }

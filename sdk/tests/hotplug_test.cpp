@@ -32,10 +32,10 @@ TEST_F(HotPlug, RemovalClosesAndReturnReopensWithTheSameAccess) {
     velm::kernel::test::surprise_remove(0);
     ASSERT_TRUE(removals_handled(1));
     EXPECT_EQ(read_register(grabber_.get()), ORVSDI_STATUS_FAILED);
-    EXPECT_TRUE(log_.contains(u"ErrorCode=995(0x000003E3).")) << log_.text();
+    EXPECT_TRUE(debugger_.contains(u"ErrorCode=995(0x000003E3).")) << debugger_.text();
 
     velm::kernel::test::arrive(0);
-    ASSERT_TRUE(arrivals_handled(1)) << log_.text();
+    ASSERT_TRUE(arrivals_handled(1)) << debugger_.text();
     EXPECT_EQ(read_register(grabber_.get()), ORVSDI_STATUS_OK);
     EXPECT_EQ(tester_access_for_another_instance(), ORVSDI_STATUS_ACCESS_DENIED);
 }
@@ -43,10 +43,10 @@ TEST_F(HotPlug, RemovalClosesAndReturnReopensWithTheSameAccess) {
 TEST_F(HotPlug, OtherBoardsDoNotDisturbAnInstance) {
     open(2);
     velm::kernel::test::surprise_remove(1);
-    ASSERT_TRUE(log_.wait_count(u"Foreign device.", 1));
-    ASSERT_TRUE(log_.wait_count(u"OnCardStopped Leave", 1));
+    ASSERT_TRUE(debugger_.wait_count(u"Foreign device.", 1));
+    ASSERT_TRUE(debugger_.wait_count(u"OnCardStopped Leave", 1));
     velm::kernel::test::arrive(1);
-    ASSERT_TRUE(log_.wait_count(u"hDevice != INVALID_HANDLE_VALUE", 1));
+    ASSERT_TRUE(debugger_.wait_count(u"hDevice != INVALID_HANDLE_VALUE", 1));
     EXPECT_EQ(read_register(grabber_.get()), ORVSDI_STATUS_OK);
 
     // With its own board away, another board's return does not reopen it.
@@ -54,9 +54,9 @@ TEST_F(HotPlug, OtherBoardsDoNotDisturbAnInstance) {
     ASSERT_TRUE(removals_handled(1));
     velm::kernel::test::surprise_remove(1);
     velm::kernel::test::arrive(1);
-    ASSERT_TRUE(log_.wait_count(u"hDevice == INVALID_HANDLE_VALUE", 1));
+    ASSERT_TRUE(debugger_.wait_count(u"hDevice == INVALID_HANDLE_VALUE", 1));
     EXPECT_EQ(read_register(grabber_.get()), ORVSDI_STATUS_FAILED);
-    EXPECT_EQ(log_.count(u"DeviceArrived Leave"), 0u);
+    EXPECT_EQ(debugger_.count(u"DeviceArrived Leave"), 0u);
 }
 
 // Done while the board's return is being handled: the instance is not reopened behind its back,
@@ -80,7 +80,7 @@ TEST_F(HotPlug, DoneAfterRemovalAndDoneOfAFailedInstance) {
     velm::kernel::test::arrive(0);
     Grabber other(sdk().ORVSDI_Init());
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(log_.count(u"DeviceArrived Enter"), 0u);
+    EXPECT_EQ(debugger_.count(u"DeviceArrived Enter"), 0u);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 class Instance : public SdkTest {
 protected:
     void open(bool one_window = false) {
-        boot({{"", one_window}});
+        boot({{.one_window = one_window}});
         grabber_.reset(sdk().ORVSDI_Init());
         ASSERT_NE(grabber_, nullptr);
     }
@@ -33,7 +33,7 @@ TEST_F(Instance, VersionsWithAndWithoutHandle) {
     EXPECT_EQ(sdk().ORVSDI_GetVersions(nullptr, nullptr, nullptr, &driver_version, nullptr, nullptr,
                                        nullptr),
               ORVSDI_STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(log_.contains(u"hGrabber is NULL"));
+    EXPECT_TRUE(debugger_.contains(u"hGrabber is NULL"));
 
     DWORD driver_build = 0, revision = 0xFFFFFFFF, image = 0xFFFFFFFF;
     ASSERT_EQ(sdk().ORVSDI_GetVersions(grabber(), nullptr, nullptr, &driver_version, &driver_build,
@@ -63,18 +63,18 @@ TEST_F(Instance, TesterAccessIsCounted) {
               ORVSDI_STATUS_NO_ACCESS);
     EXPECT_EQ(sdk().noexp_ORVSDI_WriteConf(grabber(), 0, kOffsetDriverRefuses, 1),
               ORVSDI_STATUS_NO_ACCESS);
-    EXPECT_FALSE(log_.contains(u"DeviceIOCtl(0xCE322008)"));
+    EXPECT_FALSE(debugger_.contains(u"DeviceIOCtl(0xCE322008)"));
 
     ASSERT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(grabber()), ORVSDI_STATUS_OK);
     ASSERT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(grabber()), ORVSDI_STATUS_OK);
-    EXPECT_TRUE(log_.contains(u"Tester access already gained"));
+    EXPECT_TRUE(debugger_.contains(u"Tester access already gained"));
     ASSERT_EQ(sdk().noexp_ORVSDI_ReleaseTesterAccess(grabber()), ORVSDI_STATUS_OK);
     EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, 0, &value), ORVSDI_STATUS_OK);
 
     ASSERT_EQ(sdk().noexp_ORVSDI_ReleaseTesterAccess(grabber()), ORVSDI_STATUS_OK);
     EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, 0, &value), ORVSDI_STATUS_NO_ACCESS);
     EXPECT_EQ(sdk().noexp_ORVSDI_ReleaseTesterAccess(grabber()), ORVSDI_STATUS_OK);
-    EXPECT_TRUE(log_.contains(u"Tester access already released"));
+    EXPECT_TRUE(debugger_.contains(u"Tester access already released"));
 }
 
 TEST_F(Instance, TesterAccessHeldElsewhereIsDeniedUntilReleased) {
@@ -83,7 +83,7 @@ TEST_F(Instance, TesterAccessHeldElsewhereIsDeniedUntilReleased) {
     Grabber other(sdk().ORVSDI_Init());
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(sdk().noexp_ORVSDI_GetTesterAccess(other.get()), ORVSDI_STATUS_ACCESS_DENIED);
-    EXPECT_TRUE(log_.contains(u"ErrorCode=5(0x00000005).")) << log_.text();
+    EXPECT_TRUE(debugger_.contains(u"ErrorCode=5(0x00000005).")) << debugger_.text();
     ULONGLONG value = 0;
     EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(other.get(), 0, 0, &value), ORVSDI_STATUS_NO_ACCESS);
 
@@ -98,7 +98,8 @@ TEST_F(Instance, RegistersThroughTheTesterFunctions) {
     EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, 0xFF8, &value), ORVSDI_STATUS_OK);
     EXPECT_EQ(sdk().noexp_ORVSDI_ReadConf(grabber(), 0, kOffsetDriverRefuses, &value),
               ORVSDI_STATUS_FAILED);
-    EXPECT_TRUE(log_.contains(u"DeviceIOCtl(0xCE322008) failed. ErrorCode=87")) << log_.text();
+    EXPECT_TRUE(debugger_.contains(u"DeviceIOCtl(0xCE322008) failed. ErrorCode=87"))
+        << debugger_.text();
     EXPECT_EQ(sdk().noexp_ORVSDI_WriteConf(grabber(), 0, kOffsetDriverRefuses, 0),
               ORVSDI_STATUS_FAILED);
 }
@@ -106,7 +107,7 @@ TEST_F(Instance, RegistersThroughTheTesterFunctions) {
 // The receiver belongs to the board: port 1 reaches it through port 0.
 TEST_F(Instance, ReceiverRegistersThroughEitherPort) {
     open();
-    const auto board = machine_->board(0);
+    const auto board = machine_.machine().board(0);
     const BYTE written = sdk().noexp_ORVSDI_WriteI2C(grabber(), 1, 0x0F0, 0x0055);
     if (written == ORVSDI_STATUS_NOT_SUPPORTED)
         GTEST_SKIP() << "the driver does not serve receiver registers yet";
@@ -117,7 +118,7 @@ TEST_F(Instance, ReceiverRegistersThroughEitherPort) {
     EXPECT_EQ(value, 0x0055);
 
     EXPECT_EQ(sdk().noexp_ORVSDI_WriteI2C(grabber(), 2, 0x0F0, 1), ORVSDI_STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(log_.contains(u"Invalid port 2"));
+    EXPECT_TRUE(debugger_.contains(u"Invalid port 2"));
     EXPECT_EQ(sdk().noexp_ORVSDI_ReadI2C(grabber(), 2, 0x0F0, &value),
               ORVSDI_STATUS_INVALID_PARAMETER);
 }
@@ -151,8 +152,8 @@ TEST_F(Instance, NullHandlesAndPointersAreRefused) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.status, ORVSDI_STATUS_INVALID_PARAMETER) << c.call;
-    EXPECT_EQ(log_.count(u"hGrabber is NULL"), 10u);
-    EXPECT_EQ(log_.count(u"pValue is NULL"), 2u);
+    EXPECT_EQ(debugger_.count(u"hGrabber is NULL"), 10u);
+    EXPECT_EQ(debugger_.count(u"pValue is NULL"), 2u);
 }
 
 // A handle already passed to ORVSDI_Done, and an address that never was a handle, are refused
@@ -215,7 +216,7 @@ TEST_F(Instance, ClosedAndUnknownHandlesAreRefused) {
     for (void* handle : {closed, static_cast<void*>(garbage.data())})
         for (const auto& [name, call] : calls)
             EXPECT_EQ(call(handle), ORVSDI_STATUS_INVALID_PARAMETER) << name;
-    EXPECT_EQ(log_.count(u"Invalid hGrabber"), 2 * std::size(calls));
+    EXPECT_EQ(debugger_.count(u"Invalid hGrabber"), 2 * std::size(calls));
 }
 
 } // namespace

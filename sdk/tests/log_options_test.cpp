@@ -1,8 +1,7 @@
 // The SDK's log options from the registry, and the log they open.
-#include "debug_log.h"
 #include "identity/log_site.h"
 #include "core/static_init.h"
-#include "temp_home.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +11,13 @@ namespace {
 
 using namespace orvsdi;
 
-class LogOptionsTest : public TempHome {
+class LogOptionsTest : public ::testing::Test {
 protected:
+    velm::testsupport::TempHome home_{"sdk"};
+
     void TearDown() override {
         if (key_)
             RegCloseKey(key_);
-        TempHome::TearDown();
     }
     HKEY key() {
         if (!key_) {
@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(LogOptionsTest, NoKeyOpensNoLog) {
-    DebugLog debugger;
+    velm::testsupport::DebugCapture debugger;
     {
         CStaticInit init;
         EXPECT_EQ(
@@ -87,7 +87,7 @@ TEST_F(LogOptionsTest, LogDirectoryUpToItsBuffer) {
 TEST_F(LogOptionsTest, DebuggerOutputWithItsThreshold) {
     set_dword(u"IdeOutDetail", 1);
     set_dword(u"IdeSeverityThrsh", 2);
-    DebugLog debugger;
+    velm::testsupport::DebugCapture debugger;
     CStaticInit init;
     ASSERT_TRUE(init.log_opened());
     const log::Site site{log::kGroupInit, "LogOptionsTest", log::kUnitInit, 1};

@@ -1,5 +1,5 @@
 #include "ORVSDI.h"
-#include "temp_home.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@
 
 namespace {
 
-class LutFile : public TempHome {
+class LutFile : public ::testing::Test {
 protected:
+    velm::testsupport::TempHome home_{"sdk"};
+
     static ORVSDI_LUT identity() {
         ORVSDI_LUT lut;
         for (int i = 0; i < 256; ++i)
@@ -20,15 +22,15 @@ protected:
         return lut;
     }
     std::string write_text(const std::string& text) {
-        std::ofstream(path("in.txt"), std::ios::binary) << text;
-        return path("in.txt");
+        std::ofstream(home_.file("in.txt"), std::ios::binary) << text;
+        return home_.file("in.txt");
     }
 };
 
 TEST_F(LutFile, IdentityTableIsWrittenAs260CrLfLines) {
     const ORVSDI_LUT lut = identity();
-    ASSERT_EQ(ORVSDI_WriteLUTFileA(&lut, path("id.txt").c_str()), 0);
-    const std::string text = slurp(path("id.txt"));
+    ASSERT_EQ(ORVSDI_WriteLUTFileA(&lut, home_.file("id.txt").c_str()), 0);
+    const std::string text = velm::testsupport::read_file(home_.file("id.txt"));
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -49,7 +51,7 @@ TEST_F(LutFile, WrittenTableReadsBack) {
     ORVSDI_LUT lut = identity();
     for (int i = 0; i < 256; ++i)
         lut.Entries[i] = {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i / 3), uint8_t(i)};
-    const std::u16string name = wpath("round.txt");
+    const std::u16string name = home_.wide_file("round.txt");
     ASSERT_EQ(ORVSDI_WriteLUTFileW(&lut, name.c_str()), 0);
     ORVSDI_LUT back{};
     ASSERT_EQ(ORVSDI_ReadLUTFileW(&back, name.c_str()), 0);
@@ -97,8 +99,8 @@ TEST_F(LutFile, ReadsEntriesAndRefusesBadLines) {
 
 TEST_F(LutFile, OpenAndWriteFailuresReturn255) {
     ORVSDI_LUT lut = identity();
-    EXPECT_EQ(ORVSDI_ReadLUTFileA(&lut, path("missing.txt").c_str()), 255);
-    EXPECT_EQ(ORVSDI_WriteLUTFileA(&lut, path("no/such/dir.txt").c_str()), 255);
+    EXPECT_EQ(ORVSDI_ReadLUTFileA(&lut, home_.file("missing.txt").c_str()), 255);
+    EXPECT_EQ(ORVSDI_WriteLUTFileA(&lut, home_.file("no/such/dir.txt").c_str()), 255);
     EXPECT_EQ(ORVSDI_WriteLUTFileA(&lut, "/dev/full"), 255); // a full disk
     EXPECT_EQ(ORVSDI_WriteLUTFileW(&lut, u"/dev/full"), 255);
 }
@@ -120,7 +122,7 @@ TEST_F(LutFile, DriveLetterNamesLiveUnderTheHome) {
     ASSERT_EQ(ORVSDI_WriteLUTFileA(&lut, "c:\\t\xC3\xA4"
                                          "ble.txt"),
               0); // UTF-8 "täble"
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "drive_c" /
+    EXPECT_TRUE(std::filesystem::exists(home_.path() / "drive_c" /
                                         "t\xC3\xA4"
                                         "ble.txt"));
     ORVSDI_LUT back{};

@@ -17,7 +17,7 @@ class RequestWrapper : public SimMachineTest {
 protected:
     void open(bool one_window) {
         log_options_.emplace(); // the SDK's log, as the library opens it at load
-        boot({{"", one_window}});
+        boot({{.one_window = one_window}});
         CDeviceEnumerator boards;
         const ORVSDI_EnumData* board = boards.Next();
         ASSERT_NE(board, nullptr);
@@ -58,7 +58,7 @@ TEST_F(RequestWrapper, NotSupportedFlagGives254) {
     open(true);
     const StatusWord status = set_mask(VELM_ACCESS_DMA1);
     EXPECT_EQ(status, make_status(ORVSDI_STATUS_NOT_SUPPORTED, ERROR_NOT_SUPPORTED));
-    EXPECT_TRUE(log_.contains(u"DeviceIOCtl(0xCE322060) failed. ErrorCode=50(0x00000032)."));
+    EXPECT_TRUE(debugger_.contains(u"DeviceIOCtl(0xCE322060) failed. ErrorCode=50(0x00000032)."));
 }
 
 // The driver answers the last errors in 20 or 28 bytes and the capabilities in 12: an answer
@@ -88,7 +88,8 @@ TEST_F(RequestWrapper, AnswerShorterThanTheRecordFails) {
                   c.want)
             << c.what;
     }
-    EXPECT_TRUE(log_.contains(u"DeviceIOCtl(0xCE322064) returned 20 bytes of 24.")) << log_.text();
+    EXPECT_TRUE(debugger_.contains(u"DeviceIOCtl(0xCE322064) returned 20 bytes of 24."))
+        << debugger_.text();
 }
 
 TEST_F(RequestWrapper, RefusedUnsentOnceItsBoardIsGone) {
@@ -104,7 +105,7 @@ TEST_F(RequestWrapper, RefusedUnsentOnceItsBoardIsGone) {
     EXPECT_FALSE(gis_->is_open());
     // A request that reached the system would fail on the closed handle instead.
     EXPECT_EQ(set_mask(0), make_status(ORVSDI_STATUS_FAILED, ERROR_OPERATION_ABORTED));
-    EXPECT_TRUE(log_.contains(u"ErrorCode=995(0x000003E3)."));
+    EXPECT_TRUE(debugger_.contains(u"ErrorCode=995(0x000003E3)."));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "ORVSDI.h"
 #include "decode_reference.h"
-#include "temp_home.h"
 #include "codec/vector_level.h"
 #include "codec/work_memory.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,10 @@ uint32_t le32(const std::string& s, size_t at) {
     return v;
 }
 
-class SaveImage : public TempHome {
+class SaveImage : public ::testing::Test {
 protected:
+    velm::testsupport::TempHome home_{"sdk"};
+
     // A 10-bit frame whose top lines are white and whose bottom line is black.
     static std::vector<uint8_t> white_over_black(int width, int height) {
         ref::Samples s(height, std::vector<uint16_t>(2 * size_t(width)));
@@ -54,9 +56,10 @@ protected:
 TEST_F(SaveImage, BmpHoldsTheBottomRowFirst) {
     const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 1920, 1080);
     const std::vector<uint8_t> raw = white_over_black(1920, 1080);
-    ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&cd, raw.data(), path("a.bmp").c_str(), nullptr, nullptr),
-              0);
-    const std::string bmp = slurp(path("a.bmp"));
+    ASSERT_EQ(
+        ORVSDI_SaveRawToBMPFileA(&cd, raw.data(), home_.file("a.bmp").c_str(), nullptr, nullptr),
+        0);
+    const std::string bmp = velm::testsupport::read_file(home_.file("a.bmp"));
     ASSERT_EQ(bmp.size(), 6220854u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     const uint32_t want[][2] = {{2, 6220854},   {10, 54}, {14, 40},      {18, 1920}, {22, 1080},
@@ -70,9 +73,10 @@ TEST_F(SaveImage, BmpHoldsTheBottomRowFirst) {
 TEST_F(SaveImage, BmpRowsArePaddedToFourBytes) {
     const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 1366, 2);
     const std::vector<uint8_t> raw = white_over_black(1366, 2);
-    ASSERT_EQ(ORVSDI_SaveRawToBMPFileW(&cd, raw.data(), wpath("p.bmp").c_str(), nullptr, nullptr),
+    ASSERT_EQ(ORVSDI_SaveRawToBMPFileW(&cd, raw.data(), home_.wide_file("p.bmp").c_str(), nullptr,
+                                       nullptr),
               0);
-    const std::string bmp = slurp(path("p.bmp"));
+    const std::string bmp = velm::testsupport::read_file(home_.file("p.bmp"));
     ASSERT_EQ(bmp.size(), 54u + 2 * 4100);
     EXPECT_EQ(le32(bmp, 34), 8200u);
     EXPECT_EQ(bmp.substr(54 + 4098, 2), std::string(2, '\0'));
@@ -83,7 +87,7 @@ TEST_F(SaveImage, BmpRowsArePaddedToFourBytes) {
 TEST_F(SaveImage, BmpHandleIsWrittenAtItsPositionAndLeftOpen) {
     const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_RGB_24BIT, 4, 2);
     const std::vector<uint8_t> raw = bgr_frame(4, 2);
-    const std::u16string name = wpath("h.bin");
+    const std::u16string name = home_.wide_file("h.bin");
     HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -92,7 +96,7 @@ TEST_F(SaveImage, BmpHandleIsWrittenAtItsPositionAndLeftOpen) {
     EXPECT_EQ(ORVSDI_SaveRawToBMPFileHandle(&cd, raw.data(), h, nullptr, nullptr), 0);
     EXPECT_TRUE(WriteFile(h, "!", 1, &done, nullptr));
     EXPECT_TRUE(CloseHandle(h));
-    const std::string file = slurp(path("h.bin"));
+    const std::string file = velm::testsupport::read_file(home_.file("h.bin"));
     ASSERT_EQ(file.size(), 3u + 54 + 2 * 12 + 1);
     EXPECT_EQ(file.substr(0, 5), "xyzBM");
     EXPECT_EQ(file.substr(3 + 54 + 12, 3), "\x0A\x14\x1E"); // top row last
@@ -110,10 +114,10 @@ TEST_F(SaveImage, TiffStoresRgbAndIsReadableByLibtiff) {
         const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_RGB_24BIT, w, h);
         const std::vector<uint8_t> raw = bgr_frame(w, h);
         const size_t raw_line = (3 * size_t(w) + 3) & ~size_t(3);
-        ASSERT_EQ(
-            ORVSDI_SaveRawToTIFFFileW(&cd, raw.data(), wpath("t.tif").c_str(), 0, nullptr, nullptr),
-            0);
-        TIFF* tif = TIFFOpen(path("t.tif").c_str(), "r");
+        ASSERT_EQ(ORVSDI_SaveRawToTIFFFileW(&cd, raw.data(), home_.wide_file("t.tif").c_str(), 0,
+                                            nullptr, nullptr),
+                  0);
+        TIFF* tif = TIFFOpen(home_.file("t.tif").c_str(), "r");
         ASSERT_NE(tif, nullptr);
         uint32_t width = 0, length = 0;
         uint16_t spp = 0, bps = 0, photometric = 0, planar = 0, compression = 0;
@@ -151,14 +155,15 @@ TEST_F(SaveImage, TiffStoresRgbAndIsReadableByLibtiff) {
 // of an odd woven copy) are black, not left from the frame before.
 TEST_F(SaveImage, UnwrittenLinesStayBlackAfterALargerFrame) {
     const ORVSDI_CameraData big = ref::camera(PIXEL_FORMAT_RGB_24BIT, 64, 16);
-    ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&big, bgr_frame(64, 16).data(), path("big.bmp").c_str(),
-                                       nullptr, nullptr),
+    ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&big, bgr_frame(64, 16).data(),
+                                       home_.file("big.bmp").c_str(), nullptr, nullptr),
               0);
     const ORVSDI_CameraData odd = ref::camera(PIXEL_FORMAT_RGB_24BIT, 4, 5, true);
     std::vector<uint8_t> raw(12 * 5, 200);
-    ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&odd, raw.data(), path("odd.bmp").c_str(), nullptr, nullptr),
-              0);
-    std::ifstream in(path("odd.bmp"), std::ios::binary);
+    ASSERT_EQ(
+        ORVSDI_SaveRawToBMPFileA(&odd, raw.data(), home_.file("odd.bmp").c_str(), nullptr, nullptr),
+        0);
+    std::ifstream in(home_.file("odd.bmp"), std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(file.size(), 54u + 12 * 5);
     EXPECT_EQ(file.substr(54, 12), std::string(12, '\0')); // bottom-up: the last line comes first
@@ -170,23 +175,23 @@ TEST_F(SaveImage, UnwrittenLinesStayBlackAfterALargerFrame) {
 TEST_F(SaveImage, UnwrittenBytesStayBlackAfterAWhiteFrame) {
     const ORVSDI_CameraData white = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 1920, 8);
     ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&white, white_over_black(1920, 8).data(),
-                                       path("white.bmp").c_str(), nullptr, nullptr),
+                                       home_.file("white.bmp").c_str(), nullptr, nullptr),
               0);
 
     const ORVSDI_CameraData padded = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 1366, 2);
     ASSERT_EQ(ORVSDI_SaveRawToBMPFileA(&padded, white_over_black(1366, 2).data(),
-                                       path("p.bmp").c_str(), nullptr, nullptr),
+                                       home_.file("p.bmp").c_str(), nullptr, nullptr),
               0);
-    const std::string bmp = slurp(path("p.bmp"));
+    const std::string bmp = velm::testsupport::read_file(home_.file("p.bmp"));
     ASSERT_EQ(bmp.size(), 54u + 2 * 4100);
     EXPECT_EQ(bmp.substr(54 + 4098, 2), std::string(2, '\0'));
     EXPECT_EQ(bmp.substr(54 + 4100 + 4098, 2), std::string(2, '\0'));
 
     const ORVSDI_CameraData field = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 64, 4, true, true);
     ASSERT_EQ(ORVSDI_SaveRawToTIFFFileA(&field, white_over_black(64, 2).data(),
-                                        path("f.tif").c_str(), 0, nullptr, nullptr),
+                                        home_.file("f.tif").c_str(), 0, nullptr, nullptr),
               0);
-    TIFF* tif = TIFFOpen(path("f.tif").c_str(), "r");
+    TIFF* tif = TIFFOpen(home_.file("f.tif").c_str(), "r");
     ASSERT_NE(tif, nullptr);
     std::vector<uint8_t> line(3 * 64);
     const uint8_t want[] = {0xFE, 0, 0, 0}; // white over the field's black line, then unwritten
@@ -256,7 +261,7 @@ TEST_F(SaveImage, JpegIsReadableAndSubsampled422) {
     const ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_YCRCB_20BIT, 64, 16);
     const std::vector<uint8_t> raw = white_over_black(64, 16);
     for (int quality : {0, 75, 100, 150}) {
-        const std::string name = path("q" + std::to_string(quality) + ".jpg");
+        const std::string name = home_.file("q" + std::to_string(quality) + ".jpg");
         ASSERT_EQ(
             ORVSDI_SaveRawToJPGFileA(&cd, raw.data(), name.c_str(), quality, nullptr, nullptr), 0);
         const JpegInfo info = read_jpeg(name);
@@ -272,8 +277,8 @@ TEST_F(SaveImage, JpegIsReadableAndSubsampled422) {
             EXPECT_NEAR(info.rgb[3 * 64 * 4], 254, 6) << "a white pixel, quality " << quality;
         }
     }
-    EXPECT_LT(std::filesystem::file_size(path("q0.jpg")),
-              std::filesystem::file_size(path("q100.jpg")));
+    EXPECT_LT(std::filesystem::file_size(home_.file("q0.jpg")),
+              std::filesystem::file_size(home_.file("q100.jpg")));
 }
 
 // Saved as TIFF, an 8-bit frame matches its 10-bit counterpart within 2 levels per channel
@@ -299,16 +304,17 @@ TEST_F(SaveImage, SameSceneAtEveryDepthGivesTheSamePicture) {
     ASSERT_EQ(ORVSDI_Decode(&cd10, raw10.data(), rgb.data(), &stride, 2, nullptr, nullptr), 0);
 
     ASSERT_EQ(ORVSDI_SaveRawToTIFFFileA(&cd8, ref::pack_8bit(s8, width).data(),
-                                        path("8.tif").c_str(), 0, nullptr, nullptr),
+                                        home_.file("8.tif").c_str(), 0, nullptr, nullptr),
               0);
-    ASSERT_EQ(
-        ORVSDI_SaveRawToTIFFFileA(&cd10, raw10.data(), path("10.tif").c_str(), 0, nullptr, nullptr),
-        0);
-    ASSERT_EQ(
-        ORVSDI_SaveRawToTIFFFileA(&cdrgb, rgb.data(), path("rgb.tif").c_str(), 0, nullptr, nullptr),
-        0);
-    const std::string t8 = slurp(path("8.tif")), t10 = slurp(path("10.tif")),
-                      trgb = slurp(path("rgb.tif"));
+    ASSERT_EQ(ORVSDI_SaveRawToTIFFFileA(&cd10, raw10.data(), home_.file("10.tif").c_str(), 0,
+                                        nullptr, nullptr),
+              0);
+    ASSERT_EQ(ORVSDI_SaveRawToTIFFFileA(&cdrgb, rgb.data(), home_.file("rgb.tif").c_str(), 0,
+                                        nullptr, nullptr),
+              0);
+    const std::string t8 = velm::testsupport::read_file(home_.file("8.tif")),
+                      t10 = velm::testsupport::read_file(home_.file("10.tif")),
+                      trgb = velm::testsupport::read_file(home_.file("rgb.tif"));
     ASSERT_EQ(t8.size(), t10.size());
     EXPECT_EQ(t10, trgb);
     const size_t pixels = 8; // the strip follows the 8-byte header
@@ -321,35 +327,36 @@ TEST_F(SaveImage, SameSceneAtEveryDepthGivesTheSamePicture) {
 TEST_F(SaveImage, FailuresReturnTheirStatusAndLeaveNoFile) {
     ORVSDI_CameraData cd = ref::camera(PIXEL_FORMAT_RGB_24BIT, 4, 2);
     const std::vector<uint8_t> raw = bgr_frame(4, 2);
-    EXPECT_EQ(
-        ORVSDI_SaveRawToBMPFileA(&cd, raw.data(), path("no/dir.bmp").c_str(), nullptr, nullptr),
-        255);
+    EXPECT_EQ(ORVSDI_SaveRawToBMPFileA(&cd, raw.data(), home_.file("no/dir.bmp").c_str(), nullptr,
+                                       nullptr),
+              255);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(
-        ORVSDI_SaveRawToTIFFFileA(&cd, raw.data(), path("no/dir.tif").c_str(), 0, nullptr, nullptr),
-        255);
-    EXPECT_EQ(
-        ORVSDI_SaveRawToJPGFileA(&cd, raw.data(), path("no/dir.jpg").c_str(), 90, nullptr, nullptr),
-        255);
+    EXPECT_EQ(ORVSDI_SaveRawToTIFFFileA(&cd, raw.data(), home_.file("no/dir.tif").c_str(), 0,
+                                        nullptr, nullptr),
+              255);
+    EXPECT_EQ(ORVSDI_SaveRawToJPGFileA(&cd, raw.data(), home_.file("no/dir.jpg").c_str(), 90,
+                                       nullptr, nullptr),
+              255);
     EXPECT_EQ(ORVSDI_SaveRawToTIFFFileA(&cd, raw.data(), "/dev/full", 0, nullptr, nullptr), 255);
     EXPECT_EQ(ORVSDI_SaveRawToJPGFileA(&cd, raw.data(), "/dev/full", 90, nullptr, nullptr), 255);
     EXPECT_EQ(ORVSDI_SaveRawToBMPFileA(&cd, raw.data(), "/dev/full", nullptr, nullptr), 255);
 
     orvsdi::set_work_memory_limit(8);
-    EXPECT_EQ(
-        ORVSDI_SaveRawToTIFFFileA(&cd, raw.data(), path("m.tif").c_str(), 0, nullptr, nullptr),
-        ORVSDI_STATUS_NO_MEMORY);
+    EXPECT_EQ(ORVSDI_SaveRawToTIFFFileA(&cd, raw.data(), home_.file("m.tif").c_str(), 0, nullptr,
+                                        nullptr),
+              ORVSDI_STATUS_NO_MEMORY);
     orvsdi::set_work_memory_limit(0);
     cd.PixelFormat = 7;
-    EXPECT_EQ(
-        ORVSDI_SaveRawToTIFFFileA(&cd, raw.data(), path("f.tif").c_str(), 0, nullptr, nullptr),
-        ORVSDI_STATUS_NOT_SUPPORTED);
-    EXPECT_EQ(ORVSDI_SaveRawToBMPFileA(&cd, raw.data(), path("f.bmp").c_str(), nullptr, nullptr),
+    EXPECT_EQ(ORVSDI_SaveRawToTIFFFileA(&cd, raw.data(), home_.file("f.tif").c_str(), 0, nullptr,
+                                        nullptr),
               ORVSDI_STATUS_NOT_SUPPORTED);
     EXPECT_EQ(
-        ORVSDI_SaveRawToJPGFileA(&cd, raw.data(), path("f.jpg").c_str(), 90, nullptr, nullptr),
+        ORVSDI_SaveRawToBMPFileA(&cd, raw.data(), home_.file("f.bmp").c_str(), nullptr, nullptr),
         ORVSDI_STATUS_NOT_SUPPORTED);
-    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "."));
+    EXPECT_EQ(ORVSDI_SaveRawToJPGFileA(&cd, raw.data(), home_.file("f.jpg").c_str(), 90, nullptr,
+                                       nullptr),
+              ORVSDI_STATUS_NOT_SUPPORTED);
+    EXPECT_TRUE(std::filesystem::is_empty(home_.path() / "."));
 }
 
 TEST_F(SaveImage, NullArgumentsReturnOne) {

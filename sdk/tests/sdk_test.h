@@ -20,6 +20,6 @@ protected:
     using Grabber = std::unique_ptr<void, GrabberDone>;
 
     // Waits until the instances handled n removals (arrivals) of their own board in all.
-    bool removals_handled(size_t n) { return log_.wait_count(u"DeviceRemoved Leave", n); }
-    bool arrivals_handled(size_t n) { return log_.wait_count(u"DeviceArrived Leave", n); }
+    bool removals_handled(size_t n) { return debugger_.wait_count(u"DeviceRemoved Leave", n); }
+    bool arrivals_handled(size_t n) { return debugger_.wait_count(u"DeviceArrived Leave", n); }
 };

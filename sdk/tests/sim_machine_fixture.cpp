@@ -34,27 +34,6 @@ void SimMachineTest::enable_driver_log() {
 }
 
 void SimMachineTest::SetUp() {
-    TempHome::SetUp();
+    MachineTest::SetUp();
     enable_sdk_debugger_log();
-}
-
-void SimMachineTest::TearDown() {
-    velm::kernel::test::shutdown();
-    machine_.reset();
-    TempHome::TearDown();
-}
-
-void SimMachineTest::boot(const std::vector<BoardSpec>& boards) {
-    velm::sim::MachineConfig config;
-    for (const BoardSpec& spec : boards) {
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        board.location = spec.location;
-        board.standard = spec.standard;
-        if (spec.one_window)
-            board.windows = {4096};
-        config.boards.push_back(board);
-    }
-    machine_ = velm::sim::SimMachine::create(config);
-    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0); // STATUS_SUCCESS
 }

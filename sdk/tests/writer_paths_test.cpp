@@ -1,7 +1,7 @@
 // The file writers take Windows names: ".." never climbs above drive C:.
 #include "ORVSDI.h"
 #include "decode_reference.h"
-#include "temp_home.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WriterPaths : public TempHome {
+class WriterPaths : public ::testing::Test {
 protected:
+    velm::testsupport::TempHome temp_{"sdk"};
+
     // Three levels below the test's directory, so that an escape would still land inside it.
     void SetUp() override {
-        TempHome::SetUp();
-        home_ = dir_ / "h1" / "h2";
+        home_ = temp_.path() / "h1" / "h2";
         fs::create_directories(home_);
         setenv("VELMORA_HOME", home_.c_str(), 1);
     }
@@ -28,7 +29,7 @@ protected:
     void expect_only_below_drive(const std::string& leaf, const std::string& what) {
         const fs::path want = home_ / "drive_c" / leaf;
         EXPECT_TRUE(fs::exists(want)) << what;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        for (const auto& entry : fs::recursive_directory_iterator(temp_.path())) {
             if (entry.is_regular_file()) {
                 EXPECT_EQ(entry.path(), want) << what;
             }

@@ -28,7 +28,7 @@ protected:
         record.AppendFileName = APPEND_2_DIGITS;
         return record;
     }
-    std::filesystem::path out() const { return home_ / "shots"; }
+    std::filesystem::path out() const { return home_.path() / "shots"; }
     static std::u16string wide(const std::filesystem::path& path);
 
     // The capture command of the toolbar.

@@ -221,7 +221,7 @@ TEST_F(CaptureSaving, RunningOutOfMemoryStopsTheCaptureAndStillWritesTheQueue) {
     const std::u16string text = message_texts().front();
     EXPECT_EQ(text.rfind(u"System ran out of memory.\nCapture Stopped.\n\nFrames captured: 3\n", 0),
               0u);
-    std::ifstream report(home_ / "drive_c/sdi_mem_err.txt");
+    std::ifstream report(home_.path() / "drive_c/sdi_mem_err.txt");
     std::string first;
     std::getline(report, first);
     EXPECT_EQ(first.rfind("Memory status:", 0), 0u);

@@ -89,12 +89,12 @@ protected:
         ViewerTest::SetUp();
         velm::sim::MachineConfig config;
         config.boards.emplace_back().stepped = true;
-        machine_ = velm::sim::SimMachine::create(config);
+        auto machine = velm::sim::SimMachine::create(config);
         hooked_ = std::make_shared<HookedMachine>(
-            *machine_, [this](size_t window, uint64_t offset, uint64_t value) {
+            *machine, [this](size_t window, uint64_t offset, uint64_t value) {
                 return on_read(window, offset, value);
             });
-        ASSERT_EQ(velm::kernel::test::boot(hooked_, VELMKD_PATH), 0);
+        ASSERT_EQ(machine_.boot(machine, hooked_), 0);
         start();
         poll();
     }

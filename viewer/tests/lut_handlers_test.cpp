@@ -72,7 +72,7 @@ TEST_F(LutHandlers, ALoadedTableReachesTheCardAsTheCurvesApproximation) {
     ORVSDI_LUT file;
     for (int i = 0; i < 256; ++i)
         file.Entries[i] = {BYTE(i), BYTE(i / 2), BYTE(255 - i), BYTE(i)};
-    const auto path = home_ / "ramp.lut";
+    const auto path = home_.path() / "ramp.lut";
     ASSERT_EQ(ORVSDI_WriteLUTFileW(&file, path.u16string().c_str()), ORVSDI_STATUS_OK);
     ORVSDI_LUT before = card();
     answer(path);
@@ -92,17 +92,17 @@ TEST_F(LutHandlers, ALoadedTableReachesTheCardAsTheCurvesApproximation) {
     EXPECT_EQ(sent.Entries[255].Output_G, 255);
 
     // Saving: the same filter, flags and default extension, from the folder just used.
-    answer(home_ / "saved");
+    answer(home_.path() / "saved");
     click(IDC_LUT_SAVE);
     ORVSDI_LUT saved{};
-    ASSERT_EQ(ORVSDI_ReadLUTFileW(&saved, (home_ / "saved.lut").u16string().c_str()),
+    ASSERT_EQ(ORVSDI_ReadLUTFileW(&saved, (home_.path() / "saved.lut").u16string().c_str()),
               ORVSDI_STATUS_OK);
     EXPECT_TRUE(same(saved, shown()));
     auto requests = file_requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[0].save);
     EXPECT_TRUE(requests[1].save);
-    EXPECT_EQ(requests[1].folder, home_.u16string());
+    EXPECT_EQ(requests[1].folder, home_.path().u16string());
     for (const auto& r : requests) {
         EXPECT_EQ(r.owner, panel().m_hWnd);
         EXPECT_EQ(r.flags, DWORD(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
@@ -115,13 +115,13 @@ TEST_F(LutHandlers, ALoadedTableReachesTheCardAsTheCurvesApproximation) {
 }
 
 TEST_F(LutHandlers, TableFileErrorsAreShownAndTheReadersTableIsKept) {
-    { std::ofstream(home_ / "bad.lut") << "not a table\n"; }
-    answer(home_ / "missing.lut");
+    { std::ofstream(home_.path() / "bad.lut") << "not a table\n"; }
+    answer(home_.path() / "missing.lut");
     click(IDC_LUT_LOAD);
     EXPECT_EQ(pencils(), 3); // the reader's all-zero table
-    answer(home_ / "bad.lut");
+    answer(home_.path() / "bad.lut");
     click(IDC_LUT_LOAD);
-    answer(home_ / "no" / "such" / "folder" / "out.lut");
+    answer(home_.path() / "no" / "such" / "folder" / "out.lut");
     click(IDC_LUT_SAVE);
     click(IDC_LUT_LOAD); // cancelled: nothing
     EXPECT_EQ(message_texts(),

@@ -61,9 +61,9 @@ TEST_F(Overlay, NoneWhileTheProfileLeavesItOff) {
 // Image and strings show by default once the overlay is on; a missing bitmap draws nothing.
 TEST_F(Overlay, ReadsItsProfileAndMovesOnTheViewTimerAfterThePaint) {
     boot({{}});
-    write_bmp(home_ / "logo.bmp", 16, 8);
+    write_bmp(home_.path() / "logo.bmp", 16, 8);
     profile(u"IsEnable", 1);
-    profile(u"ImagePath", (home_ / "logo.bmp").u16string());
+    profile(u"ImagePath", (home_.path() / "logo.bmp").u16string());
     profile(u"StringValue2", u"second line, the wider one");
     profile(u"StringTransp", 200);
     start_with_profile();
@@ -90,7 +90,7 @@ TEST_F(Overlay, ReadsItsProfileAndMovesOnTheViewTimerAfterThePaint) {
 TEST_F(Overlay, WithoutItsBitmapTheImageHasNoSize) {
     boot({});
     profile(u"IsEnable", 1);
-    profile(u"ImagePath", (home_ / "missing.bmp").u16string());
+    profile(u"ImagePath", (home_.path() / "missing.bmp").u16string());
     profile(u"IsStringEnable", 0);
     start_with_profile();
     ASSERT_NE(overlay(), nullptr);

@@ -57,7 +57,7 @@ protected:
         std::string wide;
         for (char c : text)
             wide += {c, '\0'};
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
             if (!entry.is_regular_file())
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);

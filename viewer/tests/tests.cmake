@@ -10,13 +10,11 @@ velm_add_test(viewer_app_tests LABEL viewer
         tests/overlay_test.cpp tests/stamps_test.cpp tests/player_test.cpp
         tests/card_tester_test.cpp tests/hex_dump_test.cpp tests/histogram_test.cpp
         tests/password_switch_test.cpp tests/debug_command_test.cpp
-    LIBS velmora_app velmui_testmain velmkernel velmsim velmwin32)
+    LIBS velmora_app velmui_testmain velm_machine_test)
 velm_add_resources(viewer_app_tests ${VELMORA_RC})
-target_include_directories(viewer_app_tests PRIVATE ${CMAKE_SOURCE_DIR}/sim/include
-    ${CMAKE_SOURCE_DIR}/driver/include)
-target_compile_definitions(viewer_app_tests PRIVATE VELMKD_PATH="$<TARGET_FILE:VELMKD>"
-    DBGHELP_DIR="$<TARGET_FILE_DIR:dbghelp>")
-add_dependencies(viewer_app_tests VELMKD dbghelp)
+target_include_directories(viewer_app_tests PRIVATE ${CMAKE_SOURCE_DIR}/driver/include)
+target_compile_definitions(viewer_app_tests PRIVATE DBGHELP_DIR="$<TARGET_FILE_DIR:dbghelp>")
+add_dependencies(viewer_app_tests dbghelp)
 
 # The capture timer queue alone, light enough for the thread sanitizer's stage.
 velm_add_test(viewer_timer_tests LABEL viewer
@@ -47,9 +45,6 @@ find_package(JPEG REQUIRED)
 velm_add_test(viewer_capture_tests LABEL viewer
     SOURCES tests/viewer_fixture.cpp tests/capture_fixture.cpp tests/capture_saving_test.cpp
         tests/capture_avi_test.cpp tests/timed_capture_test.cpp
-    LIBS velmora_app velmui_testmain velmkernel velmsim velmwin32 TIFF::TIFF JPEG::JPEG)
+    LIBS velmora_app velmui_testmain velm_machine_test TIFF::TIFF JPEG::JPEG)
 velm_add_resources(viewer_capture_tests ${VELMORA_RC})
-target_include_directories(viewer_capture_tests PRIVATE ${CMAKE_SOURCE_DIR}/sim/include
-    ${CMAKE_SOURCE_DIR}/driver/include)
-target_compile_definitions(viewer_capture_tests PRIVATE VELMKD_PATH="$<TARGET_FILE:VELMKD>")
-add_dependencies(viewer_capture_tests VELMKD)
+target_include_directories(viewer_capture_tests PRIVATE ${CMAKE_SOURCE_DIR}/driver/include)

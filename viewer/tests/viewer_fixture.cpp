@@ -2,9 +2,7 @@
 
 #include "panels/tests/message_pump.h"
 
-#include "velm/kernel/test_api.h"
 #include "velm/ui/gui_thread.h"
-#include "velm/win32/registry.h"
 
 #include "velm_regs.h"
 
@@ -15,12 +13,7 @@ namespace velm::viewer::testing {
 
 void ViewerTest::SetUp() {
     GuiTest::SetUp();
-    char pattern[] = "/tmp/velm_viewer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("VELMORA_HOME", pattern, 1);
     setenv("VELMORA_AUDIO", "null", 1);
-    velm::win32::registry::reset_store();
     dialogs_ = std::make_shared<velm::ui::RecordingDialogService>();
     velm::ui::set_dialog_service(dialogs_);
 }
@@ -28,29 +21,13 @@ void ViewerTest::SetUp() {
 void ViewerTest::TearDown() {
     close();
     app_.reset();
-    velm::kernel::test::shutdown();
-    machine_.reset();
+    machine_.shutdown();
     velm::ui::set_dialog_service(nullptr);
-    velm::win32::registry::reset_store();
-    unsetenv("VELMORA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
     GuiTest::TearDown();
 }
 
 void ViewerTest::boot(const std::vector<BoardSpec>& boards) {
-    velm::sim::MachineConfig config;
-    for (const BoardSpec& spec : boards) {
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        board.standard = spec.standard;
-        board.pattern = spec.pattern;
-        if (spec.one_window)
-            board.windows = {4096};
-        config.boards.push_back(board);
-    }
-    machine_ = velm::sim::SimMachine::create(config);
-    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0);
+    ASSERT_EQ(machine_.boot(boards), 0);
 }
 
 void ViewerTest::start() {
@@ -79,10 +56,7 @@ void ViewerTest::close() {
 }
 
 void ViewerTest::step(unsigned frames) {
-    for (unsigned i = 0; i < frames; ++i) {
-        ASSERT_TRUE(board().step(1));
-        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
-    }
+    ASSERT_TRUE(machine_.step(frames));
 }
 
 bool ViewerTest::step_captured() {

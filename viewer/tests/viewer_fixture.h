@@ -9,7 +9,7 @@
 #include "frame/main_frame.h"
 #include "resource.h"
 
-#include "velm/sim/machine.h"
+#include "velm/testsupport/machine_test.h"
 #include "velm/ui/dialog_service.h"
 
 #include <chrono>
@@ -26,11 +26,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    struct BoardSpec {
-        std::string standard = "1080i50";
-        bool one_window = false;
-        velm::sim::Pattern pattern = velm::sim::Pattern::bars;
-    };
+    using BoardSpec = velm::testsupport::BoardSpec;
     // Boots stepped boards (none for an empty machine).
     void boot(const std::vector<BoardSpec>& boards);
     // Runs InitInstance as the program does; the main window is then frame().
@@ -38,7 +34,7 @@ protected:
     // Destroys the main window as closing the program does.
     void close();
     CMainFrame& frame() const { return *frame_; }
-    velm::sim::Board& board(size_t index = 0) const { return *machine_->board(index); }
+    velm::sim::Board& board(size_t index = 0) const { return machine_.board(index); }
 
     // Advances board 0 by frames, each handled by the driver before the next.
     void step(unsigned frames = 1);
@@ -59,10 +55,10 @@ protected:
     CString pane(UINT id) const;
     std::vector<std::u16string> message_texts();
 
-    std::filesystem::path home_;
+    velm::testsupport::TempHome home_{"viewer"};
+    velm::testsupport::TestMachine machine_;
     std::shared_ptr<velm::ui::RecordingDialogService> dialogs_;
     std::unique_ptr<CVelmoraApp> app_;
-    std::shared_ptr<velm::sim::SimMachine> machine_;
     CMainFrame* frame_ = nullptr;
 };
 

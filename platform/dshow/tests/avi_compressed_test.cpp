@@ -1,8 +1,8 @@
 // The built-in compressors between the sources and the AVI Mux: files that ffprobe reads with
 // the compressor's codec, lossless video frame for frame, 16-bit PCM byte for byte.
 #include "velm/dshow/testing/avi_graph.h"
-#include "velm/dshow/testing/avi_judge.h"
 #include "velm/dshow/testing/devices.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@ CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, null
 int g_cTemplates = 0;
 
 using namespace velm::dshow::testing;
+using namespace velm::testsupport;
 
 namespace {
 

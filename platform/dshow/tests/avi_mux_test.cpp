@@ -2,12 +2,11 @@
 // ffmpeg decodes next to the same images through its rawvideo input, and by their chunks.
 #include "velm/dshow/test_api.h"
 #include "velm/dshow/testing/avi_graph.h"
-#include "velm/dshow/testing/avi_judge.h"
 #include "velm/dshow/testing/graph_host.h"
 #include "velm/dshow/testing/media_types.h"
 #include "velm/dshow/testing/push_source.h"
-#include "velm/dshow/testing/temp_home.h"
 #include "velm/win32/paths.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@ CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, null
 int g_cTemplates = 0;
 
 using namespace velm::dshow::testing;
+using namespace velm::testsupport;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "velm/dshow/testing/media_types.h"
 #include "velm/dshow/testing/push_source.h"
 #include "velm/dshow/testing/recording_sink.h"
-#include "velm/dshow/testing/temp_home.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <olectl.h>
 #include <oleauto.h>
@@ -26,6 +26,7 @@ extern "C" {
 #include <memory>
 
 using namespace velm::dshow::testing;
+using namespace velm::testsupport;
 
 CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, nullptr}};
 int g_cTemplates = 0;

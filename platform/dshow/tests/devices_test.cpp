@@ -3,6 +3,7 @@
 #include "velm/com/ptr.h"
 #include "velm/dshow/devices.h"
 #include "velm/win32/registry.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <oleauto.h>
 
@@ -45,11 +46,6 @@ DEFINE_GUID(CLSID_TestSink, 0x5D0C6C71, 0x3A0B, 0x4F6E, 0x9E, 0x1B, 0x2C, 0x4D, 
 class Devices : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velm_dshow_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home_ = pattern;
-        setenv("VELMORA_HOME", pattern, 1);
-        velm::win32::registry::reset_store();
         CoInitialize(nullptr);
         ComPtr<SinkFactory> factory(new SinkFactory);
         CoRegisterClassObject(CLSID_TestSink, factory.get(), CLSCTX_INPROC_SERVER,
@@ -66,10 +62,6 @@ protected:
         mapper_.reset();
         CoRevokeClassObject(cookie_);
         CoUninitialize();
-        velm::win32::registry::reset_store();
-        unsetenv("VELMORA_HOME");
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
     }
 
     std::vector<ComPtr<IMoniker>> list(REFCLSID category, HRESULT expected = S_OK) {
@@ -98,7 +90,7 @@ protected:
         return hr;
     }
 
-    std::filesystem::path home_;
+    velm::testsupport::TempHome home_{"dshow"};
     DWORD cookie_ = 0;
     ComPtr<ICreateDevEnum> devices_;
     ComPtr<IFilterMapper2> mapper_;

@@ -6,8 +6,8 @@
 #include "velm/com/object.h"
 #include "velm/dshow/testing/devices.h"
 #include "velm/dshow/testing/media_types.h"
-#include "velm/dshow/testing/temp_home.h"
 #include "velm/ui/modal_hook.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <olectl.h>
 
@@ -21,6 +21,7 @@ CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, null
 int g_cTemplates = 0;
 
 using namespace velm::dshow::testing;
+using namespace velm::testsupport;
 
 namespace {
 

@@ -1,11 +1,10 @@
 // The shared test support: the scripted source and the recording sink in a real graph, and the
 // AVI judge on a file the FFmpeg tools wrote themselves.
-#include "velm/dshow/testing/avi_judge.h"
 #include "velm/dshow/testing/graph_host.h"
 #include "velm/dshow/testing/media_types.h"
 #include "velm/dshow/testing/push_source.h"
 #include "velm/dshow/testing/recording_sink.h"
-#include "velm/dshow/testing/temp_home.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@ CFactoryTemplate g_Templates[] = {{u"unused", &GUID_NULL, nullptr, nullptr, null
 int g_cTemplates = 0;
 
 using namespace velm::dshow::testing;
+using namespace velm::testsupport;
 
 namespace {
 

@@ -216,14 +216,14 @@ TEST_F(DialogValues, TheDriversOwnSwitchesSurviveApply) {
 }
 
 TEST_F(DialogValues, OneBoxNamesEveryValueThatCouldNotBeWritten) {
-    const std::filesystem::path blocked = home_ / "file";
+    const std::filesystem::path blocked = home_.path() / "file";
     std::ofstream(blocked) << "not a directory";
     run([&](HWND dialog) {
         setenv("VELMORA_HOME", (blocked / "home").c_str(), 1);
         velm::win32::registry::reset_store();
         click(dialog, IDC_APPLY);
     });
-    setenv("VELMORA_HOME", home_.c_str(), 1);
+    setenv("VELMORA_HOME", home_.path().c_str(), 1);
     velm::win32::registry::reset_store();
     EXPECT_EQ(box_texts(),
               (std::vector<std::u16string>{

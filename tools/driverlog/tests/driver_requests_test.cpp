@@ -23,7 +23,7 @@ protected:
     bool log_file_contains(const std::string& needle) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         do {
-            std::ifstream in(home_ / "drive_c" / "velmkd.log", std::ios::binary);
+            std::ifstream in(home_.path() / "drive_c" / "velmkd.log", std::ios::binary);
             std::stringstream file;
             file << in.rdbuf();
             if (file.str().find(needle) != std::string::npos)

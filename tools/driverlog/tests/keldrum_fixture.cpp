@@ -1,25 +1,16 @@
 #include "keldrum_fixture.h"
 
 #include "driver_parameters.h"
-#include "velm/kernel/test_api.h"
 #include "velm/ui/modal_hook.h"
-#include "velm/win32/registry.h"
 
 #include <afxwin.h>
 
 #include "keldrum_dlg.h"
 
-#include <cstdlib>
-
 namespace keldrum::testing {
 
 void KeldrumTest::SetUp() {
     GuiTest::SetUp();
-    char pattern[] = "/tmp/velm_keldrum_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("VELMORA_HOME", pattern, 1);
-    velm::win32::registry::reset_store();
     boxes_ = std::make_shared<velm::ui::RecordingDialogService>();
     velm::ui::set_dialog_service(boxes_);
 }
@@ -27,25 +18,13 @@ void KeldrumTest::SetUp() {
 void KeldrumTest::TearDown() {
     velm::ui::set_modal_hook({});
     velm::ui::set_dialog_service(nullptr);
-    velm::kernel::test::shutdown();
-    machine_.reset();
+    machine_.shutdown();
     AfxDeleteTempMaps();
-    velm::win32::registry::reset_store();
-    unsetenv("VELMORA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
     GuiTest::TearDown();
 }
 
 void KeldrumTest::boot(unsigned boards) {
-    velm::sim::MachineConfig config;
-    for (unsigned i = 0; i < boards; ++i) {
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        config.boards.push_back(board);
-    }
-    machine_ = velm::sim::SimMachine::create(config);
-    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0);
+    ASSERT_EQ(machine_.boot(std::vector<velm::testsupport::BoardSpec>(boards)), 0);
 }
 
 void KeldrumTest::set_value(const WCHAR* name, DWORD type, const void* data, DWORD size) {

@@ -2,9 +2,8 @@
 // stepped simulated machine with the real driver, and the debugger output captured.
 #pragma once
 
-#include "debug_log.h"
 #include "gui_fixture.h"
-#include "velm/sim/machine.h"
+#include "velm/testsupport/machine_test.h"
 #include "velm/ui/dialog_service.h"
 
 #include <windows.h>
@@ -39,10 +38,10 @@ protected:
 
     std::vector<std::u16string> box_texts();
 
+    velm::testsupport::TempHome home_{"keldrum"};
+    velm::testsupport::DebugCapture debugger_;
+    velm::testsupport::TestMachine machine_;
     std::shared_ptr<velm::ui::RecordingDialogService> boxes_;
-    DebugLog debugger_;
-    std::filesystem::path home_;
-    std::shared_ptr<velm::sim::SimMachine> machine_;
 };
 
 // What a user does with the dialog's controls, and what they show.

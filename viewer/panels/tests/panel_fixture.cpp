@@ -1,20 +1,13 @@
 #include "panel_fixture.h"
 
 #include "velm/ui/monitors.h"
-#include "velm/win32/registry.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace velmora::testing {
 
 void PanelTest::SetUp() {
     GuiTest::SetUp();
-    char pattern[] = "/tmp/velmora_panels_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("VELMORA_HOME", pattern, 1);
-    velm::win32::registry::reset_store();
     app = std::make_unique<CWinApp>(u"Velmora");
     app->SetRegistryKey(u"Bramel");
     owner = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 700, 500});
@@ -25,10 +18,6 @@ void PanelTest::TearDown() {
     velm::ui::set_monitor_layout({});
     AfxDeleteTempMaps();
     app.reset();
-    velm::win32::registry::reset_store();
-    unsetenv("VELMORA_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
     GuiTest::TearDown();
 }
 

@@ -5,6 +5,7 @@
 #include "gui_fixture.h"
 #include "mfc_print.h"
 #include "panels/panels.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <filesystem>
 #include <memory>
@@ -43,7 +44,7 @@ protected:
     CWnd* owner_wnd = nullptr;
 
 private:
-    std::filesystem::path home_;
+    velm::testsupport::TempHome home_{"panels"};
 };
 
 } // namespace velmora::testing

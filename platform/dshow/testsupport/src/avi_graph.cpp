@@ -1,7 +1,7 @@
 #include "velm/dshow/testing/avi_graph.h"
 
 #include "velm/dshow/test_api.h"
-#include "velm/dshow/testing/avi_judge.h"
+#include "velm/testsupport/avi_judge.h"
 #include "velm/win32/paths.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +58,10 @@ void expect_same_frames(const std::filesystem::path& avi, VideoKind kind, const 
     // The raw input has no palette: grey goes in as grey, both sides come out as RGB.
     const bool grey = kind == VideoKind::RGB8;
     const BITMAPINFOHEADER* bih = bitmap_header(mt);
-    const auto decoded = framemd5(avi, grey ? "rgb24" : "");
-    const auto reference =
-        framemd5_raw(packed_rows(mt, joined(frames)), grey ? "gray" : ffmpeg_pix_fmt(kind),
-                     bih->biWidth, std::abs(bih->biHeight), bottom_up(kind), grey ? "rgb24" : "");
+    const auto decoded = velm::testsupport::framemd5(avi, grey ? "rgb24" : "");
+    const auto reference = velm::testsupport::framemd5_raw(
+        packed_rows(mt, joined(frames)), grey ? "gray" : ffmpeg_pix_fmt(kind), bih->biWidth,
+        std::abs(bih->biHeight), bottom_up(kind), grey ? "rgb24" : "");
     ASSERT_EQ(decoded.size(), reference.size());
     for (size_t i = 0; i < reference.size(); ++i)
         EXPECT_EQ(decoded[i].md5, reference[i].md5) << "frame " << i;

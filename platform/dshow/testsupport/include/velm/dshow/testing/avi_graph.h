@@ -6,7 +6,7 @@
 #include "velm/dshow/testing/graph_host.h"
 #include "velm/dshow/testing/media_types.h"
 #include "velm/dshow/testing/push_source.h"
-#include "velm/dshow/testing/temp_home.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <filesystem>
 #include <vector>
@@ -25,7 +25,7 @@ public:
     HRESULT connect_writer() { return host.connect(mux.get(), writer.get()); }
     std::filesystem::path path() const;
 
-    TempHome home;
+    velm::testsupport::TempHome home{"media"};
     GraphHost host;
     ComPtr<IBaseFilter> mux, writer;
     ComPtr<IFileSinkFilter2> sink;

@@ -1,8 +1,10 @@
-#include "debug_log.h"
+#include "velm/testsupport/testsupport.h"
 
 #include "velm/win32/debug_output.h"
 
-DebugLog::DebugLog() {
+namespace velm::testsupport {
+
+DebugCapture::DebugCapture() {
     velm::win32::set_debug_output_capture([this](std::u16string_view text) {
         std::lock_guard guard(lock_);
         text_ += text;
@@ -10,11 +12,11 @@ DebugLog::DebugLog() {
     });
 }
 
-DebugLog::~DebugLog() {
+DebugCapture::~DebugCapture() {
     velm::win32::set_debug_output_capture({});
 }
 
-size_t DebugLog::count_locked(std::u16string_view needle) const {
+size_t DebugCapture::count_locked(std::u16string_view needle) const {
     size_t n = 0;
     for (size_t at = text_.find(needle); at != std::u16string::npos;
          at = text_.find(needle, at + needle.size()))
@@ -22,17 +24,18 @@ size_t DebugLog::count_locked(std::u16string_view needle) const {
     return n;
 }
 
-size_t DebugLog::count(std::u16string_view needle) const {
+size_t DebugCapture::count(std::u16string_view needle) const {
     std::lock_guard guard(lock_);
     return count_locked(needle);
 }
 
-bool DebugLog::wait_count(std::u16string_view needle, size_t n, std::chrono::milliseconds timeout) {
+bool DebugCapture::wait_count(std::u16string_view needle, size_t n,
+                              std::chrono::milliseconds timeout) {
     std::unique_lock guard(lock_);
     return changed_.wait_for(guard, timeout, [&] { return count_locked(needle) >= n; });
 }
 
-std::string DebugLog::text() const {
+std::string DebugCapture::text() const {
     std::lock_guard guard(lock_);
     std::string out;
     for (char16_t c : text_)
@@ -40,7 +43,9 @@ std::string DebugLog::text() const {
     return out;
 }
 
-void DebugLog::clear() {
+void DebugCapture::clear() {
     std::lock_guard guard(lock_);
     text_.clear();
 }
+
+} // namespace velm::testsupport

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace velm::dshow::testing::json {
+namespace velm::testsupport::json {
 namespace {
 
 class Parser {
@@ -125,4 +125,4 @@ bool parse(const std::string& text, Value* out) {
     return Parser(text).document(out);
 }
 
-} // namespace velm::dshow::testing::json
+} // namespace velm::testsupport::json

@@ -1,11 +1,7 @@
-#include "velm/dshow/testing/avi_judge.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include "json.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,32 +11,8 @@
 #include <iterator>
 #include <sstream>
 
-extern char** environ;
-
-namespace velm::dshow::testing {
+namespace velm::testsupport {
 namespace {
-
-// Reads both pipes to their end, so that neither fills while the other is waited on.
-void drain(int out_fd, int err_fd, ProcessResult* r) {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    std::string* sinks[2] = {&r->out, &r->err};
-    int open = 2;
-    char buffer[65536];
-    while (open > 0 && poll(fds, 2, -1) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, size_t(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-}
 
 std::vector<FrameSum> parse_framemd5(const std::string& text) {
     std::vector<FrameSum> frames;
@@ -103,11 +75,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> raw_input(const std::string& pix_fmt, int width, int height,
                                    const std::string& path) {
     return {"-f",    "rawvideo", "-pix_fmt",
@@ -152,37 +119,6 @@ bool walk(std::ifstream& in, uint64_t begin, uint64_t end, std::vector<RiffChunk
 }
 
 } // namespace
-
-ProcessResult run_process(const std::vector<std::string>& argv) {
-    ProcessResult r;
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return r;
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return r;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    drain(out[0], err[0], &r);
-    int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    return r;
-}
 
 Probe probe(const std::filesystem::path& avi) {
     Probe p;
@@ -304,12 +240,12 @@ Content judge_content(const std::vector<JudgedFile>& files, const RawImages& ima
     output(files.size(), "reference.md5");
     ProcessResult r = run_process(argv);
     c.error = r.status == 0 ? r.err : "exit " + std::to_string(r.status) + ": " + r.err;
-    c.reference = parse_framemd5(read_whole(dir.file("reference.md5")));
+    c.reference = parse_framemd5(read_file(dir.file("reference.md5")));
     for (size_t i = 0; i < files.size(); ++i) {
         FileContent f;
-        f.frames = parse_framemd5(read_whole(dir.file(video_of(i))));
+        f.frames = parse_framemd5(read_file(dir.file(video_of(i))));
         if (!files[i].audio_format.empty()) {
-            const std::string audio = read_whole(dir.file(audio_of(i)));
+            const std::string audio = read_file(dir.file(audio_of(i)));
             f.audio.assign(audio.begin(), audio.end());
         }
         c.files.push_back(std::move(f));
@@ -346,4 +282,4 @@ std::vector<const RiffChunk*> find_chunks(const std::vector<RiffChunk>& chunks,
     return found;
 }
 
-} // namespace velm::dshow::testing
+} // namespace velm::testsupport

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velm::dshow::testing::json {
+namespace velm::testsupport::json {
 
 struct Value {
     enum Kind { Scalar, String, Array, Object } kind = Scalar;
@@ -23,4 +23,4 @@ struct Value {
 // false on malformed text.
 bool parse(const std::string& text, Value* out);
 
-} // namespace velm::dshow::testing::json
+} // namespace velm::testsupport::json

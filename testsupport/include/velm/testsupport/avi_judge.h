@@ -3,19 +3,14 @@
 // decodes, and the chunk layout.
 #pragma once
 
+#include "velm/testsupport/testsupport.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace velm::dshow::testing {
-
-struct ProcessResult {
-    int status = -1; // exit status; -1 when it could not run
-    std::string out, err;
-};
-// Runs argv[0] (found on PATH) with the arguments as given; no shell.
-ProcessResult run_process(const std::vector<std::string>& argv);
+namespace velm::testsupport {
 
 struct ProbedStream {
     std::string codec_type, codec_name, codec_tag, pix_fmt, r_frame_rate, sample_fmt;
@@ -102,4 +97,4 @@ RiffFile walk_riff(const std::filesystem::path& avi);
 std::vector<const RiffChunk*> find_chunks(const std::vector<RiffChunk>& chunks,
                                           const std::string& id);
 
-} // namespace velm::dshow::testing
+} // namespace velm::testsupport
