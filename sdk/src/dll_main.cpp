@@ -1,11 +1,7 @@
-// The shared library's module-global state: the log options loader, constructed when the library
-// is loaded and destroyed when it is unloaded, and the entry point.
+// The shared library's entry point. Its log options loader comes with its identity.
 #include "identity/build_identity.h"
-#include "core/static_init.h"
 
 namespace {
-
-orvsdi::CStaticInit g_static_init;
 
 BOOL DllMain(HINSTANCE instance, DWORD, LPVOID) {
     orvsdi::build::set_module_handle(instance);

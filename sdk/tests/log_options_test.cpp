@@ -1,6 +1,6 @@
 // The SDK's log options from the registry, and the log they open.
 #include "identity/log_site.h"
-#include "core/static_init.h"
+#include "identity/static_init.h"
 #include "velm/testsupport/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/orvsdi_gis.h"
 #include "core/device_enumerator.h"
 #include "sim_machine_fixture.h"
-#include "core/static_init.h"
+#include "identity/static_init.h"
 
 #include <memory>
 #include <optional>

@@ -5,6 +5,7 @@
 
 #include "velm/win32/text.h"
 
+#include "debugapi.h"
 #include "handleapi.h"
 #include "libloaderapi.h"
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <unistd.h>
 
 namespace velm::win32 {
@@ -71,6 +73,7 @@ void* own_symbol(void* handle, uintptr_t base, const char* name) {
 struct Opened {
     void* handle = nullptr;
     bool was_mapped = false;
+    std::string error; // dlerror's text when the file did not load
 };
 
 Opened open_candidate(const fs::path& file) {
@@ -80,18 +83,61 @@ Opened open_candidate(const fs::path& file) {
         dlclose(existing);
     }
     opened.handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!opened.handle)
+        if (const char* text = dlerror())
+            opened.error = text;
     return opened;
+}
+
+// The error Windows gives where the loader said `text`: a missing file or dependency, a missing
+// symbol, or a file that is no module of this machine.
+DWORD load_error(std::string_view text) {
+    if (text.find("undefined symbol") != text.npos)
+        return ERROR_PROC_NOT_FOUND;
+    if (text.find("Permission denied") != text.npos)
+        return ERROR_ACCESS_DENIED;
+    for (std::string_view bad_format :
+         {"invalid ELF header", "file too short", "wrong ELF class", "ELF load command", "ELF file",
+          "cannot dynamically load", "only ET_DYN and ET_EXEC"})
+        if (text.find(bad_format) != text.npos)
+            return ERROR_BAD_EXE_FORMAT;
+    return ERROR_MOD_NOT_FOUND;
+}
+
+// Whether dlopen's `text` says that `file` itself is not there (rather than a dependency, a
+// symbol or the file's format).
+bool file_missing(const fs::path& file, std::string_view text) {
+    return text.starts_with(file.string() + ": cannot open shared object file: No such file");
+}
+
+// Tells the debugger why the module did not load, and sets the error Windows gives.
+HMODULE load_failed(std::u16string_view name, const std::string& text) {
+    const DWORD error = load_error(text);
+    const std::u16string line =
+        u"LoadLibrary(\"" + std::u16string(name) + u"\"): " + to_utf16(text) + u"\n";
+    OutputDebugStringW(line.c_str());
+    SetLastError(error);
+    return nullptr;
 }
 
 HMODULE load(std::u16string_view name) {
     Opened opened;
-    for (const auto& file : module_candidates(name))
+    // The first file found that did not load says why; else the first file tried.
+    std::string failure;
+    bool found = false;
+    for (const auto& file : module_candidates(name)) {
         if ((opened = open_candidate(file)).handle)
             break;
-    uintptr_t base = opened.handle ? base_of_handle(opened.handle) : 0;
+        const bool here = !file_missing(file, opened.error);
+        if (failure.empty() || (here && !found))
+            failure = opened.error;
+        found = found || here;
+    }
+    if (!opened.handle)
+        return load_failed(name, failure);
+    uintptr_t base = base_of_handle(opened.handle);
     if (!base) {
-        if (opened.handle)
-            dlclose(opened.handle);
+        dlclose(opened.handle);
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace velm::win32;
@@ -128,6 +129,37 @@ TEST_F(Modules, FileNamesAreTruncatedAsOnWindows) {
     EXPECT_EQ(std::string(narrow), to_utf8(module_path(nullptr)).substr(0, 2));
     EXPECT_EQ(GetModuleFileNameW(nullptr, wide, 0), 0u);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+}
+
+// A module that does not load says why on the debugger output (the loader's text after the name
+// asked for), with the error Windows gives for the cause.
+TEST_F(Modules, FailedLoadsSayWhy) {
+    const std::string not_elf = ::testing::TempDir() + "velm-not-a-module.so";
+    std::ofstream(not_elf) << std::string(256, 'x'); // a file of text, longer than a header
+    const struct {
+        std::u16string name;
+        DWORD error;
+        std::string says;
+    } cases[] = {
+        {u"velm-no-such-module.dll", ERROR_MOD_NOT_FOUND,
+         "libvelm-no-such-module.so: cannot open shared object file"},
+        {u"velmtestmod_needs_dep.dll", ERROR_MOD_NOT_FOUND,
+         "libvelm_no_such_dep.so: cannot open shared object file"},
+        {u"velmtestmod_undefined.dll", ERROR_PROC_NOT_FOUND,
+         "undefined symbol: velm_test_missing_function"},
+        {to_utf16(not_elf), ERROR_BAD_EXE_FORMAT, not_elf + ": invalid ELF header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(to_utf8(c.name));
+        hooks_.clear();
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryW(c.name.c_str()), nullptr);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_NE(hooks_.find("LoadLibrary(\"" + to_utf8(c.name) + "\"): "), std::string::npos)
+            << hooks_;
+        EXPECT_NE(hooks_.find(c.says), std::string::npos) << hooks_;
+    }
+    std::filesystem::remove(not_elf);
 }
 
 TEST_F(Modules, MissingModulesAndBadArguments) {

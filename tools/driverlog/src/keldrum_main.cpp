@@ -1,13 +1,5 @@
-// The program's application object, and the module-global object of the SDK compiled into it,
-// which reads the SDK's log options when the program starts.
+// The program's application object. The SDK compiled into it reads its log options when the
+// program starts (its identity's log options loader).
 #include "keldrum_app.h"
 
-#include "core/static_init.h"
-
 CKeldrumApp theApp;
-
-namespace {
-
-orvsdi::CStaticInit g_sdk_static_init;
-
-} // namespace

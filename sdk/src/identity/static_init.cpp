@@ -1,7 +1,7 @@
 #include "static_init.h"
 
 #include "TalLog.h"
-#include "identity/build_identity.h"
+#include "build_identity.h"
 
 namespace orvsdi {
 

@@ -1,5 +1,6 @@
 // Opens the SDK's own log with the options of the registry when the module is loaded and closes
-// it when the module is unloaded. One object per module.
+// it when the module is unloaded. One object per module, which its identity brings
+// (module_static_init.cpp).
 #pragma once
 
 #include "log_options.h"
