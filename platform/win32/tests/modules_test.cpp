@@ -131,6 +131,17 @@ TEST_F(Modules, FileNamesAreTruncatedAsOnWindows) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
 }
 
+// A module of the tree exports its entry point and what it lists, nothing else.
+TEST_F(Modules, TreeModuleExportsWhatItListsOnly) {
+    HMODULE h = LoadLibraryW(u"velmtest_listed.dll");
+    ASSERT_NE(h, nullptr) << GetLastError() << hooks_;
+    EXPECT_TRUE(module_path(h).ends_with(u"/velmtest_listed.so")) << to_utf8(module_path(h));
+    EXPECT_EQ(hooks_, "attach\n");
+    EXPECT_NE(GetProcAddress(h, "velm_test_add"), nullptr);
+    EXPECT_EQ(GetProcAddress(h, "velm_test_module_handle"), nullptr);
+    EXPECT_TRUE(FreeLibrary(h));
+}
+
 // A module that does not load says why on the debugger output (the loader's text after the name
 // asked for), with the error Windows gives for the cause.
 TEST_F(Modules, FailedLoadsSayWhy) {
