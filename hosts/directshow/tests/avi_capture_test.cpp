@@ -4,14 +4,14 @@
 #include "capture_fixture.h"
 #include "capture_graph.h"
 
-#include "velm/dshow/testing/avi_judge.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include <cstdlib>
 
 namespace {
 
-using velm::dshow::testing::probe;
-using velm::dshow::testing::run_process;
+using velm::testsupport::probe;
+using velm::testsupport::run_process;
 
 using AviCaptureTest = CaptureTest;
 

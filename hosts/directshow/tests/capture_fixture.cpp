@@ -28,7 +28,7 @@ HRESULT call_entry(const char* name) {
 } // namespace
 
 void CaptureTest::SetUp() {
-    home_ = std::make_unique<velm::dshow::testing::TempHome>();
+    home_ = std::make_unique<velm::testsupport::TempHome>("dshow");
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     velm::win32::set_debug_output_capture([this](std::u16string_view text) {
         std::lock_guard lock(trace_lock_);

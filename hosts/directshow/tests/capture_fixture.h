@@ -6,8 +6,8 @@
 #include "velm/com/ptr.h"
 #include "velm/dshow/testing/graph_host.h"
 #include "velm/dshow/testing/recording_sink.h"
-#include "velm/dshow/testing/temp_home.h"
 #include "velm/sim/machine.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <ORVSDI.h>
 #include <VelmCapture.h>
@@ -70,7 +70,7 @@ protected:
     static std::optional<DWORD> format_value(const char16_t* name);
     static void set_format_value(const char16_t* name, DWORD value);
 
-    std::unique_ptr<velm::dshow::testing::TempHome> home_;
+    std::unique_ptr<velm::testsupport::TempHome> home_;
     std::vector<ComPtr<IBaseFilter>> sinks_;
     std::shared_ptr<velm::sim::SimMachine> machine_;
 
