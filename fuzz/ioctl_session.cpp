@@ -8,6 +8,7 @@
 #include "velm/kernel/test_interfaces.h"
 #include "velm/kernel/test_api.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace velm::fuzz {
@@ -81,6 +82,8 @@ std::string first_report() {
 } // namespace
 
 DriverSession::DriverSession() {
+    // The boards are stepped and need no settling time: the kernel's stalls become free.
+    setenv("VELMORA_TIME_SCALE", "1000000", 0);
     enable_kernel_log();
     std::string error;
     machine_ = sim::machine_from_description(kMachine, error);

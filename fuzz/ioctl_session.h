@@ -3,9 +3,8 @@
 // kept for every input, and checked after each input.
 #pragma once
 
-#include "temp_home.h"
-
 #include "velm/sim/machine.h"
+#include "velm/testsupport/testsupport.h"
 #include "windows.h"
 
 #include <memory>
@@ -45,7 +44,7 @@ public:
 private:
     void check_flags_free(size_t board);
 
-    TempHome home_;
+    testsupport::TempHome home_{"fuzz"};
     std::shared_ptr<sim::SimMachine> machine_;
     std::vector<std::u16string> main_paths_;
     std::vector<std::u16string> uart_paths_;

@@ -131,7 +131,7 @@ void close_kernel_log() {
     TalKM_LogClose();
 }
 
-void run_kernel_log_case(FuzzedDataProvider& data, DebugCapture& capture) {
+void run_kernel_log_case(FuzzedDataProvider& data, testsupport::DebugCapture& capture) {
     const bool ring = data.ConsumeBool();
     const ULONG level = data.ConsumeBool() ? 0xFFFFFFFFu : data.ConsumeIntegral<ULONG>();
     const ULONG ring_size = data.ConsumeIntegralInRange<ULONG>(0, 3 * VELM_LOG_MIN_RING);

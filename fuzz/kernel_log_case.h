@@ -4,7 +4,7 @@
 // behind a line break.
 #pragma once
 
-#include "debug_capture.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,7 +14,7 @@ namespace velm::fuzz {
 
 // Prepares the kernel log's file directory under the fuzz home.
 void prepare_kernel_log(const std::filesystem::path& home);
-void run_kernel_log_case(FuzzedDataProvider& data, DebugCapture& capture);
+void run_kernel_log_case(FuzzedDataProvider& data, testsupport::DebugCapture& capture);
 // Stops the kernel log's writer thread.
 void close_kernel_log();
 

@@ -1,11 +1,10 @@
 // Fuzz target: the log formatters. Each input is one of: records of the driver's kernel log
 // (kernel_log_case.h), messages and records of the user-mode log (user_log_case.h), or one
 // conversion of the Windows printf dialect in the user-mode and kernel layers (printf_case.h).
-#include "debug_capture.h"
 #include "kernel_log_case.h"
 #include "printf_case.h"
-#include "temp_home.h"
 #include "user_log_case.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -16,8 +15,8 @@
 namespace {
 
 struct Formatters {
-    velm::fuzz::TempHome home;
-    velm::fuzz::DebugCapture capture;
+    velm::testsupport::TempHome home{"fuzz"};
+    velm::testsupport::DebugCapture capture;
 
     Formatters() {
         velm::fuzz::prepare_kernel_log(home.path());

@@ -3,7 +3,7 @@
 // through the writer and the reader.
 #include "fuzz_check.h"
 #include "sdk_log.h"
-#include "temp_home.h"
+#include "velm/testsupport/testsupport.h"
 
 #include "ORVSDI.h"
 #include "velm/win32/text.h"
@@ -18,7 +18,7 @@ namespace {
 
 using velm::fuzz::require;
 
-std::unique_ptr<velm::fuzz::TempHome> g_home;
+std::unique_ptr<velm::testsupport::TempHome> g_home;
 std::u16string g_input_path;
 std::u16string g_copy_path;
 
@@ -55,7 +55,7 @@ void check_round_trip(const ORVSDI_LUT& read) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_home = std::make_unique<velm::fuzz::TempHome>();
+    g_home = std::make_unique<velm::testsupport::TempHome>("fuzz");
     g_input_path = velm::win32::to_utf16((g_home->path() / "input.lut").string());
     g_copy_path = velm::win32::to_utf16((g_home->path() / "copy.lut").string());
     velm::fuzz::open_sdk_log();

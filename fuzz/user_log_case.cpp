@@ -96,7 +96,8 @@ bool fixed_layout(DWORD detail, const TLOwnLogRecord& r, std::u16string& text) {
     return true;
 }
 
-void write_record(FuzzedDataProvider& data, DebugCapture& capture, const WCHAR* message) {
+void write_record(FuzzedDataProvider& data, testsupport::DebugCapture& capture,
+                  const WCHAR* message) {
     const DWORD detail = kDetails[data.ConsumeIntegralInRange<size_t>(0, std::size(kDetails) - 1)];
     const std::u16string file = wide_text(data);
     const std::string function = data.ConsumeRandomLengthString(300);
@@ -125,7 +126,7 @@ void write_record(FuzzedDataProvider& data, DebugCapture& capture, const WCHAR* 
 
 } // namespace
 
-void open_user_logs(DebugCapture& capture) {
+void open_user_logs(testsupport::DebugCapture& capture) {
     for (DWORD detail : kDetails) {
         const DWORD handle = kFirstHandle + detail;
         require(TLCreateOwnLog(handle) == 0, "TLCreateOwnLog");
@@ -141,7 +142,7 @@ void close_user_logs() {
         TLCloseOwnLog(kFirstHandle + detail);
 }
 
-void run_user_log_case(FuzzedDataProvider& data, DebugCapture& capture) {
+void run_user_log_case(FuzzedDataProvider& data, testsupport::DebugCapture& capture) {
     Message message = make_message(data);
     const std::u16string got(win32::wview(message.text));
     require(got == message.expected.substr(0, std::min(kMessageMax, got.size())) &&

@@ -4,15 +4,15 @@
 // must read exactly so, cut to 4095 characters.
 #pragma once
 
-#include "debug_capture.h"
+#include "velm/testsupport/testsupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 namespace velm::fuzz {
 
 // Opens one log per detail layout (1 to 5, and 7 for an unknown one).
-void open_user_logs(DebugCapture& capture);
-void run_user_log_case(FuzzedDataProvider& data, DebugCapture& capture);
+void open_user_logs(testsupport::DebugCapture& capture);
+void run_user_log_case(FuzzedDataProvider& data, testsupport::DebugCapture& capture);
 void close_user_logs();
 
 } // namespace velm::fuzz

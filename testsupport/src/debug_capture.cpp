@@ -2,6 +2,8 @@
 
 #include "velm/win32/debug_output.h"
 
+#include <utility>
+
 namespace velm::testsupport {
 
 DebugCapture::DebugCapture() {
@@ -46,6 +48,11 @@ std::string DebugCapture::text() const {
 void DebugCapture::clear() {
     std::lock_guard guard(lock_);
     text_.clear();
+}
+
+std::u16string DebugCapture::take() {
+    std::lock_guard guard(lock_);
+    return std::exchange(text_, std::u16string());
 }
 
 } // namespace velm::testsupport

@@ -1,6 +1,7 @@
 // What the test suites share. Three libraries, each with its header here:
 // - velm_testsupport (this header): a temporary VELMORA_HOME, the debugger output captured,
-//   another program run with its output collected, a file's bytes. Any suite links it.
+//   another program run with its output collected, a file's bytes. Any suite links it, and so
+//   do the fuzz targets.
 // - velm_machine_test (machine_test.h): a machine of stepped boards booted in the kernel layer
 //   with the real driver, and the GoogleTest fixture of a suite that boots one (with a home and
 //   the debugger output). A suite on the card links it; it brings velm_testsupport, the kernel
@@ -57,6 +58,8 @@ public:
     // The text so far, with characters outside ASCII as '?'.
     std::string text() const;
     void clear();
+    // What was written since the last take, no longer kept.
+    std::u16string take();
 
 private:
     size_t count_locked(std::u16string_view needle) const;
