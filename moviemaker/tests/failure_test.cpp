@@ -5,7 +5,7 @@
 #include "recorder.h"
 
 #include "velm/dshow/test_api.h"
-#include "velm/dshow/testing/avi_judge.h"
+#include "velm/testsupport/avi_judge.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace velm::dshow::testing;
+using namespace velm::testsupport;
 using namespace moviemaker_test;
 
 // Long enough that a stop or a call waiting for its limit is seen as such.

@@ -45,6 +45,11 @@ std::string DebugCapture::text() const {
     return out;
 }
 
+std::u16string DebugCapture::wide_text() const {
+    std::lock_guard guard(lock_);
+    return text_;
+}
+
 void DebugCapture::clear() {
     std::lock_guard guard(lock_);
     text_.clear();

@@ -42,7 +42,7 @@ TEST_F(AviCaptureTest, EachVideoTypeWithEachAudioDepth) {
             options.audio = u"Velmora Capture Audio";
             options.video_caps = video.caps;
             options.audio_bits = bits;
-            options.output = home_->path() / "capture.avi";
+            options.output = home_.path() / "capture.avi";
             {
                 velm::dshow::capture::CaptureGraph graph;
                 std::string error;
@@ -74,7 +74,7 @@ TEST_F(AviCaptureTest, EachVideoTypeWithEachAudioDepth) {
             EXPECT_EQ(a.channels, 2);
             EXPECT_GE(a.nb_frames, 10 * 2000);
             EXPECT_EQ(a.nb_frames % 2000, 0);
-            machine_.reset();
+            machine_.shutdown();
             CoFreeUnusedLibraries();
         }
     }
@@ -86,7 +86,7 @@ TEST_F(AviCaptureTest, TheProgramRecordsWhatItPrints) {
     setenv("VELMORA_KERNEL_LIBRARY", VELM_KERNEL_LIBRARY, 1);
     setenv("VELMORA_SIM_LIBRARY", VELM_SIM_LIBRARY, 1);
     set_driver_path();
-    const std::string avi = (home_->path() / "program.avi").string();
+    const std::string avi = (home_.path() / "program.avi").string();
     const auto run = run_process({VELM_DSHOW_CAPTURE, "--frames", "10", "--output", avi});
     unsetenv("VELMORA_SIM");
     unsetenv("VELMORA_KERNEL_LIBRARY");

@@ -2,7 +2,6 @@
 
 #include "velm/com/runtime.h"
 #include "velm/kernel/test_api.h"
-#include "velm/win32/debug_output.h"
 
 #include <objbase.h>
 #include <windows.h>
@@ -28,45 +27,19 @@ HRESULT call_entry(const char* name) {
 } // namespace
 
 void CaptureTest::SetUp() {
-    home_ = std::make_unique<velm::testsupport::TempHome>("dshow");
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    velm::win32::set_debug_output_capture([this](std::u16string_view text) {
-        std::lock_guard lock(trace_lock_);
-        trace_text_ += text;
-    });
     ASSERT_EQ(call_entry("DllRegisterServer"), S_OK);
 }
 
 void CaptureTest::TearDown() {
     sinks_.clear();
     CoFreeUnusedLibraries();
-    velm::kernel::test::shutdown();
-    machine_.reset();
-    velm::win32::set_debug_output_capture({});
+    machine_.shutdown();
     CoUninitialize();
-    home_.reset();
-}
-
-void CaptureTest::boot(const std::vector<BoardSpec>& boards) {
-    velm::sim::MachineConfig config;
-    for (const BoardSpec& spec : boards) {
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        board.standard = spec.standard;
-        board.pattern = spec.pattern;
-        if (spec.one_window)
-            board.windows = {4096};
-        config.boards.push_back(board);
-    }
-    machine_ = velm::sim::SimMachine::create(config);
-    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0);
 }
 
 void CaptureTest::step(unsigned frames, size_t b) {
-    for (unsigned i = 0; i < frames; ++i) {
-        ASSERT_TRUE(board(b).step(1));
-        ASSERT_TRUE(velm::kernel::test::wait_idle(b));
-    }
+    ASSERT_TRUE(machine_.step(frames, b));
 }
 
 void CaptureTest::step_audio(unsigned blocks, size_t b) {
@@ -118,12 +91,11 @@ RecordingSink* CaptureTest::connect_sink(GraphHost& host, IBaseFilter* filter, i
 }
 
 std::vector<std::u16string> CaptureTest::traces() {
-    std::lock_guard lock(trace_lock_);
+    const std::u16string text = debugger_.wide_text();
     std::vector<std::u16string> lines;
     size_t start = 0;
-    for (size_t end; (end = trace_text_.find(u'\n', start)) != std::u16string::npos;
-         start = end + 1) {
-        std::u16string line = trace_text_.substr(start, end - start);
+    for (size_t end; (end = text.find(u'\n', start)) != std::u16string::npos; start = end + 1) {
+        std::u16string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == u'\r')
             line.pop_back();
         lines.push_back(std::move(line));

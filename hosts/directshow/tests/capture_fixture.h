@@ -1,20 +1,18 @@
 // Tests of VelmCapture.so as applications use it: the module registered with velmregsvr's entry
 // point in a fresh VELMORA_HOME, filters made through COM from the registry, a machine of
-// stepped boards booted with the real driver, and the debugger output captured.
+// stepped boards booted with the real driver, and the debugger output captured (the shared
+// MachineTest).
 #pragma once
 
 #include "velm/com/ptr.h"
 #include "velm/dshow/testing/graph_host.h"
 #include "velm/dshow/testing/recording_sink.h"
-#include "velm/sim/machine.h"
-#include "velm/testsupport/testsupport.h"
+#include "velm/testsupport/machine_test.h"
 
 #include <ORVSDI.h>
 #include <VelmCapture.h>
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,20 +21,14 @@ using velm::com::ComPtr;
 using velm::dshow::testing::GraphHost;
 using velm::dshow::testing::RecordingSink;
 
-struct BoardSpec {
-    std::string standard = "1080i50";
-    velm::sim::Pattern pattern = velm::sim::Pattern::bars;
-    bool one_window = false; // no audio port
-};
-
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public velm::testsupport::MachineTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Boots stepped boards (one 1080i50 board of colour bars by default).
-    void boot(const std::vector<BoardSpec>& boards = {BoardSpec{}});
-    velm::sim::Board& board(size_t i = 0) const { return *machine_->board(i); }
+    // Boots stepped boards (one 1080i50 board of colour bars by default; one_window: no audio
+    // port).
+    void boot(const std::vector<BoardSpec>& boards = {BoardSpec{}}) { MachineTest::boot(boards); }
     // Frames (audio blocks) one at a time, each handled by the driver before the next.
     void step(unsigned frames, size_t board = 0);
     void step_audio(unsigned blocks, size_t board = 0);
@@ -70,11 +62,5 @@ protected:
     static std::optional<DWORD> format_value(const char16_t* name);
     static void set_format_value(const char16_t* name, DWORD value);
 
-    std::unique_ptr<velm::testsupport::TempHome> home_;
     std::vector<ComPtr<IBaseFilter>> sinks_;
-    std::shared_ptr<velm::sim::SimMachine> machine_;
-
-private:
-    std::mutex trace_lock_;
-    std::u16string trace_text_;
 };

@@ -2,29 +2,18 @@
 
 #include "velm/sim/stamp.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 namespace imaq_test {
 
 void ImaqTest::SetUp() {
-    char pattern[] = "/tmp/velm_imaq_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("VELMORA_HOME", pattern, 1);
     std::string error;
     ASSERT_TRUE(velm::imaqhost::register_adaptor(VELMORAIMAQ_PATH, error)) << error;
 }
 
 void ImaqTest::TearDown() {
     toolbox_.reset();
-    velm::kernel::test::shutdown();
-    machine_.reset();
+    machine_.shutdown();
     const auto left = velm::imaqkit::outstanding_allocations();
     EXPECT_EQ(left.blocks, 0u) << left.bytes << " bytes of kit memory left";
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-    unsetenv("VELMORA_HOME");
 }
 
 void ImaqTest::boot(const std::string& standard) {
@@ -39,17 +28,13 @@ void ImaqTest::boot(const std::vector<velm::sim::BoardConfig>& boards) {
     config.boards = boards;
     for (auto& board : config.boards)
         board.stepped = true;
-    machine_ = velm::sim::SimMachine::create(config);
-    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0); // STATUS_SUCCESS
+    ASSERT_EQ(machine_.boot(config), 0); // STATUS_SUCCESS
 }
 
 // One frame at a time: the driver loads the next transfer in its DPC, and a stepped card does
 // not wait for it.
 void ImaqTest::step(unsigned frames) {
-    for (unsigned i = 0; i < frames; ++i) {
-        ASSERT_TRUE(board().step(1));
-        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
-    }
+    ASSERT_TRUE(machine_.step(frames));
 }
 
 VideoInput* ImaqTest::object(const std::string& format) {

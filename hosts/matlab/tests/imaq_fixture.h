@@ -1,11 +1,11 @@
 // The adaptor as the toolbox uses it: VelmoraIMAQ.so registered in a fresh VELMORA_HOME, loaded by
-// a toolbox session, on a machine of stepped boards booted in the kernel layer.
+// a toolbox session, on a machine of stepped boards booted in the kernel layer (the shared test
+// support's home and machine).
 #pragma once
 
 #include "toolbox/toolbox.h"
 
-#include "velm/kernel/test_api.h"
-#include "velm/sim/machine.h"
+#include "velm/testsupport/machine_test.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ protected:
     // One stepped board of the standard, or boards as configured (none at all too).
     void boot(const std::string& standard = "1080p25");
     void boot(const std::vector<velm::sim::BoardConfig>& boards);
-    velm::sim::Board& board() const { return *machine_->board(0); }
+    velm::sim::Board& board() const { return machine_.board(0); }
     // Advances the board by frames, each handled by the driver before the next.
     void step(unsigned frames);
 
@@ -43,11 +43,9 @@ protected:
     // Starts an acquisition that keeps every interval-th of up to `frames` frames.
     void start(VideoInput& object, uint64_t frames, uint64_t interval = 1);
 
+    velm::testsupport::TempHome home_{"imaq"};
+    velm::testsupport::TestMachine machine_;
     Toolbox toolbox_;
-    std::shared_ptr<velm::sim::SimMachine> machine_;
-
-private:
-    std::string home_;
 };
 
 // The frame number stamped into a kit frame's picture.

@@ -4,7 +4,6 @@
 #include "pages/pages.h"
 #include "video/video.h"
 
-#include "core/static_init.h"
 #include "identity/build_identity.h"
 
 CFactoryTemplate g_Templates[] = {
@@ -19,9 +18,6 @@ CFactoryTemplate g_Templates[] = {
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
 namespace {
-
-// The SDK's log options, read when the module loads, its log closed when it unloads.
-orvsdi::CStaticInit g_sdk_static_init;
 
 BOOL DllMain(HINSTANCE hInstance, DWORD ulReason, LPVOID pv) {
     if (ulReason == DLL_PROCESS_ATTACH)

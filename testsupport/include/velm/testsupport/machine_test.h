@@ -20,8 +20,8 @@ namespace velm::testsupport {
 // What a test varies of a board; every other setting is the default board's.
 struct BoardSpec {
     std::string standard = "1080i50";
-    bool one_window = false; // one register window instead of two
     velm::sim::Pattern pattern = velm::sim::Pattern::bars;
+    bool one_window = false;   // one register window instead of two
     std::string location = {}; // empty: derived from the board's index
 };
 

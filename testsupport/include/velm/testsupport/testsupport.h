@@ -57,6 +57,7 @@ public:
                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // The text so far, with characters outside ASCII as '?'.
     std::string text() const;
+    std::u16string wide_text() const;
     void clear();
     // What was written since the last take, no longer kept.
     std::u16string take();
