@@ -32,8 +32,10 @@ TEST(SdkModule, CallsItsOwnCopyBesideTheSharedLibrary) {
     velm::testsupport::TempHome home("sdk");
     velm::testsupport::DebugCapture debugger;
     // The library's log opens without debugger output, the module's with it. A host that links
-    // libORVSDI.so has it in the global scope, where a module's calls would look first.
-    void* library = dlopen(ORVSDI_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    // libORVSDI.so has it in the global scope, where a module's calls would look first. It stays
+    // mapped, as in such a host, and so does libgomp, whose start-up allocations would count as
+    // leaks in the sanitizer builds once unloaded.
+    void* library = dlopen(ORVSDI_LIBRARY, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     ASSERT_NE(library, nullptr) << dlerror();
     log_sdk_to_debugger();
     HMODULE module = LoadLibraryA(SDK_PROBE_MODULE);
