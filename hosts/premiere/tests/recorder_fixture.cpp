@@ -1,19 +1,10 @@
 #include "recorder_fixture.h"
 
 #include "velm/audio/recording.h"
-#include "velm/kernel/test_api.h"
-#include "velm/win32/debug_output.h"
 #include "velm/win32/text.h"
-
-#include <streams.h>
 
 #include <chrono>
 #include <thread>
-
-// The DirectShow base classes that velmdshow_testing carries name a module's filter templates;
-// these tests have none.
-CFactoryTemplate g_Templates[] = {{nullptr, nullptr, nullptr, nullptr, nullptr}};
-int g_cTemplates = 0;
 
 namespace recorder_test {
 
@@ -27,35 +18,23 @@ velm::sim::BoardConfig stepped_board(const std::string& standard, velm::sim::Pat
 
 void RecorderTest::SetUp() {
     GuiTest::SetUp();
-    home_ = std::make_unique<velm::dshow::testing::TempHome>();
     velm::audio::use_recording_sink(true);
-    velm::win32::set_debug_output_capture([this](std::u16string_view text) {
-        std::lock_guard lock(trace_lock_);
-        traces_.emplace_back(text);
-    });
 }
 
 void RecorderTest::TearDown() {
-    velm::kernel::test::shutdown();
-    machine_.reset();
-    velm::win32::set_debug_output_capture({});
+    machine_.shutdown();
     velm::audio::use_recording_sink(false);
-    home_.reset();
     GuiTest::TearDown();
 }
 
 void RecorderTest::boot(const std::vector<velm::sim::BoardConfig>& boards) {
     velm::sim::MachineConfig config;
     config.boards = boards;
-    machine_ = velm::sim::SimMachine::create(config);
-    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0);
+    ASSERT_EQ(machine_.boot(config), 0); // STATUS_SUCCESS
 }
 
 void RecorderTest::step(unsigned frames) {
-    for (unsigned i = 0; i < frames; ++i) {
-        ASSERT_TRUE(board().step(1));
-        ASSERT_TRUE(velm::kernel::test::wait_idle(0));
-    }
+    ASSERT_TRUE(machine_.step(frames));
     const WAVEFORMATEX format = velm::audio::recorded_format();
     if (!audio_grab_ || format.nBlockAlign == 0)
         return;
@@ -99,16 +78,11 @@ SessionOptions RecorderTest::options(std::vector<std::u16string> files) const {
 }
 
 std::u16string RecorderTest::file(const std::string& name) const {
-    return velm::win32::to_utf16((home_->path() / name).string());
+    return home_.wide_file(name);
 }
 
 std::filesystem::path RecorderTest::path(const std::u16string& file) const {
     return velm::win32::to_utf8(file);
-}
-
-std::vector<std::u16string> RecorderTest::traces() {
-    std::lock_guard lock(trace_lock_);
-    return traces_;
 }
 
 } // namespace recorder_test

@@ -1,19 +1,17 @@
 // The recorder as the simulated host drives it: a fresh VELMORA_HOME, stepped boards booted with
-// the real driver, the debugger output and the wave-out player captured, and a session of the
-// simulated host on a GUI thread of its own (offscreen). The module is VelmRecorder.so or the
-// recorder's parts linked into the test (with a fake movie writer), as the executable chooses.
+// the real driver, the debugger output (the shared test support's) and the wave-out player
+// captured, and a session of the simulated host on a GUI thread of its own (offscreen). The module
+// is VelmRecorder.so or the recorder's parts linked into the test (with a fake movie writer), as
+// the executable chooses.
 #pragma once
 
 #include "session/session.h"
 
 #include "gui_fixture.h"
-#include "velm/dshow/testing/temp_home.h"
-#include "velm/sim/machine.h"
+#include "velm/testsupport/machine_test.h"
 
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,7 +32,7 @@ protected:
 
     // Boots the boards (none: a machine without a board).
     void boot(const std::vector<velm::sim::BoardConfig>& boards = {stepped_board()});
-    velm::sim::Board& board() const { return *machine_->board(0); }
+    velm::sim::Board& board() const { return machine_.board(0); }
     // Frames, each handled by the driver before the next; then waits until every audio block
     // the card completed has reached the wave-out player (nothing when no audio grab runs).
     void step(unsigned frames);
@@ -51,16 +49,10 @@ protected:
     std::u16string file(const std::string& name) const;
     std::filesystem::path path(const std::u16string& file) const;
 
-    // Debugger output lines so far.
-    std::vector<std::u16string> traces();
-
-    std::unique_ptr<velm::dshow::testing::TempHome> home_;
-    std::shared_ptr<velm::sim::SimMachine> machine_;
+    velm::testsupport::TempHome home_{"premiere"};
+    velm::testsupport::DebugCapture debugger_;
+    velm::testsupport::TestMachine machine_;
     bool audio_grab_ = true; // step() waits for audio
-
-private:
-    std::mutex trace_lock_;
-    std::vector<std::u16string> traces_;
 };
 
 } // namespace recorder_test

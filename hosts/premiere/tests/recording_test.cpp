@@ -3,7 +3,7 @@
 #include "recorder_fixture.h"
 
 #include "velm/audio/recording.h"
-#include "velm/dshow/testing/avi_judge.h"
+#include "velm/testsupport/avi_judge.h"
 #include "velm/sim/stamp.h"
 #include "velm/ui/dialog_service.h"
 #include "velm/ui/modal_hook.h"
@@ -13,7 +13,6 @@
 #include <ORVSDI.h>
 #include <mmreg.h>
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -21,11 +20,11 @@
 namespace recorder_test {
 namespace {
 
-using velm::dshow::testing::decoded_audio;
-using velm::dshow::testing::probe;
-using velm::dshow::testing::run_process;
 using velm::premierehost::AudioChoice;
 using velm::premierehost::VideoChoice;
+using velm::testsupport::decoded_audio;
+using velm::testsupport::probe;
+using velm::testsupport::run_process;
 
 constexpr int kIdAudioList = 1003;
 constexpr int kIdOutputList = 1008;
@@ -33,8 +32,8 @@ constexpr int kIdFormat = 1177;
 constexpr int kIdLocked = 1184;
 constexpr int kIdAudioPresent = 1188;
 
-const velm::dshow::testing::ProbedStream* stream(const velm::dshow::testing::Probe& p,
-                                                 const std::string& type) {
+const velm::testsupport::ProbedStream* stream(const velm::testsupport::Probe& p,
+                                              const std::string& type) {
     for (const auto& s : p.streams)
         if (s.codec_type == type)
             return &s;
@@ -172,9 +171,8 @@ TEST_F(RecordingTest, RecordsTheFramesAndSamplesOfTheRecording) {
         ASSERT_EQ(frames.size(), size_t(kFrames));
         EXPECT_LT(uint8_t(frames[0][100 * 720 + 8]), uint8_t(frames[0][200 * 720 + 8]));
 
-        const auto lines = traces();
         for (std::u16string_view line : {u"DllMain", u"DLL_PROCESS_ATTACH", u"DLL_PROCESS_DETACH"})
-            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
+            EXPECT_TRUE(debugger_.contains(line)) << velm::win32::to_utf8(line);
     }
 }
 
@@ -344,7 +342,7 @@ TEST_F(RecordingTest, AStepWithoutAFrameEndsTheRecordingWithAReadableFile) {
     ASSERT_TRUE(p.ok) << p.error;
     ASSERT_TRUE(stream(p, "video"));
     EXPECT_EQ(stream(p, "video")->nb_frames, 3);
-    EXPECT_EQ(velm::dshow::testing::decode_errors(path(o.files[0])), "");
+    EXPECT_EQ(velm::testsupport::decode_errors(path(o.files[0])), "");
 }
 
 // Another grabber holds the video port: the start answers 3 and gives the audio port back; once

@@ -11,7 +11,6 @@
 #include "velm/audio/recording.h"
 #include "velm/win32/text.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -30,10 +29,6 @@ std::optional<DWORD> fps_value(const std::u16string& key) {
     if (status != ERROR_SUCCESS || type != REG_DWORD)
         return std::nullopt;
     return value;
-}
-
-bool has(const std::vector<std::u16string>& lines, std::u16string_view line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 class RecordsTest : public RecorderTest {
@@ -133,11 +128,10 @@ TEST_F(RecordsTest, OpenAndCloseHoldTheSuiteAndFreeTheInstance) {
     EXPECT_EQ(report.host_calls.suites_held, 0);
     EXPECT_EQ(report.memory_left.blocks, 0u);
     EXPECT_FALSE(report.misplaced_callbacks()) << report.text();
-    const auto lines = traces();
     for (std::u16string_view name :
          {u"recmod_Startup8", u"After RegCreateKey", u"recmod_Open", u"recmod_GetSetupInfo",
           u"recmod_ShowOptions", u"recmod_Close"})
-        EXPECT_TRUE(has(lines, name)) << velm::win32::to_utf8(name);
+        EXPECT_TRUE(debugger_.contains(name)) << velm::win32::to_utf8(name);
 }
 
 // Records as a grab thread hands them over while recording: the writer and the player get
@@ -210,8 +204,7 @@ TEST_F(RecordsTest, AFailedMovieSetUpRefusesTheRecording) {
     ASSERT_NO_FATAL_FAILURE(start_streams(session));
     fake_movie_maker().refuse_init = true;
     EXPECT_EQ(session.prep_record(file("a.avi")), 1);
-    const auto lines = traces();
-    EXPECT_TRUE(has(lines, u"recmod_PrepRecord8"));
+    EXPECT_TRUE(debugger_.contains(u"recmod_PrepRecord8"));
     EXPECT_EQ(session.start_recording(), 1);
     EXPECT_EQ(session.stop_recording(), 0);
     EXPECT_EQ(session.stop_recording(), 0);

@@ -1,8 +1,7 @@
-// The module's entry point, and the module-global object of the SDK compiled into it, which
-// opens the SDK's log with the registry's options while the module is loaded.
+// The module's entry point. The SDK compiled in opens its log through its identity's static
+// init.
 #include "module.h"
 
-#include "core/static_init.h"
 #include "identity/build_identity.h"
 
 #include <atomic>
@@ -10,8 +9,6 @@
 namespace {
 
 std::atomic<HMODULE> g_hModule{nullptr};
-
-orvsdi::CStaticInit g_sdk_static_init;
 
 BOOL DllMain(HINSTANCE hInstance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
