@@ -5,8 +5,6 @@
 #include "ORVSDI.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 
 namespace halcon_test {
@@ -18,24 +16,16 @@ OpenParams rgb() {
 }
 
 void HalconTest::SetUp() {
-    char pattern[] = "/tmp/velm_halcon_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
-    setenv("VELMORA_HOME", pattern, 1);
     velm::halcon::reset();
 }
 
 void HalconTest::TearDown() {
     hosts_.clear();
-    velm::kernel::test::shutdown();
-    machine_.reset();
+    machine_.shutdown();
     const auto left = velm::halcon::outstanding();
     EXPECT_EQ(left.planes, 0u);
     EXPECT_EQ(left.memory_blocks, 0u);
     velm::halcon::reset();
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-    unsetenv("VELMORA_HOME");
 }
 
 void HalconTest::boot(const std::string& standard, velm::sim::Pattern pattern) {
@@ -51,8 +41,7 @@ void HalconTest::boot(const std::vector<velm::sim::BoardConfig>& boards) {
     config.boards = boards;
     for (auto& board : config.boards)
         board.stepped = true;
-    machine_ = velm::sim::SimMachine::create(config);
-    ASSERT_EQ(velm::kernel::test::boot(machine_, VELMKD_PATH), 0); // STATUS_SUCCESS
+    ASSERT_EQ(machine_.boot(config), 0); // STATUS_SUCCESS
     if (!boards.empty())
         set_snap_timeout(20000);
 }
@@ -68,7 +57,7 @@ void HalconTest::set_snap_timeout(DWORD milliseconds) {
 }
 
 bool HalconTest::step() {
-    return board().step(1) && velm::kernel::test::wait_idle(0);
+    return machine_.step(1);
 }
 
 std::vector<HAcqErr> HalconTest::stepped(const std::vector<std::function<HAcqErr()>>& calls) {

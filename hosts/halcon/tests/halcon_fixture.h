@@ -1,12 +1,12 @@
 // The interface modules as the acquisition host uses them: loaded by simulated hosts of their
 // interface version in a fresh VELMORA_HOME, on a machine of stepped boards booted in the kernel
-// layer. A grab waits on a host thread while the test steps the board.
+// layer (the shared test support's home and machine). A grab waits on a host thread while the
+// test steps the board.
 #pragma once
 
 #include "host/host.h"
 
-#include "velm/kernel/test_api.h"
-#include "velm/sim/machine.h"
+#include "velm/testsupport/machine_test.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
     void boot(const std::string& standard = "1080i50",
               velm::sim::Pattern pattern = velm::sim::Pattern::bars);
     void boot(const std::vector<velm::sim::BoardConfig>& boards);
-    velm::sim::Board& board() const { return *machine_->board(0); }
+    velm::sim::Board& board() const { return machine_.board(0); }
     // How long a snap of the first board waits for its frame.
     void set_snap_timeout(DWORD milliseconds);
     // Advances the board by one frame, handled by the driver before it returns.
@@ -69,10 +69,10 @@ protected:
     // Whether another program (here another build, with its own SDK) can open port 0 now.
     bool port_free_for(const Build& other);
 
-    std::shared_ptr<velm::sim::SimMachine> machine_;
+    velm::testsupport::TempHome home_{"halcon"};
+    velm::testsupport::TestMachine machine_;
 
 private:
-    std::string home_;
     std::vector<std::pair<const Build*, std::unique_ptr<Host>>> hosts_;
 };
 
