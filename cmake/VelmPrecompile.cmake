@@ -3,7 +3,7 @@
 # GoogleTest headers; they are parsed once per target instead of once per source file.
 #   - A library or program with VELM_PCH_MIN_SOURCES or more C++ sources gets a header of its own.
 #   - Test programs (linking GoogleTest) share one header per set of compile flags: a small
-#     donor program with the same link libraries builds it, and each test reuses it.
+#     donor program with the same flags builds it, and each test reuses it.
 # The headers are picked from what a target links: the standard set always, GoogleTest when it
 # links GTest::gtest, the Qt set when it links Qt. QTest stays out: it reads the test's own
 # directories from macros.
@@ -110,10 +110,12 @@ function(_velm_pch_options target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # GCC 12 does not keep a header's "#pragma GCC diagnostic" in a precompiled header, so
         # the warnings libstdc++ turns off around its character copies come back, and are wrong.
-        target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+        target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds;\
+-Wno-stringop-overflow;-Wno-stringop-overread>")
     elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         # Without a time stamp in the header, a compiler cache can reuse what uses it.
-        target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+        target_compile_options(${target} PRIVATE
+            "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
     endif()
 endfunction()
 
@@ -169,8 +171,8 @@ function(velm_precompile_headers)
         get_target_property(opt_out ${target} VELM_NO_PCH)
         get_target_property(own ${target} PRECOMPILE_HEADERS)
         get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-        if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$"
-                OR opt_out OR own OR reused)
+        if(NOT type MATCHES "^(EXECUTABLE|(SHARED|MODULE|STATIC|OBJECT)_LIBRARY)$" OR opt_out
+                OR own OR reused)
             continue()
         endif()
         _velm_pch_cxx_sources(${target} sources)
