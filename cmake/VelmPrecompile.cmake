@@ -119,12 +119,31 @@ function(_velm_pch_options target)
     endif()
 endfunction()
 
+# Sources of <target> with compile options of their own are compiled without the header, which
+# was built without those options (clang refuses it for a sanitizer option).
+function(_velm_pch_skip_own_options target)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+        get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+        if(options)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endfunction()
+
 # Precompiles <headers> for the C++ sources of <target>.
 function(_velm_pch_use target headers)
     list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
     list(TRANSFORM headers APPEND ">")
     target_precompile_headers(${target} PRIVATE ${headers})
     _velm_pch_options(${target})
+    _velm_pch_skip_own_options(${target})
 endfunction()
 
 # A donor program that builds the shared header of the tests with <target>'s settings. It links
@@ -212,6 +231,7 @@ function(velm_precompile_headers)
         foreach(test IN LISTS tests_${key})
             set_property(TARGET ${test} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM velm_pch_tests_${n})
             _velm_pch_options(${test})
+            _velm_pch_skip_own_options(${test})
         endforeach()
     endforeach()
 endfunction()
