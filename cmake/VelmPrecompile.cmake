@@ -32,7 +32,8 @@ function(_velm_pch_targets dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# The targets <target> links, directly or through its dependencies' interfaces, into <out>.
+# The targets whose compile interface <target> uses: those it links, directly or through its
+# dependencies' interfaces, into <out>.
 function(_velm_pch_closure target out)
     set(seen)
     set(todo ${target})
@@ -48,8 +49,8 @@ function(_velm_pch_closure target out)
             get_target_property(links ${t} LINK_LIBRARIES)
         endif()
         get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+        # $<LINK_ONLY:...> and other expressions give no compile settings and no headers.
         foreach(l IN LISTS links iface)
-            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
             if(l AND NOT l MATCHES "^\\$<" AND NOT l MATCHES "-NOTFOUND$")
                 list(APPEND todo ${l})
             endif()
