@@ -4,13 +4,17 @@
 #   - A library or program with VELM_PCH_MIN_SOURCES or more C++ sources gets a header of its own.
 #   - Test programs (linking GoogleTest) share one header per set of compile flags: a small
 #     donor program with the same flags builds it, and each test reuses it.
-# The headers are picked from what a target links: the standard set always, GoogleTest when it
-# links GTest::gtest, the Qt set when it links Qt. QTest stays out: it reads the test's own
+# The headers are picked from what a target links and includes: GoogleTest when it links
+# GTest::gtest, the Qt set when it links Qt and a quarter of its sources include Qt, the standard
+# set with either (or alone for VELM_PCH_STD_TARGETS). QTest stays out: it reads the test's own
 # directories from macros.
 # A target opts out with set_target_properties(<target> PROPERTIES VELM_NO_PCH ON); a build with
 # VELM_PRECOMPILE_HEADERS OFF compiles each source on its own includes alone.
 option(VELM_PRECOMPILE_HEADERS "Precompile the standard, Qt and GoogleTest headers" ON)
 set(VELM_PCH_MIN_SOURCES 4)
+# Libraries whose sources parse enough of the standard library for its header alone to pay
+# (measured: about a second per source saved, against ten to build the header).
+set(VELM_PCH_STD_TARGETS velmwin32 velmkernel velmsim)
 
 set(VELM_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstdio>
     <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex>
@@ -59,19 +63,123 @@ function(_velm_pch_closure target out)
     set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# The headers for a target linking <closure>, into <out>.
-function(_velm_pch_headers closure out)
-    set(headers ${VELM_PCH_STD})
+# Whether the #include lines <includes> name the header file <name> ("dir/name" or <dir/name>).
+function(_velm_pch_names includes name out)
+    string(FIND "${includes}" "${name}\"" quoted)
+    string(FIND "${includes}" "${name}>" angled)
+    if(quoted EQUAL -1 AND angled EQUAL -1)
+        set(${out} OFF PARENT_SCOPE)
+    else()
+        set(${out} ON PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The names of the tree's headers that bring in Qt, directly or through another such header, into
+# the global property VELM_PCH_QT_HEADERS. Read once; a header is known by its file name alone.
+function(_velm_pch_find_qt_headers)
+    get_property(done GLOBAL PROPERTY VELM_PCH_QT_HEADERS SET)
+    if(done)
+        return()
+    endif()
+    file(GLOB_RECURSE headers LIST_DIRECTORIES false ${CMAKE_SOURCE_DIR}/*.h)
+    list(FILTER headers EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/build/")
+    set(qt)
+    set(rest)
+    foreach(h IN LISTS headers)
+        file(STRINGS ${h} includes REGEX "^[ \t]*#[ \t]*include")
+        cmake_path(GET h FILENAME name)
+        if(includes MATCHES "include[ \t]*<Q")
+            list(APPEND qt ${name})
+        else()
+            set(includes_${name} "${includes}")
+            list(APPEND rest ${name})
+        endif()
+    endforeach()
+    # Through other headers, until nothing more is found.
+    set(grew ON)
+    while(grew)
+        set(grew OFF)
+        foreach(name IN LISTS rest)
+            foreach(q IN LISTS qt)
+                _velm_pch_names("${includes_${name}}" ${q} at)
+                if(at)
+                    list(APPEND qt ${name})
+                    list(REMOVE_ITEM rest ${name})
+                    set(grew ON)
+                    break()
+                endif()
+            endforeach()
+        endforeach()
+    endwhile()
+    set_property(GLOBAL PROPERTY VELM_PCH_QT_HEADERS "${qt}")
+endfunction()
+
+# Whether at least a quarter of <target>'s C++ sources include Qt, into <out>. Loading the Qt
+# header costs a source that does not use it about a fifth of what it saves one that does.
+function(_velm_pch_uses_qt target out)
+    _velm_pch_find_qt_headers()
+    get_property(qt GLOBAL PROPERTY VELM_PCH_QT_HEADERS)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    set(all 0)
+    set(using 0)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+        if(NOT EXISTS ${source})
+            continue()
+        endif()
+        math(EXPR all "${all} + 1")
+        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
+        set(found OFF)
+        if(includes MATCHES "include[ \t]*<Q")
+            set(found ON)
+        else()
+            foreach(q IN LISTS qt)
+                _velm_pch_names("${includes}" ${q} at)
+                if(at)
+                    set(found ON)
+                    break()
+                endif()
+            endforeach()
+        endif()
+        if(found)
+            math(EXPR using "${using} + 1")
+        endif()
+    endforeach()
+    math(EXPR quarter "(${all} + 3) / 4")
+    if(all GREATER 0 AND using GREATER_EQUAL quarter)
+        set(${out} ON PARENT_SCOPE)
+    else()
+        set(${out} OFF PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The headers for <target> linking <closure>, into <out>; none where a header does not pay. With
+# GCC, loading the standard set costs a light source about what parsing its own standard headers
+# does, so a target without GoogleTest or Qt gets it only when it is in VELM_PCH_STD_TARGETS.
+function(_velm_pch_headers target closure out)
+    set(headers)
     if(GTest::gtest IN_LIST closure)
         list(APPEND headers ${VELM_PCH_GTEST})
     endif()
     if(Qt6::Gui IN_LIST closure)
-        list(APPEND headers ${VELM_PCH_QT_GUI})
+        _velm_pch_uses_qt(${target} qt)
+        if(qt)
+            list(APPEND headers ${VELM_PCH_QT_GUI})
+            if(Qt6::Widgets IN_LIST closure)
+                list(APPEND headers ${VELM_PCH_QT_WIDGETS})
+            endif()
+        endif()
     endif()
-    if(Qt6::Widgets IN_LIST closure)
-        list(APPEND headers ${VELM_PCH_QT_WIDGETS})
+    if(headers OR target IN_LIST VELM_PCH_STD_TARGETS)
+        set(${out} ${VELM_PCH_STD} ${headers} PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
     endif()
-    set(${out} ${headers} PARENT_SCOPE)
 endfunction()
 
 # What decides whether a precompiled header fits a target: its own compile options and the
@@ -200,7 +308,7 @@ function(velm_precompile_headers)
         endif()
         _velm_pch_cxx_sources(${target} sources)
         _velm_pch_closure(${target} closure)
-        _velm_pch_headers("${closure}" headers)
+        _velm_pch_headers(${target} "${closure}" headers)
         if(type STREQUAL "EXECUTABLE" AND GTest::gtest IN_LIST closure)
             _velm_pch_flags(${target} "${closure}" flags)
             string(MD5 key "${headers}|${flags}")
@@ -213,7 +321,7 @@ function(velm_precompile_headers)
             endif()
             list(APPEND tests_${key} ${target})
             math(EXPR sources_${key} "${sources_${key}} + ${sources}")
-        elseif(sources GREATER_EQUAL VELM_PCH_MIN_SOURCES)
+        elseif(headers AND sources GREATER_EQUAL VELM_PCH_MIN_SOURCES)
             _velm_pch_use(${target} "${headers}")
         endif()
     endforeach()
