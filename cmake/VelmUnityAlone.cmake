@@ -1,0 +1,26 @@
+# Sources compiled on their own in a unity build (see VelmUnity.cmake), relative to the top.
+set(VELM_UNITY_ALONE
+    driver/src/dma/dma_snap.cpp
+    driver/tests/dma_frame_number_test.cpp
+    driver/tests/dma_grab_test.cpp
+    driver/tests/dma_lifecycle_test.cpp
+    hosts/directshow/src/audio/audio_types.cpp
+    hosts/directshow/src/audio/velm_audio_stream.cpp
+    hosts/directshow/src/pages/rgb_page.cpp
+    hosts/directshow/src/video/video_streaming.cpp
+    hosts/directshow/src/video/video_types.cpp
+    hosts/directshow/tests/registration_audio_test.cpp
+    platform/hostkits/halcon/src/host/params.cpp
+    platform/kernel/src/device.cpp
+    platform/kernel/src/irp.cpp
+    platform/ui/gdi/src/dib_bits.cpp
+    platform/ui/mfc/src/load_string.cpp
+    platform/ui/gdi/src/gdiplus_text.cpp
+    platform/ui/src/gui_thread.cpp
+    platform/ui/src/paint.cpp
+    platform/win32/src/strings_api.cpp
+    platform/win32/tools/velmreg_value.cpp
+    sdk/src/codec/bgr_converter_avx512.cpp
+    sdk/src/codec/work_memory.cpp
+    viewer/panels/player/bitmap_file.cpp
+)
