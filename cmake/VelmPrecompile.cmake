@@ -1,7 +1,7 @@
 # velm_precompile_headers(): precompiled headers for the whole tree, called once after every
 # component is added. Most of a translation unit's compile time is the standard library, Qt and
 # GoogleTest headers; they are parsed once per target instead of once per source file.
-#   - A library or program with VELM_PCH_MIN_SOURCES or more C++ sources gets a header of its own.
+#   - A library or program of VELM_PCH_MIN_SOURCES or more translation units gets its own header.
 #   - Test programs (linking GoogleTest) share one header per set of compile flags: a small
 #     donor program with the same flags builds it, and each test reuses it.
 # The headers are picked from what a target links and includes: GoogleTest when it links
@@ -207,10 +207,24 @@ function(_velm_pch_flags target closure out)
     set(${out} "${key}" PARENT_SCOPE)
 endfunction()
 
+# The number of C++ translation units of <target> that would read a precompiled header: its
+# sources, or their unity batches, less those that skip the header (generated resource tables).
 function(_velm_pch_cxx_sources target out)
+    get_target_property(dir ${target} SOURCE_DIR)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
-    list(LENGTH sources n)
+    set(n 0)
+    foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+        get_source_file_property(skip ${source} TARGET_DIRECTORY ${target} SKIP_PRECOMPILE_HEADERS)
+        if(NOT skip)
+            math(EXPR n "${n} + 1")
+        endif()
+    endforeach()
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity)
+        math(EXPR n "(${n} + ${VELM_UNITY_BATCH} - 1) / ${VELM_UNITY_BATCH}")
+    endif()
     set(${out} ${n} PARENT_SCOPE)
 endfunction()
 

@@ -4,6 +4,9 @@ set(VELM_UNITY_ALONE
     driver/tests/dma_frame_number_test.cpp
     driver/tests/dma_grab_test.cpp
     driver/tests/dma_lifecycle_test.cpp
+    fuzz/ioctl_session.cpp
+    fuzz/printf_case.cpp
+    fuzz/user_log_case.cpp
     hosts/directshow/src/audio/audio_types.cpp
     hosts/directshow/src/audio/velm_audio_stream.cpp
     hosts/directshow/src/pages/rgb_page.cpp
@@ -14,8 +17,8 @@ set(VELM_UNITY_ALONE
     platform/kernel/src/device.cpp
     platform/kernel/src/irp.cpp
     platform/ui/gdi/src/dib_bits.cpp
-    platform/ui/mfc/src/load_string.cpp
     platform/ui/gdi/src/gdiplus_text.cpp
+    platform/ui/mfc/src/load_string.cpp
     platform/ui/src/gui_thread.cpp
     platform/ui/src/paint.cpp
     platform/win32/src/strings_api.cpp

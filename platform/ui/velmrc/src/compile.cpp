@@ -56,10 +56,15 @@ std::string to_cpp(const std::vector<Resource>& resources) {
         std::string data = "nullptr";
         if (!r.data.empty()) {
             data = "kData" + n;
-            out << "alignas(4) const unsigned char " << data << "[] = {";
-            for (size_t b = 0; b < r.data.size(); ++b)
-                out << (b % 24 ? "" : "\n    ") << unsigned(r.data[b]) << ",";
-            out << "\n};\n";
+            // A string literal: compilers read it many times faster than a list of numbers.
+            out << "alignas(4) const unsigned char " << data << "[] =";
+            static const char kHex[] = "0123456789abcdef";
+            for (size_t b = 0; b < r.data.size(); ++b) {
+                const unsigned byte = r.data[b];
+                out << (b % 32 ? "" : "\n    \"") << "\\x" << kHex[byte >> 4] << kHex[byte & 15]
+                    << (b % 32 == 31 || b + 1 == r.data.size() ? "\"" : "");
+            }
+            out << ";\n";
         }
         std::string type = id_fields(out, "kType" + n, r.type);
         std::string name = id_fields(out, "kName" + n, r.name);
