@@ -11,7 +11,8 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELM_UNITY_BATCH})
 
 include(${CMAKE_CURRENT_LIST_DIR}/VelmUnityAlone.cmake)
 
-# Marks the sources of VELM_UNITY_ALONE in every target below <dir> that compiles them.
+# Marks the sources of VELM_UNITY_ALONE in every target below <dir> that compiles them (the
+# targets found as VelmPrecompile.cmake finds them; call after including it).
 function(velm_unity_exclusions dir)
     if(NOT VELM_UNITY_BUILD)
         return()
