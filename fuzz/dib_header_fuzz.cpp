@@ -52,6 +52,8 @@ void draw(const BITMAPINFO& info, const void* bits) {
     const DWORD size = h.biSizeImage;
     SetDIBitsToDevice(target.dc, -3, 2, size & 0xFFFF, size >> 16, x_src, y_src, h.biClrUsed,
                       h.biClrImportant, bits, &info, DIB_RGB_COLORS);
+    // Both ways of shrinking: sampling, and HALFTONE's averages of each target pixel's block.
+    SetStretchBltMode(target.dc, size >> 24 & 1 ? HALFTONE : COLORONCOLOR);
     StretchDIBits(target.dc, 0, 0, 16, 16, x_src, y_src, int(size & 0xFF), int(size >> 8 & 0xFF),
                   bits, &info, DIB_RGB_COLORS, SRCCOPY);
     std::vector<uint8_t> out(16 * 16 * 4);
