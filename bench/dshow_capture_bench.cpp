@@ -5,6 +5,7 @@
 // File Writer, with the process's CPU time per frame.
 #include "ratio_report.h"
 
+#include "bench_machine.h"
 #include "capture_graph.h"
 #include "velm/com/ptr.h"
 #include "velm/dshow/testing/graph_host.h"
@@ -67,13 +68,9 @@ private:
         if (!reg || FAILED(reg()))
             return nullptr;
         auto* rig = new Rig;
-        velm::sim::MachineConfig config;
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        board.audio = velm::sim::AudioContent::none;
-        config.boards.push_back(board);
-        rig->machine = velm::sim::SimMachine::create(config);
-        if (velm::kernel::test::boot(rig->machine, VELMKD_PATH) != 0)
+        rig->machine =
+            bench::boot_stepped_board(VELMKD_PATH, "1080i50", velm::sim::AudioContent::none);
+        if (!rig->machine)
             return nullptr;
         return rig;
     }

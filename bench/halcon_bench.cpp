@@ -5,6 +5,7 @@
 // fast as it can). Also the split of a frame alone, progressive and interlaced, against a plain
 // scalar loop.
 #include "bench_home.h"
+#include "bench_machine.h"
 #include "ratio_report.h"
 #include "sdk_library.h"
 
@@ -62,15 +63,9 @@ struct Rig {
 private:
     static Rig* make() {
         auto* rig = new Rig;
-        velm::sim::MachineConfig config;
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        board.standard = "1080i50";
-        board.audio = velm::sim::AudioContent::none;
-        config.boards.push_back(board);
-        rig->machine = velm::sim::SimMachine::create(config);
-        if (velm::kernel::test::boot(rig->machine, VELMKD_PATH) != 0 ||
-            !rig->sdk.load(ORVSDI_LIBRARY) || !(rig->grabber = rig->sdk.Init())) {
+        rig->machine =
+            bench::boot_stepped_board(VELMKD_PATH, "1080i50", velm::sim::AudioContent::none);
+        if (!rig->machine || !rig->sdk.load(ORVSDI_LIBRARY) || !(rig->grabber = rig->sdk.Init())) {
             std::fprintf(stderr, "halcon_bench: no board\n");
             return nullptr;
         }

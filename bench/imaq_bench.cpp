@@ -3,6 +3,7 @@
 // libORVSDI.so whose callback decodes the same frames and copies each once more into a buffer of
 // its own, as a kit frame does; in both formats. Also the kit's copy of a frame alone.
 #include "bench_home.h"
+#include "bench_machine.h"
 #include "ratio_report.h"
 #include "sdk_library.h"
 
@@ -62,16 +63,10 @@ struct Rig {
 private:
     static Rig* make() {
         auto* rig = new Rig;
-        velm::sim::MachineConfig config;
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        board.standard = "1080p25";
-        board.audio = velm::sim::AudioContent::none;
-        config.boards.push_back(board);
-        rig->machine = velm::sim::SimMachine::create(config);
+        rig->machine =
+            bench::boot_stepped_board(VELMKD_PATH, "1080p25", velm::sim::AudioContent::none);
         std::string error;
-        if (velm::kernel::test::boot(rig->machine, VELMKD_PATH) != 0 ||
-            !velm::imaqhost::register_adaptor(VELMORAIMAQ_PATH, error) ||
+        if (!rig->machine || !velm::imaqhost::register_adaptor(VELMORAIMAQ_PATH, error) ||
             !rig->sdk.load(ORVSDI_LIBRARY))
             return nullptr;
         rig->object = rig->toolbox.videoinput("velmoraimaq", 1, "", error);

@@ -7,6 +7,7 @@
 #include "ratio_report.h"
 
 #include "bench_home.h"
+#include "bench_machine.h"
 #include "recorder/recorder.h"
 #include "session/session.h"
 
@@ -60,12 +61,9 @@ struct Rig {
 private:
     static Rig* make() {
         auto* rig = new Rig;
-        velm::sim::MachineConfig config;
-        velm::sim::BoardConfig board;
-        board.stepped = true;
-        config.boards.push_back(board);
-        rig->machine = velm::sim::SimMachine::create(config);
-        if (velm::kernel::test::boot(rig->machine, VELMKD_PATH) != 0)
+        rig->machine =
+            bench::boot_stepped_board(VELMKD_PATH, "1080i50", velm::sim::AudioContent::tone);
+        if (!rig->machine)
             return nullptr;
         return rig;
     }
