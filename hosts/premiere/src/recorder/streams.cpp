@@ -14,41 +14,39 @@ void StopPort(RecorderState& state, BYTE port) {
 
 // 0, or 99 without a board, 2 when the audio port, 3 when the video port cannot be taken or
 // started. A failure leaves nothing started.
+// Takes the port and starts its grab into `context` in the format of m_CameraData; false leaves
+// the port free.
+bool StartPort(RecorderState& state, BYTE port, RecorderStreamContext& context) {
+    if (ORVSDI_GetDMAAccess(state.m_hGrabber, port) != ORVSDI_STATUS_OK)
+        return false;
+    if (ORVSDI_StartGrab(state.m_hGrabber, port, 0, &state.m_CameraData, RecorderCallbackEntry,
+                         &context) == ORVSDI_STATUS_OK)
+        return true;
+    ORVSDI_ReleaseDMAAccess(state.m_hGrabber, port);
+    return false;
+}
+
 int OpenStreams(RecorderState& state) {
     if (!state.m_hGrabber)
         return 99;
     state.m_CameraData = {};
     bool audioStarted = false;
     if (state.m_bAudioAvailable) {
-        if (ORVSDI_GetDMAAccess(state.m_hGrabber, kAudioPort) != ORVSDI_STATUS_OK)
-            return 2;
         state.m_CameraData.AudioSampleFormat =
             state.m_nAudioChoice == 0 ? AUDIO_FORMAT_24BIT : AUDIO_FORMAT_16BIT;
-        if (ORVSDI_StartGrab(state.m_hGrabber, kAudioPort, 0, &state.m_CameraData,
-                             RecorderCallbackEntry, &state.m_AudioContext) != ORVSDI_STATUS_OK) {
-            ORVSDI_ReleaseDMAAccess(state.m_hGrabber, kAudioPort);
+        if (!StartPort(state, kAudioPort, state.m_AudioContext))
             return 2;
-        }
         state.m_WaveOut.Open(2, 48000, state.m_nAudioChoice == 0 ? 24 : 16);
         audioStarted = true;
     }
     if (state.m_bVideoAvailable) {
-        const auto undoAudio = [&] {
+        state.m_CameraData.PixelFormat =
+            state.m_nVideoChoice == 0 ? PIXEL_FORMAT_YCRCB_16BIT : PIXEL_FORMAT_RGB_24BIT;
+        if (!StartPort(state, kVideoPort, state.m_VideoContext)) {
             if (audioStarted) {
                 StopPort(state, kAudioPort);
                 state.m_WaveOut.Close();
             }
-        };
-        if (ORVSDI_GetDMAAccess(state.m_hGrabber, kVideoPort) != ORVSDI_STATUS_OK) {
-            undoAudio();
-            return 3;
-        }
-        state.m_CameraData.PixelFormat =
-            state.m_nVideoChoice == 0 ? PIXEL_FORMAT_YCRCB_16BIT : PIXEL_FORMAT_RGB_24BIT;
-        if (ORVSDI_StartGrab(state.m_hGrabber, kVideoPort, 0, &state.m_CameraData,
-                             RecorderCallbackEntry, &state.m_VideoContext) != ORVSDI_STATUS_OK) {
-            ORVSDI_ReleaseDMAAccess(state.m_hGrabber, kVideoPort);
-            undoAudio();
             return 3;
         }
     }
